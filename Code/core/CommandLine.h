@@ -1,0 +1,33 @@
+#pragma once
+#include <QList>
+#include <QPair>
+#include <QString>
+#include <QStringList>
+
+// The options of one launch, read from the command line before the application object exists.
+struct LaunchOptions
+{
+    bool headless = false;
+    QString profileDir;
+    QString resourceDir;
+    int cycles = -1;   // -1: run until asked to quit
+    bool clockSet = false;
+    double clockStart = 0;   // seconds since 2001-01-01 UTC
+    double clockSpeed = 1.0;
+    QList<QPair<QString, QString>> settings;
+};
+
+namespace CommandLine {
+enum class Action
+{
+    Run,
+    Help,
+    Version,
+    Error
+};
+
+// arguments[0] is the program name. On Error, *error is a one-line message naming the argument.
+Action parse(const QStringList &arguments, LaunchOptions *options, QString *error);
+QString helpText();
+QString versionText();
+}   // namespace CommandLine

@@ -1,0 +1,9 @@
+#include "HeadlessUiHost.h"
+#include "LogManager.h"
+
+int HeadlessUiHost::runAlert(AlertStyle, const QString &title, const QString &text,
+                             const QStringList &)
+{
+    LogManager::sharedInstance()->do_log_entry(title + QStringLiteral(": ") + text);
+    return 0;
+}

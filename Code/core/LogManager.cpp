@@ -1,0 +1,116 @@
+#include "LogManager.h"
+#include "Localization.h"
+#include "NivoFormat.h"
+#include "TimeBaseManager.h"
+#include "platform/KeyboardState.h"
+#include "settings/SettingsStore.h"
+
+#include <cstdio>
+#include <memory>
+
+namespace {
+std::unique_ptr<LogManager> &sharedLog()
+{
+    static std::unique_ptr<LogManager> log;
+    return log;
+}
+
+const bool verbose_flag = true;
+bool verbose_force_flag = false;
+}   // namespace
+
+LogManager *LogManager::sharedInstance()
+{
+    auto &log = sharedLog();
+    if (!log)
+        log = std::make_unique<LogManager>();
+    return log.get();
+}
+
+void LogManager::resetSharedInstance()
+{
+    sharedLog().reset();
+}
+
+LogManager::LogManager(QObject *parent) : QObject(parent) {}
+
+void LogManager::init()
+{
+    boot_progress_count = 0;
+}
+
+void LogManager::do_log_entry(const QString &entry)
+{
+    const double now =
+        TimeBaseManager::sharedInstance()->getCurrentTimeAsIntervalSinceReferenceDate();
+    if (now == 0)
+        NSLog(QStringLiteral("Fatal error in log manager; current_time=0"));
+    const QString stamp =
+        NivoFormat::formatDate(Localization::text(QStringLiteral("\n%H:%M:%S %d-%b-%y:  ")),
+                               TimeBaseManager::sharedInstance()->getCurrentTimeAsDate());
+    if (stamp.isEmpty())
+        NSLog(QStringLiteral("Fatal error in LogManager; time_str=0"));
+
+    if (boot_progress_count <= bootEntries - 1) {
+        ++boot_progress_count;
+        bootTextField = entry;
+        Q_EMIT bootProgress(boot_progress_count, entry);
+    }
+
+    text += stamp;
+    text += entry;
+    Q_EMIT entryAppended(stamp, entry);
+    if (text.size() > maximumLength) {
+        text.remove(0, trimLength);
+        Q_EMIT headTrimmed(trimLength);
+    }
+
+    if (echoToStandardError) {
+        QString line = stamp.trimmed() + QStringLiteral("  ") + entry;
+        line.replace(u'\n', u' ');
+        std::fprintf(stderr, "%s\n", line.toLocal8Bit().constData());
+        std::fflush(stderr);
+    }
+}
+
+void LogManager::doLogEntrySMS(const QString &entry)
+{
+    if (SettingsStore::sharedInstance()->boolForKey(QStringLiteral("SMSLog")))
+        do_log_entry(entry);
+}
+
+void LogManager::do_log_entry_web(const QString &entry)
+{
+    if (SettingsStore::sharedInstance()->boolForKey(QStringLiteral("FTPLog")))
+        do_log_entry(entry);
+}
+
+void LogManager::closeBootProgressWin()
+{
+    Q_EMIT bootWindowClosed();
+}
+
+void NSLog(const QString &message)
+{
+    std::fprintf(stderr, "Nivostat: %s\n", message.toLocal8Bit().constData());
+    std::fflush(stderr);
+}
+
+void NSLogVerbose(const QString &message)
+{
+    if (verbose_flag || verbose_force_flag)
+        NSLog(message);
+}
+
+void CheckForceVerbose()
+{
+    if (KeyboardState::isShiftHeld()) {
+        verbose_force_flag = true;
+        NSLog(QStringLiteral("(Shift key forcing verbose logging)"));
+    }
+}
+
+bool isVerboseForced()
+{
+    return verbose_force_flag;
+}

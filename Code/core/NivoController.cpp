@@ -1,0 +1,288 @@
+#include "NivoController.h"
+#include "Localization.h"
+#include "LogManager.h"
+#include "NivoFormat.h"
+#include "NivoPaths.h"
+#include "NivoUiHost.h"
+#include "TimeBaseManager.h"
+#include "settings/SettingsStore.h"
+
+#include <QCoreApplication>
+#include <QDir>
+#include <QSaveFile>
+#include <QSysInfo>
+#include <QVersionNumber>
+
+NivoController *NivoController::mainInstance = nullptr;
+
+namespace {
+QString L(const char *key)
+{
+    return Localization::text(QString::fromUtf8(key));
+}
+
+void logEntry(const QString &text)
+{
+    LogManager::sharedInstance()->do_log_entry(text);
+}
+
+SettingsStore *settings()
+{
+    return SettingsStore::sharedInstance();
+}
+}   // namespace
+
+NivoController::NivoController(NivoUiHost *uiHost, QObject *parent) : QObject(parent), ui(uiHost)
+{
+    mainInstance = this;
+    booted = false;
+    CheckForceVerbose();
+    NSLogVerbose(QStringLiteral("Nivo. Main Controller initialising..."));
+    checkSystemVersionOK();
+    shutting_down = false;
+
+    settings()->registerStandardDefaults();
+
+    TimeBaseManager *timeBase = TimeBaseManager::sharedInstance();
+    connect(timeBase, &TimeBaseManager::getWeatherTick, this, &NivoController::update_weather);
+    connect(timeBase, &TimeBaseManager::statusBarExpired, this, &NivoController::showBuildText);
+    connect(timeBase, &TimeBaseManager::quitTimerFired, this, &NivoController::NivoQuit);
+    timeBase->init(this);
+
+    if (settings()->integerForKey(QStringLiteral("buildNumber")) != buildNumberValue) {
+        installed = true;
+        settings()->setInteger(buildNumberValue, QStringLiteral("buildNumber"));
+    }
+
+    NSLogVerbose(QStringLiteral("Main Controller initialised."));
+    NSLogVerbose(QStringLiteral("Nivo. Running."));
+}
+
+NivoController::~NivoController()
+{
+    if (mainInstance == this)
+        mainInstance = nullptr;
+}
+
+QString NivoController::greetingForHour(int hour)
+{
+    if (hour >= 5 && hour <= 11)
+        return L("***Good morning and w");
+    if (hour >= 12 && hour <= 17)
+        return L("***Good afternoon and w");
+    if (hour >= 18 && hour <= 23)
+        return L("***Good evening and w");
+    return L("***Good morning. My it's early! W");
+}
+
+QString NivoController::buildText()
+{
+    return NivoFormat::format(L("Nivo Build %i %@ %@"), {buildNumberValue, QStringLiteral(__TIME__),
+                                                         QStringLiteral(__DATE__)});
+}
+
+bool NivoController::checkSystemVersionOK()
+{
+    NSLogVerbose(QStringLiteral("Checking System Version is Qt 6.4 on Linux or later..."));
+    panther = true;
+    const bool qtOk =
+        QVersionNumber::fromString(QString::fromLatin1(qVersion())) >= QVersionNumber(6, 4, 0);
+    const bool platformOk = QSysInfo::kernelType() == QLatin1String("linux");
+    if (!qtOk || !platformOk) {
+        if (ui) {
+            ui->runAlert(NivoUiHost::AlertStyle::Critical, L("System Version Too Old."),
+                         L("Nivostat requires Qt 6.4 or later on Linux to run."), {L("OK")});
+        }
+        NSLog(QStringLiteral("System Version Too Old."));
+        panther = false;
+        return false;
+    }
+    NSLogVerbose(QStringLiteral("System Version Check OK, running..."));
+    return true;
+}
+
+bool NivoController::awakeFromNib()
+{
+    TimeBaseManager *timeBase = TimeBaseManager::sharedInstance();
+    LogManager *log = LogManager::sharedInstance();
+
+    const QString greeting = greetingForHour(timeBase->getCurrentTimeAsDate().time().hour());
+    log->setMyController(this);
+    fetching_weather = false;
+    const QString loading =
+        NivoFormat::format(L("Nivo Build %i. %@ %@ loading..."),
+                           {buildNumberValue, QStringLiteral(__TIME__), QStringLiteral(__DATE__)});
+    log->init();
+    if (settings()->boolForKey(QStringLiteral("logWinOpen")))
+        ui->showLogWindow();
+    ui->showBootWindow(LogManager::bootEntries);
+    logEntry(loading);
+
+    const QString welcome = NivoFormat::format(L("%@elcome to Nivostat!***"), {greeting});
+    showBuildText();
+
+    logEntry(L("Checking Keychain..."));
+    logEntry(L("Loading decoders..."));
+    logEntry(L("Setting up locations. Please wait, this can take some time..."));
+
+    if (!checkDiskIsWriteable()) {
+        const QString title = L("Installation Check");
+        const QString text =
+            L("Please copy Nivo to your hard drive before running (we would suggest the "
+              "'Applications' folder). Nivo is unable to run off a write protected disk.");
+        ui->runAlert(NivoUiHost::AlertStyle::Critical, title, text, {L("Quit")});
+        NSLog(title + QStringLiteral(": ") + text);
+        return false;
+    }
+
+    logEntry(L("Finished loading."));
+    logEntry(QString());
+    logEntry(welcome);
+
+    timeBase->setup_initial_fetch_timer(2);
+    timeBase->setupStatusBarUpdateTimer();
+
+    ui->reopenWindows();
+    log->closeBootProgressWin();
+    booted = true;
+    Q_EMIT startupFinished();
+    if (quitAfterCycles == 0)
+        QMetaObject::invokeMethod(this, &NivoController::NivoQuit, Qt::QueuedConnection);
+    return true;
+}
+
+bool NivoController::checkDiskIsWriteable()
+{
+    const QString dir = NivoPaths::decoderWorkingDir();
+    QDir().mkpath(dir);
+    QSaveFile file(dir + QStringLiteral("/bootdiskcheck"));
+    if (!file.open(QIODevice::WriteOnly))
+        return false;
+    file.write(L("Disk Test").toUtf8());
+    return file.commit();
+}
+
+QString NivoController::getLocationString(int locationIndex) const
+{
+    if (locationIndex < 0 || locationIndex > 2)
+        return {};
+    return settings()->stringForKey(QStringLiteral("Location%1").arg(locationIndex + 1));
+}
+
+bool NivoController::isLocationInUse(int locationIndex) const
+{
+    if (locationIndex < 0 || locationIndex > 2)
+        return false;
+    return settings()->boolForKey(QStringLiteral("Location%1InUse").arg(locationIndex + 1));
+}
+
+QString NivoController::get_current_str(int locationIndex) const
+{
+    if (locationIndex < 0 || locationIndex > 2)
+        return {};
+    return current_str_retained[locationIndex];
+}
+
+void NivoController::set_current_conditions_str(const QString &text)
+{
+    if (current_location >= 0 && current_location <= 2)
+        current_str_retained[current_location] = text;
+}
+
+void NivoController::setStatusBarText(const QString &text)
+{
+    statusText = text;
+    ui->setStatusBarText(text);
+    TimeBaseManager::sharedInstance()->setupStatusBarUpdateTimer();
+}
+
+void NivoController::showBuildText()
+{
+    statusText = buildText();
+    ui->setStatusBarText(statusText);
+}
+
+void NivoController::update_weather()
+{
+    if (installed) {
+        ui->displayReleaseNotes();
+        installed = false;
+    }
+    if (settings()->integerForKey(QStringLiteral("docsVersion")) != 2) {
+        checkReadManual();
+        settings()->setInteger(2, QStringLiteral("docsVersion"));
+    }
+}
+
+void NivoController::weatherCycleCompleted()
+{
+    ++completedCycles;
+    if (quitAfterCycles > 0 && completedCycles >= quitAfterCycles)
+        QMetaObject::invokeMethod(this, &NivoController::NivoQuit, Qt::QueuedConnection);
+}
+
+void NivoController::checkReadManual()
+{
+    const int answer = ui->runAlert(NivoUiHost::AlertStyle::Informational, L("Welcome To Nivostat"),
+                                    L("Welcomestring"), {L("Yes"), L("No")});
+    if (answer == 0)
+        ui->displayManual();
+}
+
+void NivoController::do_sleep()
+{
+    if (mainInstance)
+        mainInstance->do_sleep_instance();
+}
+
+void NivoController::do_awake()
+{
+    if (mainInstance)
+        mainInstance->do_awake_instance();
+}
+
+void NivoController::do_sleep_instance()
+{
+    logEntry(L("***WARNING*** This Mac\u2122 is going to sleep, Nivo will not issue any email "
+               "alerts."));
+    NSLogVerbose(QStringLiteral("NivoController:do_sleep called"));
+    sleep_time = TimeBaseManager::sharedInstance()->getCurrentTimeAsIntervalSinceReferenceDate();
+}
+
+void NivoController::do_awake_instance()
+{
+    if (sleep_time == 0)
+        return;
+    TimeBaseManager *timeBase = TimeBaseManager::sharedInstance();
+    timeBase->startJustWokenUpTimer();
+    const double asleep = timeBase->getCurrentTimeAsIntervalSinceReferenceDate() - sleep_time;
+    if (asleep < 900) {
+        logEntry(NivoFormat::format(L("Nivo was asleep for %i seconds and missed no updates."),
+                                    {qint64(asleep)}));
+    } else {
+        logEntry(NivoFormat::format(
+            L("Nivo was asleep for %i minutes and missed %i updates. Re-initializing."),
+            {qint64(asleep / 60), qint64(asleep / 900)}));
+        logEntry(L("Locations re-initialized."));
+    }
+    timeBase->reset_fetch_timer();
+    timeBase->setup_initial_fetch_timer(2);
+    sleep_time = 0;
+}
+
+void NivoController::applicationShouldTerminate()
+{
+    shutting_down = true;
+    ui->resetDockIcon();
+    Q_EMIT terminating();
+}
+
+void NivoController::NivoQuit()
+{
+    if (quitRequested)
+        return;
+    quitRequested = true;
+    NSLogVerbose(QStringLiteral("Nivo is quitting now."));
+    applicationShouldTerminate();
+    QCoreApplication::quit();
+}

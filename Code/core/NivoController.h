@@ -1,0 +1,80 @@
+#pragma once
+#include <QObject>
+#include <QString>
+
+class NivoUiHost;
+
+// The program's main controller: runs construction and the start-up sequence, reacts to sleep
+// and wake, and shuts down in order. One instance lives for the whole run.
+class NivoController final : public QObject
+{
+    Q_OBJECT
+    Q_DISABLE_COPY_MOVE(NivoController)
+public:
+    static constexpr int buildNumberValue = 8989;
+
+    // Construction steps; the windows are not connected yet.
+    explicit NivoController(NivoUiHost *ui, QObject *parent = nullptr);
+    ~NivoController() override;
+
+    // The start-up sequence, once the windows exist; false when the program must end at once
+    // (the folder beside the decoders is not writable).
+    bool awakeFromNib();
+
+    static NivoController *main_controller() { return mainInstance; }
+    static void do_sleep();
+    static void do_awake();
+    static QString greetingForHour(int hour);
+    static QString buildText();   // "Nivo Build %i %@ %@"
+
+    QString getLocationString(int locationIndex) const;
+    bool isLocationInUse(int locationIndex) const;
+    int get_current_site() const { return current_location; }
+    QString get_current_str(int locationIndex) const;
+    void set_current_conditions_str(const QString &text);
+    bool areWeBooted() const { return booted; }
+    bool shuttingDown() const { return shutting_down; }
+    bool isPanther() const { return panther; }
+    bool isInstalled() const { return installed; }
+    NivoUiHost *uiHost() const { return ui; }
+
+    void setStatusBarText(const QString &text);
+    void showBuildText();
+    const QString &statusBarText() const { return statusText; }
+
+    // The weather cycle; for now only the first-update duties.
+    void update_weather();
+    void weatherCycleCompleted();
+    // Quit in order after this many completed cycles (-1: never; 0: right after start-up).
+    void setQuitAfterCycles(int cycles) { quitAfterCycles = cycles; }
+
+    bool checkDiskIsWriteable();
+    bool checkSystemVersionOK();
+    void applicationShouldTerminate();
+    void NivoQuit();
+
+Q_SIGNALS:
+    void startupFinished();
+    void terminating();
+
+private:
+    void checkReadManual();
+    void do_sleep_instance();
+    void do_awake_instance();
+
+    static NivoController *mainInstance;
+
+    NivoUiHost *ui = nullptr;   // not owned
+    QString statusText;
+    QString current_str_retained[3];
+    int current_location = 0;
+    int completedCycles = 0;
+    int quitAfterCycles = -1;
+    double sleep_time = 0;
+    bool booted = false;
+    bool shutting_down = false;
+    bool panther = false;
+    bool installed = false;
+    bool fetching_weather = false;
+    bool quitRequested = false;
+};

@@ -1,0 +1,19 @@
+#pragma once
+#include <QString>
+
+// Where the program's files live: the resource folder beside the binary and the per-user
+// folders under the XDG homes.
+namespace NivoPaths {
+// --resources, else <exe dir>/../share/nivostat, else <exe dir>/Resources.
+void setResourceDir(const QString &dir);
+QString resourceDir();
+bool isSystemInstall();   // resources found in <exe dir>/../share/nivostat
+QString decoderDir();     // <resources>/Decoders
+// Where files written beside the decoders go: the decoder folder itself, or for a system-wide
+// install (read-only for the user) $XDG_DATA_HOME/Nivostat/Decoders.
+QString decoderWorkingDir();
+QString dataHome();      // $XDG_DATA_HOME/Nivostat
+QString nivoDataDir();   // $XDG_DATA_HOME/Nivostat/NivoData
+QString cacheHome();     // $XDG_CACHE_HOME/Nivostat
+QString localizationFile();
+}   // namespace NivoPaths

@@ -1,0 +1,156 @@
+#include "core/CommandLine.h"
+#include "core/HeadlessUiHost.h"
+#include "core/Localization.h"
+#include "core/LogManager.h"
+#include "core/NivoController.h"
+#include "core/NivoFormat.h"
+#include "core/NivoPaths.h"
+#include "core/ScaledClock.h"
+#include "core/TimeBaseManager.h"
+#include "core/ui/WidgetUiHost.h"
+#include "platform/LogindPowerMonitor.h"
+#include "platform/TerminationSignals.h"
+#include "settings/SettingsStore.h"
+
+#include <QApplication>
+#include <QDir>
+#include <QGuiApplication>
+#include <QLockFile>
+#include <cstdio>
+#include <memory>
+
+namespace {
+void printLine(FILE *stream, const QString &text)
+{
+    std::fprintf(stream, "%s\n", text.toLocal8Bit().constData());
+}
+
+void useProfile(const QString &profileDir)
+{
+    const QString root = QDir(profileDir).absolutePath();
+    const std::pair<const char *, const char *> homes[] = {
+        {"XDG_CONFIG_HOME", "/config"}, {"XDG_DATA_HOME", "/data"}, {"XDG_CACHE_HOME", "/cache"}};
+    for (const auto &[variable, folder] : homes) {
+        const QString path = root + QString::fromLatin1(folder);
+        QDir().mkpath(path);
+        qputenv(variable, QFile::encodeName(path));
+    }
+}
+
+bool hasDisplay()
+{
+    return !qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM") ||
+           !qEnvironmentVariableIsEmpty("DISPLAY") ||
+           !qEnvironmentVariableIsEmpty("WAYLAND_DISPLAY");
+}
+}   // namespace
+
+int main(int argc, char *argv[])
+{
+    QStringList arguments;
+    for (int i = 0; i < argc; ++i)
+        arguments.append(QString::fromLocal8Bit(argv[i]));
+
+    LaunchOptions options;
+    QString error;
+    switch (CommandLine::parse(arguments, &options, &error)) {
+    case CommandLine::Action::Error:
+        printLine(stderr, QStringLiteral("nivostat: ") + error);
+        return 2;
+    case CommandLine::Action::Help:
+        std::fputs(CommandLine::helpText().toLocal8Bit().constData(), stdout);
+        return 0;
+    case CommandLine::Action::Version:
+        std::fputs(CommandLine::versionText().toLocal8Bit().constData(), stdout);
+        return 0;
+    case CommandLine::Action::Run:
+        break;
+    }
+
+    if (!options.profileDir.isEmpty())
+        useProfile(options.profileDir);
+    if (options.headless) {
+        qputenv("QT_QPA_PLATFORM", "offscreen");
+    } else if (!hasDisplay()) {
+        printLine(stderr, QStringLiteral("nivostat: no display found; run it with --headless to "
+                                         "work without windows"));
+        return 1;
+    }
+
+    std::unique_ptr<QGuiApplication> app;
+    if (options.headless)
+        app = std::make_unique<QGuiApplication>(argc, argv);
+    else
+        app = std::make_unique<QApplication>(argc, argv);
+    QCoreApplication::setApplicationName(QStringLiteral("Nivostat"));
+    QCoreApplication::setOrganizationName(QStringLiteral("Nivostat"));
+    QGuiApplication::setQuitOnLastWindowClosed(false);
+
+    NivoPaths::setResourceDir(options.resourceDir);
+    if (!QFileInfo(NivoPaths::resourceDir()).isDir()) {
+        printLine(stderr, QStringLiteral("nivostat: the resource folder %1 does not exist")
+                              .arg(NivoPaths::resourceDir()));
+        return 1;
+    }
+    QString localizationError;
+    if (!Localization::sharedInstance()->load(NivoPaths::localizationFile(), &localizationError))
+        NSLog(QStringLiteral("Cannot read the localization table %1: %2")
+                  .arg(NivoPaths::localizationFile(), localizationError));
+
+    // Two programs writing one profile's month files would corrupt them.
+    QDir().mkpath(NivoPaths::dataHome());
+    QLockFile lock(NivoPaths::dataHome() + QStringLiteral("/nivostat.lock"));
+    lock.setStaleLockTime(0);
+    if (!lock.tryLock(0)) {
+        if (lock.error() == QLockFile::LockFailedError)
+            printLine(stderr, QStringLiteral("nivostat: another Nivostat is already running on the "
+                                             "profile in %1")
+                                  .arg(NivoPaths::dataHome()));
+        else
+            printLine(stderr, QStringLiteral("nivostat: cannot create the lock file in %1")
+                                  .arg(NivoPaths::dataHome()));
+        return 1;
+    }
+
+    if (options.clockSet)
+        TimeBaseManager::sharedInstance()->setClock(
+            std::make_unique<ScaledClock>(options.clockStart, options.clockSpeed));
+    LogManager::sharedInstance()->setEchoToStandardError(options.headless);
+
+    SettingsStore *settings = SettingsStore::sharedInstance();
+    for (const auto &[key, value] : options.settings)
+        settings->setObject(value, key);
+    settings->synchronize();
+
+    std::unique_ptr<NivoUiHost> ui;
+    if (options.headless)
+        ui = std::make_unique<HeadlessUiHost>();
+    else
+        ui = std::make_unique<WidgetUiHost>();
+
+    NivoController controller(ui.get());
+    if (!controller.isPanther())
+        return 1;
+    controller.setQuitAfterCycles(options.cycles);
+
+    LogindPowerMonitor power;
+    QObject::connect(&power, &PowerMonitor::aboutToSleep, &controller, &NivoController::do_sleep);
+    QObject::connect(&power, &PowerMonitor::wokeUp, &controller, &NivoController::do_awake);
+    QString powerProblem;
+    if (!power.start(&powerProblem))
+        LogManager::sharedInstance()->do_log_entry(
+            NivoFormat::format(Localization::text(QStringLiteral(
+                                   "Sleep and wake notifications are not available (%@); Nivo "
+                                   "runs on without them.")),
+                               {powerProblem}));
+
+    TerminationSignals terminationSignals;
+    QObject::connect(&terminationSignals, &TerminationSignals::terminationRequested, &controller,
+                     &NivoController::NivoQuit);
+
+    if (!controller.awakeFromNib())
+        return 1;
+    const int status = QCoreApplication::exec();
+    settings->synchronize();
+    return status;
+}

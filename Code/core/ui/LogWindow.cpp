@@ -1,0 +1,71 @@
+#include "LogWindow.h"
+#include "core/LogManager.h"
+#include "settings/SettingsStore.h"
+#include "ui_LogWindow.h"
+
+#include <QFontDatabase>
+#include <QScrollBar>
+#include <QTextCursor>
+
+LogWindow::LogWindow(LogManager *log, QWidget *parent)
+    : QWidget(parent, Qt::Window), ui(std::make_unique<Ui::LogWindow>())
+{
+    ui->setupUi(this);
+    QFont font = QFontDatabase::systemFont(QFontDatabase::GeneralFont);
+    font.setPointSize(10);
+    ui->logTextField->setFont(font);
+    SettingsStore *settings = SettingsStore::sharedInstance();
+    QPalette palette = ui->logTextField->palette();
+    palette.setColor(
+        QPalette::Base,
+        QColor::fromRgbF(settings->floatForKey(QStringLiteral("backgroundColourRed")),
+                         settings->floatForKey(QStringLiteral("backgroundColourGreen")),
+                         settings->floatForKey(QStringLiteral("backgroundColourBlue"))));
+    ui->logTextField->setPalette(palette);
+    ui->logTextField->setPlainText(log->logText());
+    connect(log, &LogManager::entryAppended, this, &LogWindow::append);
+    connect(log, &LogManager::headTrimmed, this, &LogWindow::trimHead);
+    scrollToVisible();
+}
+
+LogWindow::~LogWindow() = default;
+
+QString LogWindow::text() const
+{
+    return ui->logTextField->toPlainText();
+}
+
+void LogWindow::append(const QString &stamp, const QString &entry)
+{
+    QTextCursor cursor(ui->logTextField->document());
+    cursor.movePosition(QTextCursor::End);
+    cursor.insertText(stamp + entry);
+    scrollToVisible();
+}
+
+void LogWindow::trimHead(qsizetype characters)
+{
+    QTextCursor cursor(ui->logTextField->document());
+    cursor.setPosition(0);
+    cursor.setPosition(int(characters), QTextCursor::KeepAnchor);
+    cursor.removeSelectedText();
+    scrollToVisible();
+}
+
+void LogWindow::scrollToVisible()
+{
+    QScrollBar *bar = ui->logTextField->verticalScrollBar();
+    bar->setValue(bar->maximum());
+}
+
+void LogWindow::showEvent(QShowEvent *event)
+{
+    SettingsStore::sharedInstance()->setBool(true, QStringLiteral("logWinOpen"));
+    QWidget::showEvent(event);
+}
+
+void LogWindow::closeEvent(QCloseEvent *event)
+{
+    SettingsStore::sharedInstance()->setBool(false, QStringLiteral("logWinOpen"));
+    QWidget::closeEvent(event);
+}

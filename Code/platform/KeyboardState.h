@@ -1,0 +1,6 @@
+#pragma once
+
+// The keyboard modifiers at this moment, where a window system answers.
+namespace KeyboardState {
+bool isShiftHeld();
+}

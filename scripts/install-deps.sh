@@ -1,0 +1,17 @@
+#!/usr/bin/env bash
+# Installs every Debian 12 package that building, running and testing Nivostat needs.
+set -euo pipefail
+packages=(
+    build-essential cmake ninja-build pkg-config git
+    qt6-base-dev qt6-base-dev-tools qt6-tools-dev-tools qt6-declarative-dev
+    qt6-speech-dev qt6-multimedia-dev qtkeychain-qt6-dev libgl-dev
+    libplist-dev libcurl4-openssl-dev libproxy-dev python3 python3-dev
+    clang-format
+)
+sudo=""
+if [ "$(id -u)" -ne 0 ]; then
+    sudo="sudo"
+fi
+export DEBIAN_FRONTEND=noninteractive
+$sudo apt-get update -qq
+$sudo apt-get install -y -qq --no-install-recommends "${packages[@]}"
