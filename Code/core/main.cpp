@@ -77,6 +77,21 @@ int main(int argc, char *argv[])
         return 1;
     }
 
+    // Two programs writing one profile's month files would corrupt them.
+    QDir().mkpath(NivoPaths::dataHome());
+    QLockFile lock(NivoPaths::dataHome() + QStringLiteral("/nivostat.lock"));
+    lock.setStaleLockTime(0);
+    if (!lock.tryLock(0)) {
+        if (lock.error() == QLockFile::LockFailedError)
+            printLine(stderr, QStringLiteral("nivostat: another Nivostat is already running on the "
+                                             "profile in %1")
+                                  .arg(NivoPaths::dataHome()));
+        else
+            printLine(stderr, QStringLiteral("nivostat: cannot create the lock file in %1")
+                                  .arg(NivoPaths::dataHome()));
+        return 1;
+    }
+
     std::unique_ptr<QGuiApplication> app;
     if (options.headless)
         app = std::make_unique<QGuiApplication>(argc, argv);
@@ -96,21 +111,6 @@ int main(int argc, char *argv[])
     if (!Localization::sharedInstance()->load(NivoPaths::localizationFile(), &localizationError))
         NSLog(QStringLiteral("Cannot read the localization table %1: %2")
                   .arg(NivoPaths::localizationFile(), localizationError));
-
-    // Two programs writing one profile's month files would corrupt them.
-    QDir().mkpath(NivoPaths::dataHome());
-    QLockFile lock(NivoPaths::dataHome() + QStringLiteral("/nivostat.lock"));
-    lock.setStaleLockTime(0);
-    if (!lock.tryLock(0)) {
-        if (lock.error() == QLockFile::LockFailedError)
-            printLine(stderr, QStringLiteral("nivostat: another Nivostat is already running on the "
-                                             "profile in %1")
-                                  .arg(NivoPaths::dataHome()));
-        else
-            printLine(stderr, QStringLiteral("nivostat: cannot create the lock file in %1")
-                                  .arg(NivoPaths::dataHome()));
-        return 1;
-    }
 
     if (options.clockSet)
         TimeBaseManager::sharedInstance()->setClock(

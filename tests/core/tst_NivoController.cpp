@@ -1,0 +1,229 @@
+#include "RecordingUiHost.h"
+#include "TestProfile.h"
+#include "core/LogManager.h"
+#include "core/ManualClock.h"
+#include "core/NivoController.h"
+#include "core/NivoPaths.h"
+#include "core/TimeBaseManager.h"
+#include "settings/SettingsStore.h"
+
+#include <QSignalSpy>
+#include <QTest>
+
+class tst_NivoController : public QObject
+{
+    Q_OBJECT
+private Q_SLOTS:
+    void greeting_data();
+    void greeting();
+    void startUpSequence();
+    void startUpWelcomeUsesTheClockHour();
+    void sleep_data();
+    void sleep();
+    void wakeWithoutSleepIsIgnored();
+    void statusMessagesReturnToTheBuildText();
+    void releaseNotesOnceAfterANewBuild();
+    void unwritableDecoderFolderStopsStartUp();
+    void quitRunsTerminationInOrder();
+};
+
+void tst_NivoController::greeting_data()
+{
+    QTest::addColumn<int>("hour");
+    QTest::addColumn<QString>("greeting");
+    QTest::newRow("04") << 4 << "***Good morning. My it's early! W";
+    QTest::newRow("00") << 0 << "***Good morning. My it's early! W";
+    QTest::newRow("05") << 5 << "***Good morning and w";
+    QTest::newRow("11") << 11 << "***Good morning and w";
+    QTest::newRow("12") << 12 << "***Good afternoon and w";
+    QTest::newRow("17") << 17 << "***Good afternoon and w";
+    QTest::newRow("18") << 18 << "***Good evening and w";
+    QTest::newRow("23") << 23 << "***Good evening and w";
+}
+
+void tst_NivoController::greeting()
+{
+    QFETCH(int, hour);
+    QFETCH(QString, greeting);
+    TestProfile profile;
+    QCOMPARE(NivoController::greetingForHour(hour), greeting);
+}
+
+void tst_NivoController::startUpSequence()
+{
+    TestProfile profile;
+    RecordingUiHost ui;
+    NivoController controller(&ui);
+    QSignalSpy finished(&controller, &NivoController::startupFinished);
+    QVERIFY(!controller.areWeBooted());
+    QVERIFY(controller.isPanther());
+    QVERIFY(controller.awakeFromNib());
+    QVERIFY(controller.areWeBooted());
+    QCOMPARE(finished.size(), 1);
+    QCOMPARE(ui.logWindowShown, 1);   // logWinOpen is registered as "1"
+    QCOMPARE(ui.bootMaximum, 20);
+    QCOMPARE(ui.windowsReopened, 1);
+    QVERIFY(ui.statusText.startsWith(QLatin1String("Nivo Build 8989 ")));
+    const QString log = LogManager::sharedInstance()->logText();
+    QVERIFY(log.contains(QLatin1String("Nivo Build 8989. ")));
+    QVERIFY(log.indexOf(QLatin1String("Loading decoders...")) <
+            log.indexOf(QLatin1String("Finished loading.")));
+    QVERIFY(QFile::exists(NivoPaths::decoderWorkingDir() + QStringLiteral("/bootdiskcheck")));
+    QCOMPARE(SettingsStore::sharedInstance()->integerForKey(QStringLiteral("buildNumber")), 8989);
+
+    // The first fetch comes 2 seconds after start-up.
+    QSignalSpy fetch(TimeBaseManager::sharedInstance(), &TimeBaseManager::getWeatherTick);
+    profile.clock()->advance(1.9);
+    QCOMPARE(fetch.size(), 0);
+    profile.clock()->advance(0.2);
+    QCOMPARE(fetch.size(), 1);
+}
+
+void tst_NivoController::startUpWelcomeUsesTheClockHour()
+{
+    TestProfile profile(QDateTime(QDate(2026, 12, 18), QTime(4, 59)));
+    RecordingUiHost ui;
+    NivoController controller(&ui);
+    QVERIFY(controller.awakeFromNib());
+    QVERIFY(LogManager::sharedInstance()->logText().endsWith(
+        QLatin1String("***Good morning. My it's early! Welcome to Nivostat!***")));
+}
+
+void tst_NivoController::sleep_data()
+{
+    QTest::addColumn<int>("seconds");
+    QTest::addColumn<QString>("line");
+    QTest::addColumn<bool>("reinitialised");
+    QTest::newRow("899") << 899 << "Nivo was asleep for 899 seconds and missed no updates."
+                         << false;
+    QTest::newRow("900") << 900
+                         << "Nivo was asleep for 15 minutes and missed 1 updates. Re-initializing."
+                         << true;
+    QTest::newRow("1800") << 1800
+                          << "Nivo was asleep for 30 minutes and missed 2 updates. Re-initializing."
+                          << true;
+    QTest::newRow("1799.9") << 1799
+                            << "Nivo was asleep for 29 minutes and missed 1 updates. "
+                               "Re-initializing."
+                            << true;
+}
+
+void tst_NivoController::sleep()
+{
+    QFETCH(int, seconds);
+    QFETCH(QString, line);
+    QFETCH(bool, reinitialised);
+    TestProfile profile;
+    RecordingUiHost ui;
+    NivoController controller(&ui);
+    QVERIFY(controller.awakeFromNib());
+    profile.clock()->advance(100);
+
+    NivoController::do_sleep();
+    QVERIFY(LogManager::sharedInstance()->logText().endsWith(QStringLiteral(
+        "***WARNING*** This Mac\u2122 is going to sleep, Nivo will not issue any email alerts.")));
+    // Asleep: the machine runs no timers.
+    profile.clock()->setNow(profile.clock()->now() + seconds + 0.5);
+    QSignalSpy fetch(TimeBaseManager::sharedInstance(), &TimeBaseManager::getWeatherTick);
+    NivoController::do_awake();
+    const QString log = LogManager::sharedInstance()->logText();
+    QVERIFY2(log.contains(line), qPrintable(log.right(300)));
+    QCOMPARE(log.contains(QLatin1String("Locations re-initialized.")), reinitialised);
+    QVERIFY(TimeBaseManager::sharedInstance()->isWakeUpTimerRunning());
+
+    // A first fetch 2 s after waking, then the schedule counts 900 s from the wake.
+    profile.clock()->advance(2.1);
+    const qsizetype afterFirst = fetch.size();
+    QVERIFY(afterFirst >= 1);
+    profile.clock()->advance(900 - 2.1 - 0.05);
+    QCOMPARE(fetch.size(), afterFirst);
+    profile.clock()->advance(0.1);
+    QCOMPARE(fetch.size(), afterFirst + 1);
+}
+
+void tst_NivoController::wakeWithoutSleepIsIgnored()
+{
+    TestProfile profile;
+    RecordingUiHost ui;
+    NivoController controller(&ui);
+    const QString before = LogManager::sharedInstance()->logText();
+    NivoController::do_awake();
+    QCOMPARE(LogManager::sharedInstance()->logText(), before);
+    QVERIFY(!TimeBaseManager::sharedInstance()->isWakeUpTimerRunning());
+}
+
+void tst_NivoController::statusMessagesReturnToTheBuildText()
+{
+    TestProfile profile;
+    RecordingUiHost ui;
+    NivoController controller(&ui);
+    controller.setStatusBarText(QStringLiteral("first"));
+    profile.clock()->advance(5);
+    controller.setStatusBarText(QStringLiteral("second"));
+    profile.clock()->advance(9.9);
+    QCOMPARE(ui.statusText, QStringLiteral("second"));
+    profile.clock()->advance(0.2);
+    QCOMPARE(ui.statusText, NivoController::buildText());
+}
+
+void tst_NivoController::releaseNotesOnceAfterANewBuild()
+{
+    TestProfile profile;
+    {
+        RecordingUiHost ui;
+        NivoController controller(&ui);
+        QVERIFY(controller.isInstalled());
+        controller.update_weather();
+        controller.update_weather();
+        QCOMPARE(ui.releaseNotesShown, 1);
+        QCOMPARE(ui.alerts.size(), 1);   // the manual is offered once
+        QCOMPARE(ui.alerts.first().title, QStringLiteral("Welcome To Nivostat"));
+        QCOMPARE(ui.manualShown, 0);   // answered "No"
+    }
+    RecordingUiHost second;
+    NivoController again(&second);
+    QVERIFY(!again.isInstalled());
+    again.update_weather();
+    QCOMPARE(second.releaseNotesShown, 0);
+    QCOMPARE(second.alerts.size(), 0);
+}
+
+void tst_NivoController::unwritableDecoderFolderStopsStartUp()
+{
+    TestProfile profile;
+    // A plain file where the decoder folder should be: nothing can be written into it.
+    const QString resources = profile.path() + QStringLiteral("/resources");
+    QDir().mkpath(resources);
+    QFile blocker(resources + QStringLiteral("/Decoders"));
+    QVERIFY(blocker.open(QIODevice::WriteOnly));
+    blocker.close();
+    NivoPaths::setResourceDir(resources);
+
+    RecordingUiHost ui;
+    NivoController controller(&ui);
+    QVERIFY(!controller.awakeFromNib());
+    QVERIFY(!controller.areWeBooted());
+    QCOMPARE(ui.alerts.size(), 1);
+    QCOMPARE(ui.alerts.first().title, QStringLiteral("Installation Check"));
+    QCOMPARE(ui.alerts.first().buttons, QStringList{QStringLiteral("Quit")});
+}
+
+void tst_NivoController::quitRunsTerminationInOrder()
+{
+    TestProfile profile;
+    RecordingUiHost ui;
+    NivoController controller(&ui);
+    controller.setQuitAfterCycles(0);
+    QSignalSpy terminating(&controller, &NivoController::terminating);
+    QVERIFY(controller.awakeFromNib());
+    QCOMPARE(terminating.size(), 0);   // the quit is queued after start-up
+    QCoreApplication::processEvents();
+    QCOMPARE(terminating.size(), 1);
+    QVERIFY(controller.shuttingDown());
+    QCOMPARE(ui.dockIconReset, 1);
+    controller.NivoQuit();   // a second request does nothing more
+    QCOMPARE(terminating.size(), 1);
+}
+
+QTEST_GUILESS_MAIN(tst_NivoController)
+#include "tst_NivoController.moc"

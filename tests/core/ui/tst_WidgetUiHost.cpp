@@ -1,0 +1,70 @@
+#include "TestProfile.h"
+#include "core/LogManager.h"
+#include "core/NivoController.h"
+#include "core/ui/BootWindow.h"
+#include "core/ui/LogWindow.h"
+#include "core/ui/WidgetUiHost.h"
+#include "settings/SettingsStore.h"
+
+#include <QSignalSpy>
+#include <QTest>
+
+class tst_WidgetUiHost : public QObject
+{
+    Q_OBJECT
+private Q_SLOTS:
+    void startUpShowsBootAndLogWindows();
+    void logWindowStaysClosedWhenTheUserClosedIt();
+    void logWindowFollowsTrimming();
+};
+
+void tst_WidgetUiHost::startUpShowsBootAndLogWindows()
+{
+    TestProfile profile;
+    WidgetUiHost ui;
+    NivoController controller(&ui);
+    int bootShownDuringStartUp = 0;
+    connect(LogManager::sharedInstance(), &LogManager::bootProgress, this,
+            [&] { bootShownDuringStartUp += ui.bootWindow()->isVisible() ? 1 : 0; });
+    QVERIFY(controller.awakeFromNib());
+    QVERIFY(bootShownDuringStartUp > 5);
+    QCOMPARE(ui.bootWindow()->progress(), LogManager::sharedInstance()->bootProgressCount());
+    QVERIFY(!ui.bootWindow()->isVisible());   // closed at the end of start-up
+    QVERIFY(ui.logWindow()->isVisible());
+    QCOMPARE(ui.logWindow()->text(), LogManager::sharedInstance()->logText());
+    QVERIFY(SettingsStore::sharedInstance()->boolForKey(QStringLiteral("logWinOpen")));
+
+    QSignalSpy terminating(&controller, &NivoController::terminating);
+    controller.NivoQuit();
+    QCOMPARE(terminating.size(), 1);
+    // Quitting is not closing: the log window reopens at the next start.
+    QVERIFY(SettingsStore::sharedInstance()->boolForKey(QStringLiteral("logWinOpen")));
+}
+
+void tst_WidgetUiHost::logWindowStaysClosedWhenTheUserClosedIt()
+{
+    TestProfile profile;
+    {
+        WidgetUiHost ui;
+        NivoController controller(&ui);
+        QVERIFY(controller.awakeFromNib());
+        ui.logWindow()->close();
+    }
+    WidgetUiHost ui;
+    NivoController controller(&ui);
+    QVERIFY(controller.awakeFromNib());
+    QVERIFY(!ui.logWindow()->isVisible());
+}
+
+void tst_WidgetUiHost::logWindowFollowsTrimming()
+{
+    TestProfile profile;
+    WidgetUiHost ui;
+    const QString chunk(978, u'y');
+    for (int i = 0; i < 130; ++i)
+        LogManager::sharedInstance()->do_log_entry(chunk + QString::number(i % 10));
+    QCOMPARE(ui.logWindow()->text(), LogManager::sharedInstance()->logText());
+}
+
+QTEST_MAIN(tst_WidgetUiHost)
+#include "tst_WidgetUiHost.moc"
