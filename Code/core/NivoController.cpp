@@ -5,6 +5,7 @@
 #include "NivoPaths.h"
 #include "NivoUiHost.h"
 #include "TimeBaseManager.h"
+#include "platform/PowerMonitor.h"
 #include "settings/SettingsStore.h"
 
 #include <QCoreApplication>
@@ -227,6 +228,18 @@ void NivoController::checkReadManual()
                                     L("Welcomestring"), {L("Yes"), L("No")});
     if (answer == 0)
         ui->displayManual();
+}
+
+void NivoController::watchPower(PowerMonitor *monitor)
+{
+    connect(monitor, &PowerMonitor::aboutToSleep, this, &NivoController::do_sleep);
+    connect(monitor, &PowerMonitor::wokeUp, this, &NivoController::do_awake);
+    QString problem;
+    if (!monitor->start(&problem)) {
+        logEntry(NivoFormat::format(L("Sleep and wake notifications are not available (%@); "
+                                      "Nivo runs on without them."),
+                                    {problem}));
+    }
 }
 
 void NivoController::do_sleep()

@@ -3,6 +3,7 @@
 #include <QString>
 
 class NivoUiHost;
+class PowerMonitor;
 
 // The program's main controller: runs construction and the start-up sequence, reacts to sleep
 // and wake, and shuts down in order. One instance lives for the whole run.
@@ -22,6 +23,8 @@ public:
     bool awakeFromNib();
 
     static NivoController *main_controller() { return mainInstance; }
+    // Sleep and wake notifications; where the machine has none, the program runs on without.
+    void watchPower(PowerMonitor *monitor);
     static void do_sleep();
     static void do_awake();
     static QString greetingForHour(int hour);

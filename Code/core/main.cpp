@@ -3,7 +3,6 @@
 #include "core/Localization.h"
 #include "core/LogManager.h"
 #include "core/NivoController.h"
-#include "core/NivoFormat.h"
 #include "core/NivoPaths.h"
 #include "core/ScaledClock.h"
 #include "core/TimeBaseManager.h"
@@ -134,15 +133,7 @@ int main(int argc, char *argv[])
     controller.setQuitAfterCycles(options.cycles);
 
     LogindPowerMonitor power;
-    QObject::connect(&power, &PowerMonitor::aboutToSleep, &controller, &NivoController::do_sleep);
-    QObject::connect(&power, &PowerMonitor::wokeUp, &controller, &NivoController::do_awake);
-    QString powerProblem;
-    if (!power.start(&powerProblem))
-        LogManager::sharedInstance()->do_log_entry(
-            NivoFormat::format(Localization::text(QStringLiteral(
-                                   "Sleep and wake notifications are not available (%@); Nivo "
-                                   "runs on without them.")),
-                               {powerProblem}));
+    controller.watchPower(&power);
 
     TerminationSignals terminationSignals;
     QObject::connect(&terminationSignals, &TerminationSignals::terminationRequested, &controller,

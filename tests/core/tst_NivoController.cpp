@@ -1,3 +1,4 @@
+#include "FakePowerMonitor.h"
 #include "RecordingUiHost.h"
 #include "TestProfile.h"
 #include "core/LogManager.h"
@@ -21,6 +22,8 @@ private Q_SLOTS:
     void sleep_data();
     void sleep();
     void wakeWithoutSleepIsIgnored();
+    void powerNotificationsReachTheController();
+    void missingPowerServiceIsLoggedAndRunsOn();
     void statusMessagesReturnToTheBuildText();
     void releaseNotesOnceAfterANewBuild();
     void unwritableDecoderFolderStopsStartUp();
@@ -150,6 +153,33 @@ void tst_NivoController::wakeWithoutSleepIsIgnored()
     NivoController::do_awake();
     QCOMPARE(LogManager::sharedInstance()->logText(), before);
     QVERIFY(!TimeBaseManager::sharedInstance()->isWakeUpTimerRunning());
+}
+
+void tst_NivoController::powerNotificationsReachTheController()
+{
+    TestProfile profile;
+    RecordingUiHost ui;
+    NivoController controller(&ui);
+    FakePowerMonitor power(true);
+    controller.watchPower(&power);
+    power.sleep();
+    QVERIFY(LogManager::sharedInstance()->logText().contains(QLatin1String("is going to sleep")));
+    profile.clock()->setNow(profile.clock()->now() + 60);
+    power.wake();
+    QVERIFY(LogManager::sharedInstance()->logText().contains(
+        QLatin1String("Nivo was asleep for 60 seconds and missed no updates.")));
+}
+
+void tst_NivoController::missingPowerServiceIsLoggedAndRunsOn()
+{
+    TestProfile profile;
+    RecordingUiHost ui;
+    NivoController controller(&ui);
+    FakePowerMonitor power(false);
+    controller.watchPower(&power);
+    QVERIFY(LogManager::sharedInstance()->logText().contains(
+        QLatin1String("Sleep and wake notifications are not available (no system bus)")));
+    QVERIFY(controller.awakeFromNib());
 }
 
 void tst_NivoController::statusMessagesReturnToTheBuildText()
