@@ -147,8 +147,11 @@ def place_name(place):
     parts = []
     for key in ("name", "admin1", "country"):
         value = place.get(key)
-        if isinstance(value, str) and value.strip() and value not in parts:
-            parts.append(value.strip())
+        if not isinstance(value, str):
+            continue
+        value = common.ascii_text(value)
+        if value and value.casefold() not in (p.casefold() for p in parts):
+            parts.append(value)
     return ", ".join(parts)
 
 
