@@ -37,24 +37,27 @@ def fetch(env_vars, args=()):
 
 @unittest.skipUnless(MODULE_DIR and os.path.isdir(MODULE_DIR), "NIVO_PROXY_MODULE_DIR not set")
 class FetchTest(unittest.TestCase):
+    P = "http_proxy"
     CASES = [
         # (name, environment, host, port)
-        ("host and port", {"http_proxy": "http://proxy.example.net:8080"}, "proxy.example.net", 8080),
-        ("upper-case variable", {"HTTP_PROXY": "http://proxy.example.net:3128"}, "proxy.example.net", 3128),
-        ("user and password are not the host", {"http_proxy": "http://user:secret@cache.example.org:3128/"},
+        ("host and port", {P: "http://proxy.example.net:8080"}, "proxy.example.net", 8080),
+        ("upper-case variable", {"HTTP_PROXY": "http://proxy.example.net:3128"},
+         "proxy.example.net", 3128),
+        ("user and password are not the host", {P: "http://user:secret@cache.example.org:3128/"},
          "cache.example.org", 3128),
-        ("no scheme reads as http", {"http_proxy": "cache.example.org:8000"}, "cache.example.org", 8000),
-        ("no port is the http default", {"http_proxy": "http://cache.example.org"}, "cache.example.org", 80),
-        ("port keeps its low 16 bits", {"http_proxy": "http://proxy.example.net:70000"}, "proxy.example.net", 4464),
-        ("IPv6 literal", {"http_proxy": "http://[2001:db8::1]:8080"}, "2001:db8::1", 8080),
+        ("no scheme reads as http", {P: "cache.example.org:8000"}, "cache.example.org", 8000),
+        ("no port is the http default", {P: "http://cache.example.org"}, "cache.example.org", 80),
+        ("port keeps its low 16 bits", {P: "http://proxy.example.net:70000"},
+         "proxy.example.net", 4464),
+        ("IPv6 literal", {P: "http://[2001:db8::1]:8080"}, "2001:db8::1", 8080),
         ("no proxy configured", {}, "", 0),
         ("example.com excluded by no_proxy",
-         {"http_proxy": "http://proxy.example.net:8080", "no_proxy": "www.example.com"}, "", 0),
-        ("a SOCKS proxy is no HTTP proxy", {"http_proxy": "socks5://socks.example.net:1080"}, "", 0),
-        ("host of 299 characters fits", {"http_proxy": "http://" + "h" * 299 + ":8080"}, "h" * 299, 8080),
-        ("host of 300 characters is unreadable", {"http_proxy": "http://" + "h" * 300 + ":8080"}, "", 0),
-        ("port that is not a number", {"http_proxy": "http://proxy.example.net:80a"}, "", 0),
-        ("non-ASCII host", {"http_proxy": "http://pr\u00f6xy.example.net:8080"}, "", 0),
+         {P: "http://proxy.example.net:8080", "no_proxy": "www.example.com"}, "", 0),
+        ("a SOCKS proxy is no HTTP proxy", {P: "socks5://socks.example.net:1080"}, "", 0),
+        ("host of 299 characters fits", {P: "http://" + "h" * 299 + ":8080"}, "h" * 299, 8080),
+        ("host of 300 characters is unreadable", {P: "http://" + "h" * 300 + ":8080"}, "", 0),
+        ("port that is not a number", {P: "http://proxy.example.net:80a"}, "", 0),
+        ("non-ASCII host", {P: "http://pr\u00f6xy.example.net:8080"}, "", 0),
     ]
 
     def test_fetch(self):

@@ -53,13 +53,18 @@ TREND_GROUPS = {"NOSIG", "BECMG", "TEMPO"}
 
 
 def describe(frame):
-    common.identity(frame, NAME, VERSION, "Latest METAR of an airport station from aviationweather.gov.")
+    common.identity(frame, NAME, VERSION,
+                    "Latest METAR of an airport station from aviationweather.gov.")
 
 
 def _celsius(text):
     if text is None or text.startswith("/"):
         return None
     return -float(text[1:]) if text.startswith("M") else float(text)
+
+
+def _tenths(sign, digits):
+    return (-1 if sign == "1" else 1) * int(digits) / 10.0
 
 
 def decode_metar(report):
@@ -114,9 +119,9 @@ def decode_metar(report):
     for token in remarks:
         exact = RMK_TEMPERATURE_RE.match(token)
         if exact:
-            values["temperature"] = (-1 if exact.group(1) == "1" else 1) * int(exact.group(2)) / 10.0
+            values["temperature"] = _tenths(exact.group(1), exact.group(2))
             if exact.group(3):
-                values["dewpoint"] = (-1 if exact.group(3) == "1" else 1) * int(exact.group(4)) / 10.0
+                values["dewpoint"] = _tenths(exact.group(3), exact.group(4))
             continue
         rain = RMK_PRECIPITATION_RE.match(token)
         if rain:

@@ -112,9 +112,13 @@ def time_limit():
 
 def _system_proxy():
     """(host, port) from OMGetProxies; ("", 0) for a direct connection; None without the module."""
-    module_dir = os.environ.get("NIVO_PROXY_MODULE_DIR")
-    if module_dir and module_dir not in sys.path:
-        sys.path.insert(0, module_dir)
+    here = os.path.dirname(os.path.realpath(__file__))
+    # Installed, the module sits in this folder (already on the path); in a build tree it is
+    # built in <build>/proxy_module beside <build>/Resources/Decoders.
+    for folder in (os.path.join(here, os.pardir, os.pardir, "proxy_module"),
+                   os.environ.get("NIVO_PROXY_MODULE_DIR")):
+        if folder and os.path.isdir(folder) and folder not in sys.path:
+            sys.path.insert(0, folder)
     try:
         import OMGetProxies  # noqa: E402 (optional, built beside the program)
 

@@ -9,13 +9,15 @@ from decoder_support import (METAR, AnswerServer, Reply, answer, decoder_env, fr
 
 def metar_routes(report):
     """Serves one raw report for any station, as the real service does for the station asked."""
-    return {"/api/data/metar": lambda query: Reply(report.encode("ascii"), content_type="text/plain")}
+    return {"/api/data/metar": lambda query: Reply(report.encode("ascii"),
+                                                   content_type="text/plain")}
 
 
 class WeatherTest(unittest.TestCase):
     # (name, raw METAR, expected lines after the empty first line)
     DECODING = [
-        ("knots, gusts, showers and cloud", "EGPF 180920Z 24015G27KT 210V280 9999 -SHRA FEW012 BKN025CB 07/04 Q1008",
+        ("knots, gusts, showers and cloud",
+         "EGPF 180920Z 24015G27KT 210V280 9999 -SHRA FEW012 BKN025CB 07/04 Q1008",
          ["OBS.temperature: 7.0", "OBS.dewpoint: 4.0", "OBS.pressure: 1008.0",
           "OBS.windspeed: 27.8", "OBS.winddirection: 240",
           'OBS.currentconditions:"-SHRA FEW012 BKN025CB"']),
@@ -25,7 +27,8 @@ class WeatherTest(unittest.TestCase):
         ("variable wind has no direction", "LFPG 180930Z VRB03KT 0800 FG VV002 M02/M02 Q1021",
          ["OBS.temperature: -2.0", "OBS.dewpoint: -2.0", "OBS.pressure: 1021.0",
           "OBS.windspeed: 5.6", 'OBS.currentconditions:"FG VV002"']),
-        ("metres per second, negative temperatures", "UUEE 180930Z 05005MPS 9999 -SHSN OVC010CB M12/M15 Q1002",
+        ("metres per second, negative temperatures",
+         "UUEE 180930Z 05005MPS 9999 -SHSN OVC010CB M12/M15 Q1002",
          ["OBS.temperature: -12.0", "OBS.dewpoint: -15.0", "OBS.pressure: 1002.0",
           "OBS.windspeed: 18.0", "OBS.winddirection: 50",
           'OBS.currentconditions:"-SHSN OVC010CB"']),
@@ -33,11 +36,13 @@ class WeatherTest(unittest.TestCase):
          ["OBS.temperature: 5.0", "OBS.dewpoint: 1.0", "OBS.pressure: 1012.0",
           "OBS.windspeed: 20.0", "OBS.winddirection: 0", 'OBS.currentconditions:"SCT030"']),
         ("altimeter in inches, remarks in tenths and the hour's rain",
-         "METAR KSJC 180853Z 31008KT 10SM +TSRA FEW200 M01/M06 A3012 RMK AO2 SLP201 P0003 T10061061",
+         "METAR KSJC 180853Z 31008KT 10SM +TSRA FEW200 M01/M06 A3012 RMK AO2 SLP201 P0003 "
+         "T10061061",
          ["OBS.temperature: -0.6", "OBS.dewpoint: -6.1", "OBS.pressure: 1020.0",
           "OBS.precipitation: 0.76", "OBS.windspeed: 14.8", "OBS.winddirection: 310",
           'OBS.currentconditions:"+TSRA FEW200"']),
-        ("QNH wins over an altimeter given too", "RKSI 180930Z 32010KT 9999 FEW040 03/M08 Q1027 A3033",
+        ("QNH wins over an altimeter given too",
+         "RKSI 180930Z 32010KT 9999 FEW040 03/M08 Q1027 A3033",
          ["OBS.temperature: 3.0", "OBS.dewpoint: -8.0", "OBS.pressure: 1027.0",
           "OBS.windspeed: 18.5", "OBS.winddirection: 320", 'OBS.currentconditions:"FEW040"']),
         ("missing groups are not printed", "EGPO 180920Z AUTO /////KT 9999 NCD 06/// Q////",
@@ -45,7 +50,8 @@ class WeatherTest(unittest.TestCase):
         ("missing temperature, trend weather is no present weather",
          "EHAM 180925Z 22012KT 9999 //// Q1011 TEMPO -RA BKN012",
          ["OBS.pressure: 1011.0", "OBS.windspeed: 22.2", "OBS.winddirection: 220"]),
-        ("special report, correction, recent weather", "SPECI ESSA 180935Z COR 18008KT 4000 BR OVC004 01/01 Q0998 RESN",
+        ("special report, correction, recent weather",
+         "SPECI ESSA 180935Z COR 18008KT 4000 BR OVC004 01/01 Q0998 RESN",
          ["OBS.temperature: 1.0", "OBS.dewpoint: 1.0", "OBS.pressure: 998.0",
           "OBS.windspeed: 14.8", "OBS.winddirection: 180", 'OBS.currentconditions:"BR OVC004"']),
     ]
@@ -53,14 +59,16 @@ class WeatherTest(unittest.TestCase):
     def test_decoding(self):
         for name, report, lines in self.DECODING:
             with self.subTest(name), AnswerServer(metar_routes(report + "\n")) as server:
-                station = report.split()[1] if report.split()[0] in ("METAR", "SPECI") else report.split()[0]
+                words = report.split()
+                station = words[1] if words[0] in ("METAR", "SPECI") else words[0]
                 run = run_decoder(METAR, ["-W", station.lower()], decoder_env(server.url))
                 self.assertEqual(run.returncode, 0, run.stderr)
                 self.assertEqual(run.stdout, frame(*lines))
                 self.assertEqual(server.requests[0][1], {"ids": station, "format": "raw"})
 
     def test_recorded_answer(self):
-        with AnswerServer({"/api/data/metar": Reply(answer("metar_ksjc.txt"), content_type="text/plain")}) as server:
+        routes = {"/api/data/metar": Reply(answer("metar_ksjc.txt"), content_type="text/plain")}
+        with AnswerServer(routes) as server:
             run = run_decoder(METAR, ["-W", "KSJC"], decoder_env(server.url))
         self.assertEqual(run.returncode, 0, run.stderr)
         self.assertIn(b"\r\nOBS.pressure: 1020.0\r\n", run.stdout)
@@ -77,7 +85,8 @@ class WeatherTest(unittest.TestCase):
             ("report of another station", {"/api/data/metar": Reply(report, 200, "text/plain")},
              ["-W", "EGPK"]),
             ("HTTP 500", {"/api/data/metar": Reply(b"error", 500, "text/plain")}, ["-W", "EGPF"]),
-            ("nothing decodable", {"/api/data/metar": Reply(b"EGPF 180920Z NIL\n", 200, "text/plain")},
+            ("nothing decodable",
+             {"/api/data/metar": Reply(b"EGPF 180920Z NIL\n", 200, "text/plain")},
              ["-W", "EGPF"]),
         ]
         for name, routes, args in cases:

@@ -80,7 +80,8 @@ class WeatherTest(unittest.TestCase):
             ("not a number", forecast_routes("open_meteo_forecast_glasgow.json"), ["-W", "nan,1"]),
             ("HTTP 500", {"/v1/forecast": Reply(b"oops", 500, "text/plain")},
              ["-W", "55.8642,-4.2518"]),
-            ("HTTP 400 with a reason", {"/v1/forecast": Reply(answer("open_meteo_error.json"), 400)},
+            ("HTTP 400 with a reason",
+             {"/v1/forecast": Reply(answer("open_meteo_error.json"), 400)},
              ["-W", "55.8642,-4.2518"]),
             ("bad JSON", {"/v1/forecast": Reply(b'{"current": {"temperature_2m": 7.4')},
              ["-W", "55.8642,-4.2518"]),
@@ -114,7 +115,8 @@ class WeatherTest(unittest.TestCase):
             run = run_decoder(OPEN_METEO, ["-W", "55.8642,-4.2518"], env)
         self.assertEqual(run.returncode, 0, run.stderr)
         self.assertIn(b"OBS.temperature: 7.4\r\n", run.stdout)
-        self.assertTrue(proxy.requests[0][0].startswith("http://api.open-meteo.invalid/v1/forecast?"))
+        self.assertTrue(
+            proxy.requests[0][0].startswith("http://api.open-meteo.invalid/v1/forecast?"))
 
     def test_loopback_service_bypasses_the_proxy(self):
         env_proxy = {"http_proxy": "http://127.0.0.1:9"}  # nothing listens there
