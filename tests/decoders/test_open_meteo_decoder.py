@@ -105,7 +105,7 @@ class WeatherTest(unittest.TestCase):
                                   decoder_env(server.url, NIVO_DECODER_TIMEOUT="1.5"), timeout=30)
                 self.assertNotEqual(run.returncode, 0)
                 self.assertEqual(run.stdout, b"")
-                self.assertTrue(run.stderr.strip())
+                self.assertIn(b"gave up after 1.5 seconds", run.stderr)
 
     def test_system_proxy_is_used(self):
         # The loopback server plays the proxy: it sees the absolute address of the real site.
