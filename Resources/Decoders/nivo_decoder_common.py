@@ -164,7 +164,7 @@ class Http:
             urllib.request.ProxyHandler({"http": address, "https": address}))
 
     def get(self, url):
-        """The body of a 200 answer; raises DecoderError for anything else."""
+        """The body of a 200 answer (empty for 204); raises DecoderError for anything else."""
         remaining = self._deadline.remaining()
         request = urllib.request.Request(url, headers={"User-Agent": USER_AGENT})
         try:
@@ -176,6 +176,8 @@ class Http:
         except (urllib.error.URLError, http.client.HTTPException, OSError, ValueError) as error:
             reason = getattr(error, "reason", None) or error or type(error).__name__
             raise DecoderError("cannot read %s: %s" % (_site(url), reason))
+        if status == 204:  # some services answer "nothing found" with no content
+            return b""
         if status != 200:
             raise DecoderError("HTTP status %d from %s" % (status, _site(url)))
         return body

@@ -152,7 +152,7 @@ class LookupTest(unittest.TestCase):
         self.assertEqual(asked[0]["bbox"], "55.120,-5.180,56.620,-3.680")
 
     def test_nothing_found(self):
-        routes = {"/api/data/stationinfo": Reply(b""),
+        routes = {"/api/data/stationinfo": Reply(b"", 204),
                   "/v1/search": Reply(answer("open_meteo_geocoding_none.json"))}
         for text in ('"ZZZZ"', '"Xyzzyville"', '""'):
             with self.subTest(text), AnswerServer(routes) as server:
