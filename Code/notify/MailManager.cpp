@@ -32,5 +32,6 @@ bool MailManager::deliverMessage(const QString &body, const QString &subject, co
     NSLog(QStringLiteral("MailManager: no mail transport is set up; the message \"%1\" to '%2' "
                          "was not sent.")
               .arg(subject, to));
+    Q_EMIT deliveryFailed(subject, to);
     return false;
 }

@@ -22,6 +22,10 @@ public:
     // delivery. Safe to call from any thread.
     bool deliverMessage(const QString &body, const QString &subject, const QString &to);
 
+Q_SIGNALS:
+    // Emitted on the calling thread for every message that could not be sent.
+    void deliveryFailed(const QString &subject, const QString &to);
+
 private:
     NivoController *controller = nullptr;   // not owned
 };

@@ -33,7 +33,7 @@ void TaskWrapper::startProcess()
     task.setProcessChannelMode(QProcess::MergedChannels);
     task.setStandardInputFile(QProcess::nullDevice());
     connect(&task, &QProcess::readyReadStandardOutput, this, &TaskWrapper::getData);
-    connect(&task, &QProcess::finished, this, [this] {
+    finishedConnection = connect(&task, &QProcess::finished, this, [this] {
         killTimer.stop();
         getData();
         stopProcess();
@@ -57,7 +57,11 @@ void TaskWrapper::stopProcess()
 {
     if (!controller)
         return;
+    QObject::disconnect(finishedConnection);
     if (isRunning()) {
+        // Take in what already waits in the pipe (without waiting for more), then end it.
+        for (int polls = 0; polls < 16 && task.waitForReadyRead(0); ++polls) {
+        }
         task.terminate();
         killTimer.start();
     }

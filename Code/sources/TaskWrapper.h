@@ -34,6 +34,7 @@ private:
 
     QProcess task;
     QTimer killTimer;
+    QMetaObject::Connection finishedConnection;
     TaskWrapperController *controller = nullptr;   // not owned
     QStringList arguments;                         // [0] is the executable
 };
