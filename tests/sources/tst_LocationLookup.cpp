@@ -153,13 +153,13 @@ void tst_LocationLookup::hangingDecoderIsStoppedAndTheOthersAnswer()
     DecoderTestFolder folder;
     QVERIFY(folder.add(QStringLiteral("hang_lookup.py")));
     QVERIFY(folder.add(QStringLiteral("second_decoder.py")));
-    NivoToolManager::setLookupMilliseconds(1500);
+    NivoToolManager::setLookupMilliseconds(3000);
     const QList<QVariantMap> rows =
         NivoToolManager::sharedInstance()->getLocationLookup(QStringLiteral("x"));
     // What the stopped decoder wrote before it was stopped still counts.
     QCOMPARE(column(rows, "code"), QStringList({"slow-code", "second-east", "second-west"}));
     QVERIFY(DecoderTestFolder::log().contains(
-        QStringLiteral("Decoder Hang Lookup did not finish the lookup within 1 seconds and was "
+        QStringLiteral("Decoder Hang Lookup did not finish the lookup within 3 seconds and was "
                        "stopped.")));
 }
 

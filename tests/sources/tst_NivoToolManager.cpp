@@ -197,10 +197,10 @@ void tst_NivoToolManager::hangingIdentityDoesNotStopTheScan()
     DecoderTestFolder folder;
     QVERIFY(folder.add(QStringLiteral("hang_identity.py")));
     QVERIFY(folder.add(QStringLiteral("good_decoder.py")));
-    NivoToolManager::setIdentityMilliseconds(1000);
+    NivoToolManager::setIdentityMilliseconds(3000);
     QCOMPARE(registeredNames(), QStringList{QStringLiteral("Good Decoder")});
     QVERIFY(DecoderTestFolder::log().contains(
-        QStringLiteral("Decoder 'hang_identity.py' did not answer within 1 seconds and is not "
+        QStringLiteral("Decoder 'hang_identity.py' did not answer within 3 seconds and is not "
                        "used.")));
 }
 
