@@ -404,22 +404,18 @@ bool FastMonthReader::read(const char *begin, const char *end, MonthHeader *head
     if (!cursor.literal("?>"))
         return false;
 
+    // Only the document type and root element the standard writers put there.
     cursor.skipSpace();
-    if (cursor.literal("<!DOCTYPE")) {
-        const char *doctype = cursor.p;
-        if (!cursor.find('>') || std::memchr(doctype, '[', size_t(cursor.p - doctype)))
+    if (cursor.literal("<!DOCTYPE plist PUBLIC ")) {
+        if (!cursor.literal("\"-//Apple//DTD PLIST 1.0//EN\"") &&
+            !cursor.literal("\"-//Apple Computer//DTD PLIST 1.0//EN\""))
             return false;
-        ++cursor.p;
+        if (!cursor.literal(" \"http://www.apple.com/DTDs/PropertyList-1.0.dtd\">"))
+            return false;
         cursor.skipSpace();
     }
-    if (!cursor.literal("<plist")) {
+    if (!cursor.literal("<plist version=\"1.0\">"))
         return false;
-    }
-    const char *attributes = cursor.p;
-    if (!cursor.find('>') || cursor.p[-1] == '/' ||
-        std::memchr(attributes, '<', size_t(cursor.p - attributes)))
-        return false;
-    ++cursor.p;
     cursor.skipSpace();
     if (!cursor.literal("<dict>"))
         return false;
