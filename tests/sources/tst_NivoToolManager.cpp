@@ -5,6 +5,7 @@
 #include <QJsonArray>
 #include <QJsonObject>
 #include <QSignalSpy>
+#include <QTimer>
 #include <csignal>
 #include <unistd.h>
 
@@ -198,7 +199,13 @@ void tst_NivoToolManager::hangingIdentityDoesNotStopTheScan()
     QVERIFY(folder.add(QStringLiteral("hang_identity.py")));
     QVERIFY(folder.add(QStringLiteral("good_decoder.py")));
     NivoToolManager::setIdentityMilliseconds(3000);
+    // The event loop keeps running during the scan; a caller reached from it finds the
+    // registry being built instead of starting a second scan.
+    NivoToolManager *duringScan = nullptr;
+    QTimer::singleShot(50, [&duringScan] { duringScan = NivoToolManager::sharedInstance(); });
     QCOMPARE(registeredNames(), QStringList{QStringLiteral("Good Decoder")});
+    QCOMPARE(duringScan, NivoToolManager::sharedInstance());
+    QCOMPARE(DecoderTestFolder::log().count(QStringLiteral("Nivo ToolManager Version")), 1);
     QVERIFY(DecoderTestFolder::log().contains(
         QStringLiteral("Decoder 'hang_identity.py' did not answer within 3 seconds and is not "
                        "used.")));
