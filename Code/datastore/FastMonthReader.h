@@ -1,0 +1,25 @@
+#pragma once
+#include "MonthFileReader.h"
+#include "WeatherSample.h"
+
+// A single pass over the bytes of a month file in the standard XML property-list form (keys in
+// ascending order), with no objects built and numbers parsed in place. It accepts a strict
+// subset of property lists and gives for them the same records as the property-list parser;
+// for anything else it returns false and the caller reads the file with MonthFileReader.
+class FastMonthReader final
+{
+public:
+    FastMonthReader() = delete;
+
+    // samples must hold MonthFilePaths::maximumSamples records. Never reads outside
+    // [begin, end).
+    static bool read(const char *begin, const char *end, MonthHeader *header,
+                     WeatherSample *samples);
+
+    // The steps of the scan, each advancing *position on success.
+    static bool checkXMLVersion(const char **position, const char *end);
+    static bool checkFileEncoding(const char **position, const char *end);
+    static bool moveToDict(const char **position, const char *end);
+    static bool extractSampleFromFile(WeatherSample *sample, const char **position,
+                                      const char *end);
+};

@@ -1,0 +1,133 @@
+#include "MonthFileWriter.h"
+
+#include "FastMonthReader.h"
+#include "MonthFilePaths.h"
+#include "MonthFileReader.h"
+#include "PlistTree.h"
+#include "core/LogManager.h"
+#include "core/TimeBaseManager.h"
+
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+#include <QSaveFile>
+#include <fcntl.h>
+#include <memory>
+#include <plist/plist.h>
+#include <unistd.h>
+
+namespace {
+
+bool failBeforeRename = false;
+
+bool syncFolder(const QString &folder)
+{
+    const int fd =
+        ::open(QFile::encodeName(folder).constData(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    if (fd < 0)
+        return false;
+    const bool synced = ::fsync(fd) == 0;
+    ::close(fd);
+    return synced;
+}
+
+// True when a file at path exists and the readers would reject it (empty or corrupt).
+bool isRejectedFile(const QString &path)
+{
+    if (!QFileInfo::exists(path))
+        return false;
+    MonthReadStatus status = MonthReadStatus::Missing;
+    const QByteArray bytes = MonthFileReader::loadFile(path, &status);
+    if (status == MonthReadStatus::Missing)
+        return false;   // vanished or unreadable: the rename below decides
+    if (status != MonthReadStatus::Ok)
+        return true;
+    const auto samples = std::make_unique<WeatherSample[]>(MonthFilePaths::maximumSamples);
+    MonthHeader header;
+    if (FastMonthReader::read(bytes.constData(), bytes.constData() + bytes.size(), &header,
+                              samples.get()))
+        return false;
+    return MonthFileReader::readSamples(bytes, &header, samples.get()) != MonthReadStatus::Ok;
+}
+
+}   // namespace
+
+void MonthFileWriter::setFailBeforeRenameForTesting(bool fail)
+{
+    failBeforeRename = fail;
+}
+
+QByteArray MonthFileWriter::toXml(const MonthDictionary &month)
+{
+    QVariantMap rootKeys = month.otherKeys;
+    rootKeys.insert(QStringLiteral("data_version"), month.data_version);
+    rootKeys.insert(QStringLiteral("date_of_last_sample"), month.date_of_last_sample);
+    rootKeys.insert(QStringLiteral("month_start_date"), month.month_start_date);
+    rootKeys.insert(QStringLiteral("number_of_samples"), month.number_of_samples());
+    rootKeys.insert(QStringLiteral("sampleArray"), QVariant());   // built below, not copied
+
+    plist_t root = plist_new_dict();
+    for (const QByteArray &key : PlistTree::sortedKeys(rootKeys)) {
+        if (key == "sampleArray") {
+            plist_t array = plist_new_array();
+            for (const QVariantMap &sample : month.sampleArray)
+                plist_array_append_item(array, PlistTree::dictFromMap(sample));
+            plist_dict_set_item(root, key.constData(), array);
+        } else {
+            plist_dict_set_item(root, key.constData(),
+                                PlistTree::fromVariant(rootKeys.value(QString::fromUtf8(key))));
+        }
+    }
+    const QByteArray xml = PlistTree::toXml(root);
+    plist_free(root);
+    return xml;
+}
+
+bool MonthFileWriter::writeFileAtomically(const QString &path, const QByteArray &bytes)
+{
+    QSaveFile file(path);
+    if (!file.open(QIODevice::WriteOnly))
+        return false;
+    if (file.write(bytes) != bytes.size() || !file.flush() || ::fsync(file.handle()) != 0) {
+        file.cancelWriting();
+        return false;
+    }
+    if (failBeforeRename) {
+        file.cancelWriting();
+        return false;
+    }
+    if (!file.commit())
+        return false;
+    syncFolder(QFileInfo(path).absolutePath());
+    return true;
+}
+
+MonthSaveStatus MonthFileWriter::save(const MonthDictionary &month, const QString &path)
+{
+    if (month.number_of_samples() > MonthFilePaths::maximumSamples)
+        return MonthSaveStatus::WriteFailed;
+    if (isRejectedFile(path))
+        return MonthSaveStatus::TargetRejected;
+    if (!QDir().mkpath(QFileInfo(path).absolutePath()))
+        return MonthSaveStatus::WriteFailed;
+    const QByteArray xml = toXml(month);
+    if (xml.isEmpty() || !writeFileAtomically(path, xml))
+        return MonthSaveStatus::WriteFailed;
+    return MonthSaveStatus::Saved;
+}
+
+QString MonthFileWriter::keepRejectedFile(const QString &path)
+{
+    const QString stamp = TimeBaseManager::sharedInstance()->getCurrentTimeAsDate().toString(
+        QStringLiteral("yyyyMMdd-HHmmss"));
+    const QString base = path + QStringLiteral(".corrupt-") + stamp;
+    QString target = base;
+    for (int counter = 1; QFileInfo::exists(target); ++counter)
+        target = base + QLatin1Char('-') + QString::number(counter);
+    if (!QFile::rename(path, target))
+        return {};
+    syncFolder(QFileInfo(path).absolutePath());
+    LogManager::sharedInstance()->do_log_entry(
+        QStringLiteral("Kept the unreadable month file as %1").arg(target));
+    return target;
+}

@@ -1,0 +1,408 @@
+#include "NivoToolManager.h"
+#include "DecoderFrame.h"
+#include "DecoderIdentityQuery.h"
+#include "DecoderOutputNormaliser.h"
+#include "DecoderRegistryFile.h"
+#include "core/Localization.h"
+#include "core/LogManager.h"
+#include "core/NivoFormat.h"
+#include "core/NivoPaths.h"
+#include "settings/SettingsStore.h"
+
+#include <QCoreApplication>
+#include <QDir>
+#include <QEventLoop>
+#include <QFile>
+#include <QFileInfo>
+#include <QStringDecoder>
+#include <QTimer>
+
+namespace {
+std::unique_ptr<NivoToolManager> &sharedManager()
+{
+    static std::unique_ptr<NivoToolManager> manager;
+    return manager;
+}
+
+int &identityLimit()
+{
+    static int milliseconds = NivoToolManager::defaultIdentityMilliseconds;
+    return milliseconds;
+}
+
+int &lookupLimit()
+{
+    static int milliseconds = NivoToolManager::defaultLookupMilliseconds;
+    return milliseconds;
+}
+
+QString L(const char *key)
+{
+    return Localization::text(QString::fromUtf8(key));
+}
+
+void logEntry(const QString &text)
+{
+    LogManager::sharedInstance()->do_log_entry(text);
+}
+
+QString workingDirectory()
+{
+    const QString dir = NivoPaths::decoderWorkingDir();
+    QDir().mkpath(dir);
+    return dir;
+}
+
+// Runs a decoder in lookup mode with its standard output into outputFile; false when it did
+// not finish within the time limit and was killed.
+bool runLookupDecoder(const QString &path, const QString &argument, const QString &outputFile)
+{
+    QProcess process;
+    process.setProgram(path);
+    process.setArguments({QStringLiteral("-L"), argument});
+    process.setWorkingDirectory(workingDirectory());
+    process.setStandardInputFile(QProcess::nullDevice());
+    process.setStandardOutputFile(outputFile, QIODevice::Truncate);
+    process.setProcessChannelMode(QProcess::ForwardedErrorChannel);
+
+    QEventLoop loop;
+    QTimer limit;
+    limit.setSingleShot(true);
+    bool ended = false;
+    bool timedOut = false;
+    const auto end = [&] {
+        ended = true;
+        loop.quit();
+    };
+    QObject::connect(&process, &QProcess::finished, &loop, end);
+    QObject::connect(&process, &QProcess::errorOccurred, &loop, [&](QProcess::ProcessError error) {
+        if (error == QProcess::FailedToStart)
+            end();
+    });
+    QObject::connect(&limit, &QTimer::timeout, &loop, [&] {
+        timedOut = true;
+        process.kill();
+        end();
+    });
+    limit.start(lookupLimit());
+    process.start(QIODevice::ReadOnly);
+    if (!ended)
+        loop.exec(QEventLoop::ExcludeUserInputEvents);
+    process.disconnect();
+    if (process.state() != QProcess::NotRunning) {
+        process.kill();
+        process.waitForFinished(1000);
+    }
+    return !timedOut;
+}
+}   // namespace
+
+NivoToolManager *NivoToolManager::sharedInstance()
+{
+    auto &manager = sharedManager();
+    if (!manager) {
+        // Stored before the scan, so a caller reached from the scan's event loop finds it.
+        manager = std::make_unique<NivoToolManager>();
+        manager->scanDecoderFolder();
+    }
+    return manager.get();
+}
+
+void NivoToolManager::resetSharedInstance()
+{
+    sharedManager().reset();
+}
+
+void NivoToolManager::setIdentityMilliseconds(int milliseconds)
+{
+    identityLimit() = milliseconds > 0 ? milliseconds : defaultIdentityMilliseconds;
+}
+
+void NivoToolManager::setLookupMilliseconds(int milliseconds)
+{
+    lookupLimit() = milliseconds > 0 ? milliseconds : defaultLookupMilliseconds;
+}
+
+NivoToolManager::NivoToolManager(QObject *parent) : QObject(parent) {}
+
+NivoToolManager::~NivoToolManager()
+{
+    if (kickerTask) {
+        kickerTask->disconnect(this);
+        // Ending with the program, not restarting it: the script ends on SIGTERM.
+        if (kickerTask->state() != QProcess::NotRunning) {
+            kickerTask->terminate();
+            kickerTask->waitForFinished(1000);
+        }
+    }
+}
+
+void NivoToolManager::scanDecoderFolder()
+{
+    if (scanning)
+        return;
+    scanning = true;
+    toolsArray.clear();
+    logEntry(NivoFormat::format(L("Nivo ToolManager Version %i."), {toolManagerVersion}));
+
+    extToolPath = NivoPaths::decoderDir();
+    // Sorted by name, so that the first of two decoders with the same name is the same on
+    // every machine.
+    dirContent =
+        QDir(extToolPath)
+            .entryList(QDir::AllEntries | QDir::Hidden | QDir::System | QDir::NoDotAndDotDot,
+                       QDir::Name);
+
+    struct Candidate
+    {
+        QString fileName;
+        std::unique_ptr<DecoderIdentityQuery> query;
+    };
+    std::vector<Candidate> candidates;
+    const QString workDir = workingDirectory();
+    for (const QString &fileName : std::as_const(dirContent)) {
+        if (fileName.startsWith(u'.'))
+            continue;
+        const QFileInfo info(extToolPath + u'/' + fileName);
+        if (!info.exists() || info.isDir() || !info.isExecutable())
+            continue;
+        candidates.push_back({fileName, std::make_unique<DecoderIdentityQuery>(
+                                            info.filePath(), workDir, identityLimit())});
+    }
+
+    QEventLoop loop;
+    const auto allDone = [&candidates] {
+        return std::all_of(candidates.begin(), candidates.end(),
+                           [](const Candidate &c) { return c.query->isDone(); });
+    };
+    for (Candidate &candidate : candidates) {
+        connect(candidate.query.get(), &DecoderIdentityQuery::finished, &loop, [&] {
+            if (allDone())
+                loop.quit();
+        });
+        candidate.query->start();
+    }
+    if (!allDone())
+        loop.exec(QEventLoop::ExcludeUserInputEvents);
+
+    for (const Candidate &candidate : candidates) {
+        if (candidate.query->timedOut()) {
+            logEntry(NivoFormat::format(
+                L("Decoder '%@' did not answer within %i seconds and is not used."),
+                {candidate.fileName, identityLimit() / 1000}));
+            continue;
+        }
+        decode_version(candidate.query->output(), candidate.fileName);
+    }
+    scanning = false;
+}
+
+QString NivoToolManager::getToolPath(const QString &name) const
+{
+    for (const QVariantMap &tool : toolsArray) {
+        if (tool.value(QStringLiteral("decoderName")).toString() == name)
+            return tool.value(QStringLiteral("decoderPath")).toString();
+    }
+    return {};
+}
+
+QString NivoToolManager::removeNewlines(const QString &text)
+{
+    return DecoderFrame::removeNewlines(text);
+}
+
+bool NivoToolManager::decode_int(const QString &output, const QString &key, int *int_return)
+{
+    return DecoderFrame::decode_int(output, key, int_return);
+}
+
+bool NivoToolManager::decode_float(const QString &output, const QString &key, float *float_return)
+{
+    return DecoderFrame::decode_float(output, key, float_return);
+}
+
+bool NivoToolManager::decode_string(const QString &output, const QString &key,
+                                    QString *string_return)
+{
+    return DecoderFrame::decode_string(output, key, string_return);
+}
+
+void NivoToolManager::decode_version(const QString &output, const QString &fileName)
+{
+    const QString text = removeNewlines(output);
+    int protocol = 0;
+    const bool gotProtocol = decode_int(text, QStringLiteral("protocolversion:"), &protocol);
+    QString name;
+    QString author;
+    QString version;
+    QString comment;
+    const bool gotName = decode_string(text, QStringLiteral("decodername:"), &name);
+    if (gotName) {
+        decode_string(text, QStringLiteral("authorname:"), &author);
+        decode_string(text, QStringLiteral("decoderversionnumber:"), &version);
+        decode_string(text, QStringLiteral("decodercomment:"), &comment);
+    }
+    if (gotProtocol && protocol == 1 && gotName)
+        addtoValidToolsList(extToolPath + u'/' + fileName, name, version, author, comment);
+}
+
+void NivoToolManager::addtoValidToolsList(const QString &path, const QString &name,
+                                          const QString &version, const QString &author,
+                                          const QString &comment)
+{
+    logEntry(NivoFormat::format(L("Registered %@"), {name}));
+    toolsArray.append(QVariantMap{
+        {QStringLiteral("decoderPath"), path},
+        {QStringLiteral("decoderName"), name},
+        {QStringLiteral("decoderVersion"), version},
+        {QStringLiteral("decoderAuthor"), author},
+        {QStringLiteral("decoderComment"), comment},
+    });
+    DecoderRegistryFile::write(toolsArray);   // nothing reads it back; a failure is harmless
+}
+
+QList<QVariantMap> NivoToolManager::getLocationLookup(const QString &searchText)
+{
+    QList<QVariantMap> result;
+    if (lookupRunning)
+        return result;
+    lookupRunning = true;
+    for (int i = 0; i < getNumberOfDecoders(); ++i)
+        get_lookup_result(searchText, i, &result);
+    lookupRunning = false;
+    Q_EMIT finishLocationLookupIndicator();
+    return result;
+}
+
+void NivoToolManager::get_lookup_result(const QString &searchText, int tool_id,
+                                        QList<QVariantMap> *result)
+{
+    if (tool_id < 0 || tool_id >= getNumberOfDecoders())
+        return;
+    const QVariantMap &tool = toolsArray.at(tool_id);
+    const QString name = tool.value(QStringLiteral("decoderName")).toString();
+    logEntry(NivoFormat::format(L("Looking up %@ with %@."), {searchText, name}));
+
+    const QString lookupFile = workingDirectory() + QStringLiteral("/lookup.txt");
+    {
+        QFile file(lookupFile);
+        if (!file.open(QIODevice::WriteOnly | QIODevice::Truncate))
+            return;
+    }
+    // One argument, passed as it stands: no shell ever sees the search text.
+    const QString argument = u'"' + searchText + u'"';
+    if (!runLookupDecoder(tool.value(QStringLiteral("decoderPath")).toString(), argument,
+                          lookupFile)) {
+        logEntry(NivoFormat::format(
+            L("Decoder %@ did not finish the lookup within %i seconds and was stopped."),
+            {name, lookupLimit() / 1000}));
+    }
+    decodeNormalisedLocationResult(result, readLookupFile(lookupFile), tool_id);
+}
+
+QString NivoToolManager::readLookupFile(const QString &path) const
+{
+    QFile file(path);
+    if (!file.open(QIODevice::ReadOnly))
+        return {};
+    DecoderOutputNormaliser normaliser;
+    QStringDecoder decoder(QStringDecoder::Utf8);
+    while (!file.atEnd() && !normaliser.truncated()) {
+        const QByteArray chunk = file.read(65536);
+        if (chunk.isEmpty())
+            break;
+        normaliser.append(QString(decoder.decode(chunk)));
+    }
+    return normaliser.text();
+}
+
+void NivoToolManager::decodeLocationResult(QList<QVariantMap> *result, const QString &output,
+                                           int decoder_ref)
+{
+    decodeNormalisedLocationResult(result, removeNewlines(output), decoder_ref);
+}
+
+void NivoToolManager::decodeNormalisedLocationResult(QList<QVariantMap> *result,
+                                                     const QString &text, int decoder_ref)
+{
+    Q_EMIT incrementLocationLookupIndicator();
+    const QString decoderName =
+        decoder_ref >= 0 && decoder_ref < getNumberOfDecoders()
+            ? toolsArray.at(decoder_ref).value(QStringLiteral("decoderName")).toString()
+            : QString();
+
+    // Each group is service:, location: and url:, each followed by its quoted text.
+    const QString keys[] = {QStringLiteral("service:"), QStringLiteral("location:"),
+                            QStringLiteral("url:")};
+    qsizetype position = 1;
+    for (;;) {
+        QString values[3];
+        for (int k = 0; k < 3; ++k) {
+            const qsizetype at = DecoderFrame::keyPosition(text, keys[k], position);
+            if (at < 0 || !DecoderFrame::quotedText(text, at, &values[k], &position))
+                return;
+        }
+        result->append(QVariantMap{
+            {QStringLiteral("serverName"), values[0]},
+            {QStringLiteral("server"), decoder_ref},
+            {QStringLiteral("city"), values[1]},
+            {QStringLiteral("code"), values[2]},
+            {QStringLiteral("decoderName"), decoderName},
+        });
+    }
+}
+
+bool NivoToolManager::isKickerRunning() const
+{
+    return kickerTask && kickerTask->state() != QProcess::NotRunning;
+}
+
+qint64 NivoToolManager::kickerProcessId() const
+{
+    return kickerTask ? kickerTask->processId() : 0;
+}
+
+void NivoToolManager::launchKicker()
+{
+    if (!SettingsStore::sharedInstance()->boolForKey(QStringLiteral("kicker")) || isKickerRunning())
+        return;
+    logEntry(L("Launching kicker"));
+    NSLogVerbose(QStringLiteral("Launching Nivo kicker"));
+
+    const QString folder = NivoPaths::resourceDir() + QStringLiteral("/Support_Applications");
+    // The script restarts the program as it was started: same executable, same arguments.
+    QStringList arguments{QCoreApplication::applicationFilePath()};
+    arguments += QCoreApplication::arguments().mid(1);
+
+    kickerTask = std::make_unique<QProcess>();
+    kickerTask->setProgram(folder + QStringLiteral("/reboot_nivo.py"));
+    kickerTask->setArguments(arguments);
+    kickerTask->setWorkingDirectory(folder);
+    kickerTask->setStandardInputFile(QProcess::nullDevice());
+    // No pipes to us: the script must outlive this process without a broken pipe.
+    kickerTask->setProcessChannelMode(QProcess::ForwardedChannels);
+    connect(kickerTask.get(), &QProcess::errorOccurred, this, [this](QProcess::ProcessError error) {
+        if (error == QProcess::FailedToStart && kickerTask)
+            NSLog(QStringLiteral("Nivo kicker could not be started: ") + kickerTask->errorString());
+    });
+    kickerTask->start(QIODevice::ReadOnly);
+}
+
+void NivoToolManager::quitKicker()
+{
+    if (!isKickerRunning()) {
+        kickerTask.reset();
+        return;
+    }
+    logEntry(L("Quitting kicker"));
+    NSLogVerbose(QStringLiteral("Quitting Nivo kicker"));
+    kickerTask->disconnect(this);
+    kickerTask->terminate();
+    // A short wait, so the script has ended before this process does and cannot take the
+    // program's end for a hang to recover from.
+    if (!kickerTask->waitForFinished(1000)) {
+        kickerTask->kill();
+        kickerTask->waitForFinished(1000);
+    }
+    kickerTask.reset();
+}

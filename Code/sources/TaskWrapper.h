@@ -1,0 +1,40 @@
+#pragma once
+#include <QObject>
+#include <QProcess>
+#include <QStringList>
+#include <QTimer>
+
+class TaskWrapperController;
+
+// Runs one decoder as a child process, standard output and standard error together, and
+// reports its output to a controller as it arrives.
+class TaskWrapper final : public QObject
+{
+    Q_OBJECT
+    Q_DISABLE_COPY_MOVE(TaskWrapper)
+public:
+    // How long a stopped process may take to end before it is killed.
+    static constexpr int killGraceMilliseconds = 2000;
+
+    TaskWrapper(TaskWrapperController *controller, QStringList arguments,
+                QObject *parent = nullptr);
+    ~TaskWrapper() override;
+
+    void startProcess();
+    // Asks the process to end, delivers the output read so far and tells the controller
+    // processFinished; safe to call twice, the controller hears processFinished once.
+    void stopProcess();
+    // Forgets the controller without telling it anything (a run that was replaced).
+    void detachController() { controller = nullptr; }
+    bool isRunning() const { return task.state() != QProcess::NotRunning; }
+    qint64 processId() const { return task.processId(); }
+
+private:
+    void getData();
+
+    QProcess task;
+    QTimer killTimer;
+    QMetaObject::Connection finishedConnection;
+    TaskWrapperController *controller = nullptr;   // not owned
+    QStringList arguments;                         // [0] is the executable
+};

@@ -1,0 +1,65 @@
+#pragma once
+#include "DecoderOutputNormaliser.h"
+#include "DecoderReading.h"
+#include "TaskWrapperController.h"
+
+#include <QObject>
+#include <QPointer>
+#include <QStringDecoder>
+#include <QTimer>
+
+class NivoController;
+class TaskWrapper;
+
+// Runs one decoder in weather mode at a time, bounds its run with a watch timer and turns its
+// output into the DecoderReading. The result is announced through TimeBaseManager's
+// weatherIsReady signal (a 0.1-second timer), after which get_latest_weather() holds it.
+class ToolManagerDataLookup final : public QObject, public TaskWrapperController
+{
+    Q_OBJECT
+    Q_DISABLE_COPY_MOVE(ToolManagerDataLookup)
+public:
+    static constexpr int defaultWatchMilliseconds = 150000;
+
+    static ToolManagerDataLookup *sharedInstance();
+    static void resetSharedInstance();
+    explicit ToolManagerDataLookup(QObject *parent = nullptr);
+    ~ToolManagerDataLookup() override;
+
+    // Test seam: the watch timer's length for runs started afterwards.
+    static void setWatchMilliseconds(int milliseconds);
+    static int watchMilliseconds();
+
+    void setMyController(NivoController *newController) { controller = newController; }
+    NivoController *getController() const { return controller; }
+
+    // Starts a run of the named decoder with -W and the address; a decoder that is not
+    // registered is logged and gives no result.
+    void fetchWeather(const QString &address, const QString &toolName);
+    const DecoderReading &get_latest_weather() const { return my_weather; }
+    // Ends a running decoder now; its output so far is read as a normal result.
+    void killAnyDecoders();
+    bool isDecoderRunning() const { return task_running; }
+    qint64 decoderProcessId() const;
+
+    void startExecWatchTimer();
+    void stopExecTimer();
+    void toolTimedOut();
+
+    void processStarted() override;
+    void parse_chunk(const QByteArray &data) override;
+    void processFinished() override;
+
+private:
+    void readWeather(const QString &output);
+
+    NivoController *controller = nullptr;   // not owned
+    QPointer<TaskWrapper> myTask;           // child of this object
+    bool task_running = false;
+    DecoderOutputNormaliser stdOut;   // normalised as it arrives
+    QStringDecoder stdOutDecoder;
+    QTimer TMExecTimer;
+    bool timeout_flag = false;
+    QString current_tool_name;
+    DecoderReading my_weather;
+};

@@ -1,0 +1,305 @@
+#include "DecoderTestFolder.h"
+#include "sources/DecoderReading.h"
+
+#include <QJsonArray>
+#include <QJsonObject>
+#include <QSignalSpy>
+#include <csignal>
+
+namespace {
+bool processExists(qint64 pid)
+{
+    return pid > 0 && ::kill(pid_t(pid), 0) == 0;
+}
+
+// Runs the named decoder with the address and waits for the result timer.
+bool fetch(const QString &address, const QString &decoderName)
+{
+    QSignalSpy ready(TimeBaseManager::sharedInstance(), &TimeBaseManager::weatherIsReady);
+    ToolManagerDataLookup::sharedInstance()->fetchWeather(address, decoderName);
+    return ready.wait(20000) && ready.size() == 1;
+}
+
+const DecoderReading &reading()
+{
+    return ToolManagerDataLookup::sharedInstance()->get_latest_weather();
+}
+}   // namespace
+
+class tst_ToolManagerDataLookup final : public QObject
+{
+    Q_OBJECT
+
+private Q_SLOTS:
+    void cleanup();
+    void frames_data();
+    void frames();
+    void fullReadingWithTheAddressAsOneArgument();
+    void standardErrorIsCollected();
+    void missingValuesKeepEarlierOnes();
+    void unknownDecoderIsLoggedAndGivesNoResult();
+    void timeOut_data();
+    void timeOut();
+    void killAnyDecodersReadsTheOutputSoFar();
+    void runawayOutputIsCapped();
+    void aNewRunReplacesARunningOne();
+};
+
+void tst_ToolManagerDataLookup::cleanup()
+{
+    ToolManagerDataLookup::setWatchMilliseconds(ToolManagerDataLookup::defaultWatchMilliseconds);
+}
+
+// The frame rules through a real decoder: frame_printer.sh prints the file named by its
+// address byte for byte. Expected: "T" temperature, "P" pressure, "C" conditions, "-" absent.
+void tst_ToolManagerDataLookup::frames_data()
+{
+    QTest::addColumn<QByteArray>("frame");
+    QTest::addColumn<QString>("temperature");
+    QTest::addColumn<QString>("pressure");
+    QTest::addColumn<QString>("conditions");
+
+    QTest::newRow("plain lines") << QByteArray("\nOBS.temperature: 5\nOBS.pressure: 1002\n"
+                                               "OBS.currentconditions: \"Fog\"\n")
+                                 << "5"
+                                 << "1002"
+                                 << "Fog";
+    QTest::newRow("CR LF") << QByteArray("\r\nOBS.temperature: -1.5\r\nOBS.pressure: 990\r\n")
+                           << "-1.5"
+                           << "990"
+                           << "-";
+    QTest::newRow("key at the first character")
+        << QByteArray("OBS.temperature: 5\nOBS.pressure: 1002\n") << "-"
+        << "1002"
+        << "-";
+    QTest::newRow("two blanks and a tab") << QByteArray("\nOBS.temperature:  \t8\n") << "8"
+                                          << "-"
+                                          << "-";
+    QTest::newRow("number at the end without a space")
+        << QByteArray("\nOBS.pressure: 1002\nOBS.temperature: 3") << "-"
+        << "1002"
+        << "-";
+    QTest::newRow("text with spaces over two lines")
+        << QByteArray("\nOBS.currentconditions: \"Heavy rain\nand wind\"\n") << "-"
+        << "-"
+        << "Heavy rain and wind";
+    QTest::newRow("bytes above 127 in the text")
+        << QByteArray("\nOBS.temperature: 2\nOBS.currentconditions: \"Schnee, \xe2\x88\x92"
+                      "2 \xc2\xb0"
+                      "C\"\n")
+        << "2"
+        << "-" << QStringLiteral("Schnee, \u22122 \u00b0C");
+    QTest::newRow("nothing at all") << QByteArray() << "-"
+                                    << "-"
+                                    << "-";
+}
+
+void tst_ToolManagerDataLookup::frames()
+{
+    QFETCH(QByteArray, frame);
+    QFETCH(QString, temperature);
+    QFETCH(QString, pressure);
+    QFETCH(QString, conditions);
+
+    DecoderTestFolder folder;
+    QVERIFY(folder.add(QStringLiteral("frame_printer.sh")));
+    const QString framePath = folder.path() + QStringLiteral("/frame.txt");
+    QVERIFY(DecoderTestFolder::write(framePath, frame));
+    QCOMPARE(NivoToolManager::sharedInstance()->getNumberOfDecoders(), 1);
+
+    QVERIFY(fetch(framePath, QStringLiteral("Frame Printer")));
+    QCOMPARE(reading().temperature_received, temperature != QLatin1String("-"));
+    if (reading().temperature_received)
+        QCOMPARE(reading().temperature, temperature.toFloat());
+    QCOMPARE(reading().pressure_received, pressure != QLatin1String("-"));
+    if (reading().pressure_received)
+        QCOMPARE(reading().pressure, pressure.toFloat());
+    QCOMPARE(reading().conditions_received, conditions != QLatin1String("-"));
+    QCOMPARE(reading().conditions,
+             reading().conditions_received ? conditions : QStringLiteral("N/A"));
+}
+
+void tst_ToolManagerDataLookup::fullReadingWithTheAddressAsOneArgument()
+{
+    DecoderTestFolder folder;
+    QVERIFY(folder.add(QStringLiteral("good_decoder.py")));
+    NivoToolManager::sharedInstance();
+
+    const QString address = QStringLiteral("http://example.invalid/obs?id=1 & x=$(echo 2)");
+    QVERIFY(fetch(address, QStringLiteral("Good Decoder")));
+    const DecoderReading &r = reading();
+    QVERIFY(r.temperature_received && r.dewpoint_received && r.pressure_received &&
+            r.precipitation_received && r.windspeed_received && r.winddirection_received &&
+            r.conditions_received);
+    QCOMPARE(r.temperature, -3.5f);
+    QCOMPARE(r.dewpoint, -5.0f);   // its key arrived cut in two pieces
+    QCOMPARE(r.pressure, 1013.2f);
+    QCOMPARE(r.precipitation, 0.4f);
+    QCOMPARE(r.windspeed, 12.0f);
+    QCOMPARE(r.winddirection, 270.0f);
+    QCOMPARE(r.conditions, QStringLiteral("Light snow, 2 km"));
+    QVERIFY(!ToolManagerDataLookup::sharedInstance()->isDecoderRunning());
+
+    const QJsonObject args =
+        DecoderTestFolder::readJson(folder.decoders() + QStringLiteral("/good_args.json")).object();
+    QCOMPARE(args.value(QStringLiteral("argv")).toArray(),
+             QJsonArray({QStringLiteral("-W"), address}));
+}
+
+void tst_ToolManagerDataLookup::standardErrorIsCollected()
+{
+    DecoderTestFolder folder;
+    QVERIFY(folder.add(QStringLiteral("stderr_decoder.py")));
+    NivoToolManager::sharedInstance();
+    QVERIFY(fetch(QStringLiteral("x"), QStringLiteral("Stderr Decoder")));
+    QVERIFY(reading().temperature_received);
+    QCOMPARE(reading().temperature, 21.5f);
+    QCOMPARE(reading().conditions, QStringLiteral("Sunny"));
+}
+
+void tst_ToolManagerDataLookup::missingValuesKeepEarlierOnes()
+{
+    DecoderTestFolder folder;
+    QVERIFY(folder.add(QStringLiteral("good_decoder.py")));
+    QVERIFY(folder.add(QStringLiteral("second_decoder.py")));
+    NivoToolManager::sharedInstance();
+    QVERIFY(fetch(QStringLiteral("x"), QStringLiteral("Good Decoder")));
+    QVERIFY(fetch(QStringLiteral("x"), QStringLiteral("Second Decoder")));
+
+    const DecoderReading &r = reading();
+    QVERIFY(r.temperature_received && r.pressure_received);
+    QCOMPARE(r.temperature, 7.0f);
+    QCOMPARE(r.pressure, 998.0f);
+    QVERIFY(!r.dewpoint_received && !r.windspeed_received && !r.conditions_received);
+    QCOMPARE(r.dewpoint, -5.0f);
+    QCOMPARE(r.windspeed, 12.0f);
+    QCOMPARE(r.conditions, QStringLiteral("N/A"));
+}
+
+void tst_ToolManagerDataLookup::unknownDecoderIsLoggedAndGivesNoResult()
+{
+    DecoderTestFolder folder;
+    QSignalSpy ready(TimeBaseManager::sharedInstance(), &TimeBaseManager::weatherIsReady);
+    ToolManagerDataLookup::sharedInstance()->fetchWeather(QStringLiteral("x"),
+                                                          QStringLiteral("No Such"));
+    QVERIFY(DecoderTestFolder::log().contains(
+        QStringLiteral("ERROR: Couldn't find decoder named 'No Such'. Please re-install Nivo.")));
+    QVERIFY(!ToolManagerDataLookup::sharedInstance()->isDecoderRunning());
+    QVERIFY(!ready.wait(500));
+}
+
+// sendAdminEmail, whether the machine just woke, and whether a mail is tried.
+void tst_ToolManagerDataLookup::timeOut_data()
+{
+    QTest::addColumn<bool>("sendAdminEmail");
+    QTest::addColumn<bool>("justWoken");
+    QTest::addColumn<bool>("mailTried");
+    QTest::newRow("mail") << true << false << true;
+    QTest::newRow("just woken") << true << true << false;
+    QTest::newRow("mail off") << false << false << false;
+}
+
+void tst_ToolManagerDataLookup::timeOut()
+{
+    QFETCH(bool, sendAdminEmail);
+    QFETCH(bool, justWoken);
+    QFETCH(bool, mailTried);
+
+    DecoderTestFolder folder;
+    QVERIFY(folder.add(QStringLiteral("sleepy_decoder.py")));
+    SettingsStore::sharedInstance()->setBool(sendAdminEmail, QStringLiteral("sendAdminEmail"));
+    SettingsStore::sharedInstance()->setObject(QStringLiteral("admin@example.invalid"),
+                                               QStringLiteral("Email1"));
+    if (justWoken)
+        TimeBaseManager::sharedInstance()->startJustWokenUpTimer();
+    NivoToolManager::sharedInstance();
+    QSignalSpy refused(MailManager::sharedInstance(), &MailManager::deliveryFailed);
+    ToolManagerDataLookup::setWatchMilliseconds(1500);
+
+    QSignalSpy ready(TimeBaseManager::sharedInstance(), &TimeBaseManager::weatherIsReady);
+    ToolManagerDataLookup *lookup = ToolManagerDataLookup::sharedInstance();
+    lookup->fetchWeather(QStringLiteral("x"), QStringLiteral("Sleepy Decoder"));
+    const qint64 pid = lookup->decoderProcessId();
+    QVERIFY(ready.wait(20000));
+
+    const DecoderReading &r = reading();
+    QVERIFY(!r.temperature_received && !r.pressure_received && !r.conditions_received);
+    QCOMPARE(r.conditions, QStringLiteral("N/A"));
+    QVERIFY(DecoderTestFolder::log().contains(
+        QStringLiteral("ToolManager: Decoder has timed out; terminating it with extreme "
+                       "prejudice.")));
+    QCOMPARE(refused.size(), mailTried ? 1 : 0);
+    if (mailTried) {
+        QCOMPARE(refused.first().value(0).toString(), QStringLiteral("Nivo Admin Alert1"));
+        QCOMPARE(refused.first().value(1).toString(), QStringLiteral("admin@example.invalid"));
+    }
+    // The stand-in never delivers, so success is never claimed.
+    QVERIFY(!DecoderTestFolder::log().contains(QStringLiteral("Admin alert sent")));
+    QTRY_VERIFY_WITH_TIMEOUT(!processExists(pid), 10000);
+    QTest::qWait(200);
+    QCOMPARE(ready.size(), 1);
+}
+
+void tst_ToolManagerDataLookup::killAnyDecodersReadsTheOutputSoFar()
+{
+    DecoderTestFolder folder;
+    QVERIFY(folder.add(QStringLiteral("sleepy_decoder.py")));
+    NivoToolManager::sharedInstance();
+    QSignalSpy ready(TimeBaseManager::sharedInstance(), &TimeBaseManager::weatherIsReady);
+    ToolManagerDataLookup *lookup = ToolManagerDataLookup::sharedInstance();
+    lookup->fetchWeather(QStringLiteral("x"), QStringLiteral("Sleepy Decoder"));
+    const qint64 pid = lookup->decoderProcessId();
+    QTRY_VERIFY_WITH_TIMEOUT(QFile::exists(folder.decoders() + QStringLiteral("/sleepy_started")),
+                             10000);
+
+    lookup->killAnyDecoders();
+    QVERIFY(!lookup->isDecoderRunning());
+    QVERIFY(ready.wait(5000));
+    QVERIFY(reading().temperature_received && reading().pressure_received);
+    QCOMPARE(reading().temperature, 4.5f);
+    QCOMPARE(reading().pressure, 1001.0f);
+    QTRY_VERIFY_WITH_TIMEOUT(!processExists(pid), 10000);
+
+    lookup->killAnyDecoders();   // nothing runs: no second result
+    QVERIFY(!ready.wait(300));
+    QCOMPARE(ready.size(), 1);
+}
+
+void tst_ToolManagerDataLookup::runawayOutputIsCapped()
+{
+    DecoderTestFolder folder;
+    QVERIFY(folder.add(QStringLiteral("runaway_decoder.py")));
+    NivoToolManager::sharedInstance();
+    // 20 MB of output: read and dropped beyond the first megabyte, so the decoder is never
+    // blocked on a full pipe and ends by itself; the key after it counts as absent.
+    QVERIFY(fetch(QStringLiteral("x"), QStringLiteral("Runaway Decoder")));
+    QVERIFY(reading().temperature_received);
+    QCOMPARE(reading().temperature, 15.0f);
+    QCOMPARE(reading().conditions, QStringLiteral("Fair"));
+    QVERIFY(!reading().pressure_received);
+    QVERIFY(!DecoderTestFolder::log().contains(QStringLiteral("timed out")));
+}
+
+void tst_ToolManagerDataLookup::aNewRunReplacesARunningOne()
+{
+    DecoderTestFolder folder;
+    QVERIFY(folder.add(QStringLiteral("sleepy_decoder.py")));
+    QVERIFY(folder.add(QStringLiteral("second_decoder.py")));
+    NivoToolManager::sharedInstance();
+    QSignalSpy ready(TimeBaseManager::sharedInstance(), &TimeBaseManager::weatherIsReady);
+    ToolManagerDataLookup *lookup = ToolManagerDataLookup::sharedInstance();
+    lookup->fetchWeather(QStringLiteral("x"), QStringLiteral("Sleepy Decoder"));
+    const qint64 sleepy = lookup->decoderProcessId();
+    QTRY_VERIFY_WITH_TIMEOUT(QFile::exists(folder.decoders() + QStringLiteral("/sleepy_started")),
+                             10000);
+
+    lookup->fetchWeather(QStringLiteral("x"), QStringLiteral("Second Decoder"));
+    QVERIFY(ready.wait(20000));
+    QTest::qWait(300);
+    QCOMPARE(ready.size(), 1);
+    QCOMPARE(reading().temperature, 7.0f);
+    QVERIFY(!processExists(sleepy));
+}
+
+QTEST_GUILESS_MAIN(tst_ToolManagerDataLookup)
+#include "tst_ToolManagerDataLookup.moc"
