@@ -3,6 +3,7 @@
 #include "NivoTime.h"
 #include "settings/SettingsDefaults.h"
 
+#include <QDir>
 #include <cmath>
 
 namespace {
@@ -126,6 +127,28 @@ CommandLine::Action CommandLine::parse(const QStringList &arguments, LaunchOptio
         }
     }
     return Action::Run;
+}
+
+QStringList CommandLine::withAbsoluteFolders(const QStringList &arguments)
+{
+    QStringList result = arguments;
+    for (qsizetype i = 1; i < result.size(); ++i) {
+        for (const QLatin1String option :
+             {QLatin1String("--profile"), QLatin1String("--resources")}) {
+            const QString &argument = result.at(i);
+            if (argument == option && i + 1 < result.size() && !result.at(i + 1).isEmpty()) {
+                result[i + 1] = QDir(result.at(i + 1)).absolutePath();
+                ++i;
+                break;
+            }
+            const QString prefix = option + u'=';
+            if (argument.startsWith(prefix) && argument.size() > prefix.size()) {
+                result[i] = prefix + QDir(argument.mid(prefix.size())).absolutePath();
+                break;
+            }
+        }
+    }
+    return result;
 }
 
 QString CommandLine::helpText()

@@ -28,6 +28,9 @@ enum class Action
 
 // arguments[0] is the program name. On Error, *error is a one-line message naming the argument.
 Action parse(const QStringList &arguments, LaunchOptions *options, QString *error);
+// The same arguments with the --profile and --resources folders made absolute, so that a restart
+// from another working folder finds the same files.
+QStringList withAbsoluteFolders(const QStringList &arguments);
 QString helpText();
 QString versionText();
 }   // namespace CommandLine

@@ -1,12 +1,18 @@
 #include "NivoController.h"
 #include "Localization.h"
 #include "LogManager.h"
+#include "MessagePort.h"
 #include "NivoFormat.h"
 #include "NivoPaths.h"
 #include "NivoUiHost.h"
 #include "TimeBaseManager.h"
+#include "WatchdogController.h"
+#include "notify/MailManager.h"
 #include "platform/PowerMonitor.h"
 #include "settings/SettingsStore.h"
+#include "sources/NivoToolManager.h"
+#include "sources/ToolManagerDataLookup.h"
+#include "sources/locationLookup.h"
 
 #include <QCoreApplication>
 #include <QDir>
@@ -61,6 +67,7 @@ NivoController::NivoController(NivoUiHost *uiHost, QObject *parent) : QObject(pa
 
 NivoController::~NivoController()
 {
+    myWatchdog.reset();   // joins the watchdog thread before its port goes
     if (mainInstance == this)
         mainInstance = nullptr;
 }
@@ -119,12 +126,23 @@ bool NivoController::awakeFromNib()
     ui->showBootWindow(LogManager::bootEntries);
     logEntry(loading);
 
+    launchWatchdog();
+
     const QString welcome = NivoFormat::format(L("%@elcome to Nivostat!***"), {greeting});
     showBuildText();
 
     logEntry(L("Checking Keychain..."));
     logEntry(L("Loading decoders..."));
+    NivoToolManager *tools = NivoToolManager::sharedInstance();
+    tools->launchKicker();
+
+    MailManager::sharedInstance()->set_controller(this);
+    tools->setMyController(this);
+    ToolManagerDataLookup::sharedInstance()->setMyController(this);
+
     logEntry(L("Setting up locations. Please wait, this can take some time..."));
+    locationLookupController = std::make_unique<locationLookup>();
+    locationLookupController->setMyController(this);
 
     if (!checkDiskIsWriteable()) {
         const QString title = L("Installation Check");
@@ -133,6 +151,7 @@ bool NivoController::awakeFromNib()
               "'Applications' folder). Nivo is unable to run off a write protected disk.");
         ui->runAlert(NivoUiHost::AlertStyle::Critical, title, text, {L("Quit")});
         NSLog(title + QStringLiteral(": ") + text);
+        tools->quitKicker();
         return false;
     }
 
@@ -150,6 +169,19 @@ bool NivoController::awakeFromNib()
     if (quitAfterCycles == 0)
         QMetaObject::invokeMethod(this, &NivoController::NivoQuit, Qt::QueuedConnection);
     return true;
+}
+
+void NivoController::launchWatchdog()
+{
+    myPort = std::make_unique<MessagePort>();
+    connect(myPort.get(), &MessagePort::messageReceived, this, &NivoController::handlePortMessage);
+    myWatchdog = std::make_unique<WatchdogController>();
+    myWatchdog->launchWatchdog(myPort.get());
+}
+
+void NivoController::handlePortMessage(const PortMessage &)
+{
+    // The imagery threads' messages arrive here; the watchdog handles its own hello.
 }
 
 bool NivoController::checkDiskIsWriteable()
@@ -268,6 +300,7 @@ void NivoController::do_awake_instance()
         return;
     TimeBaseManager *timeBase = TimeBaseManager::sharedInstance();
     timeBase->startJustWokenUpTimer();
+    ToolManagerDataLookup::sharedInstance()->killAnyDecoders();
     const double asleep = timeBase->getCurrentTimeAsIntervalSinceReferenceDate() - sleep_time;
     if (asleep < 900) {
         logEntry(NivoFormat::format(L("Nivo was asleep for %i seconds and missed no updates."),
@@ -286,6 +319,8 @@ void NivoController::do_awake_instance()
 void NivoController::applicationShouldTerminate()
 {
     shutting_down = true;
+    if (NivoToolManager *tools = NivoToolManager::existingInstance())
+        tools->quitKicker();
     ui->resetDockIcon();
     Q_EMIT terminating();
 }

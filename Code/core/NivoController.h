@@ -1,9 +1,14 @@
 #pragma once
 #include <QObject>
 #include <QString>
+#include <memory>
 
+class MessagePort;
 class NivoUiHost;
 class PowerMonitor;
+class WatchdogController;
+class locationLookup;
+struct PortMessage;
 
 // The program's main controller: runs construction and the start-up sequence, reacts to sleep
 // and wake, and shuts down in order. One instance lives for the whole run.
@@ -40,6 +45,9 @@ public:
     bool isPanther() const { return panther; }
     bool isInstalled() const { return installed; }
     NivoUiHost *uiHost() const { return ui; }
+    locationLookup *get_location_lookup() const { return locationLookupController.get(); }
+    MessagePort *getMainThreadPort() const { return myPort.get(); }
+    WatchdogController *watchdog() const { return myWatchdog.get(); }
 
     void setStatusBarText(const QString &text);
     void showBuildText();
@@ -61,6 +69,8 @@ Q_SIGNALS:
     void terminating();
 
 private:
+    void launchWatchdog();
+    void handlePortMessage(const PortMessage &message);
     void checkReadManual();
     void do_sleep_instance();
     void do_awake_instance();
@@ -68,6 +78,9 @@ private:
     static NivoController *mainInstance;
 
     NivoUiHost *ui = nullptr;   // not owned
+    std::unique_ptr<MessagePort> myPort;
+    std::unique_ptr<WatchdogController> myWatchdog;
+    std::unique_ptr<locationLookup> locationLookupController;
     QString statusText;
     QString current_str_retained[3];
     int current_location = 0;

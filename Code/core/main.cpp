@@ -17,6 +17,7 @@
 #include <QLockFile>
 #include <cstdio>
 #include <memory>
+#include <vector>
 
 namespace {
 void printLine(FILE *stream, const QString &text)
@@ -91,11 +92,21 @@ int main(int argc, char *argv[])
         return 1;
     }
 
+    // The restart script starts the program again with these arguments, from another folder.
+    std::vector<QByteArray> absoluteArguments;
+    for (const QString &argument : CommandLine::withAbsoluteFolders(arguments))
+        absoluteArguments.push_back(argument.toLocal8Bit());
+    std::vector<char *> appArgv;
+    for (QByteArray &argument : absoluteArguments)
+        appArgv.push_back(argument.data());
+    appArgv.push_back(nullptr);
+    int appArgc = int(absoluteArguments.size());
+
     std::unique_ptr<QGuiApplication> app;
     if (options.headless)
-        app = std::make_unique<QGuiApplication>(argc, argv);
+        app = std::make_unique<QGuiApplication>(appArgc, appArgv.data());
     else
-        app = std::make_unique<QApplication>(argc, argv);
+        app = std::make_unique<QApplication>(appArgc, appArgv.data());
     QCoreApplication::setApplicationName(QStringLiteral("Nivostat"));
     QCoreApplication::setOrganizationName(QStringLiteral("Nivostat"));
     QGuiApplication::setQuitOnLastWindowClosed(false);

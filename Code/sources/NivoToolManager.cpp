@@ -108,6 +108,11 @@ NivoToolManager *NivoToolManager::sharedInstance()
     return manager.get();
 }
 
+NivoToolManager *NivoToolManager::existingInstance()
+{
+    return sharedManager().get();
+}
+
 void NivoToolManager::resetSharedInstance()
 {
     sharedManager().reset();

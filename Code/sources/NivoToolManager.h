@@ -23,6 +23,8 @@ public:
     // within its time limit; the event loop keeps running meanwhile, user input excluded).
     static NivoToolManager *sharedInstance();
     static void resetSharedInstance();
+    // The shared instance when it exists, without scanning (nullptr before the first use).
+    static NivoToolManager *existingInstance();
     explicit NivoToolManager(QObject *parent = nullptr);
     ~NivoToolManager() override;
 

@@ -15,6 +15,7 @@ private Q_SLOTS:
     void badArguments_data();
     void badArguments();
     void goodArguments();
+    void foldersBecomeAbsolute();
     void badArgumentExitsWithTwo();
     void helpAndVersion();
     void headlessSmokeStart();
@@ -123,6 +124,17 @@ void tst_CommandLine::goodArguments()
     QCOMPARE(options.settings.size(), 2);
     QCOMPARE(options.settings.at(0).second, QStringLiteral("Oslo, Norway"));
     QCOMPARE(options.settings.at(1).first, QStringLiteral("kicker"));
+}
+
+void tst_CommandLine::foldersBecomeAbsolute()
+{
+    const QString here = QDir::currentPath();
+    const QStringList given{"nivostat", "--profile",   "p",        "--resources=r/s",
+                            "--set",    "Location1=a", "--cycles", "2"};
+    const QStringList expected{
+        "nivostat", "--profile",   here + "/p", "--resources=" + here + "/r/s",
+        "--set",    "Location1=a", "--cycles",  "2"};
+    QCOMPARE(CommandLine::withAbsoluteFolders(given), expected);
 }
 
 void tst_CommandLine::badArgumentExitsWithTwo()

@@ -6,12 +6,16 @@
 #include "core/NivoTime.h"
 #include "core/TimeBaseManager.h"
 #include "settings/SettingsStore.h"
+#include "sources/NivoToolManager.h"
+#include "sources/ToolManagerDataLookup.h"
 
 #include <QDir>
 
 namespace {
 void resetSingletons()
 {
+    NivoToolManager::resetSharedInstance();
+    ToolManagerDataLookup::resetSharedInstance();
     TimeBaseManager::resetSharedInstance();
     LogManager::resetSharedInstance();
     SettingsStore::resetSharedInstance();
