@@ -753,7 +753,8 @@ void NivoDataManager::insert_synth_data(bool save_data)
 {
     float temperature = 10, dewpoint = 10, windchill = 10, rh = 0, windspeed = 10, direction = 180,
           pressure = 1000;
-    if (current_valid_state != 0) {
+    // A void state (an empty history answered index 0) is no previous data either.
+    if (current_valid_state == SampleReal || current_valid_state == SampleSynthesized) {
         temperature = current_raw_temperature;
         dewpoint = current_raw_dewpoint;
         windchill = current_raw_windchill;
