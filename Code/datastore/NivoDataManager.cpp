@@ -241,6 +241,28 @@ void NivoDataManager::releaseMonth()
     DM_is_dirty = false;
 }
 
+qsizetype NivoDataManager::unsavedMonthIndex(int year, int month) const
+{
+    for (qsizetype i = 0; i < unsavedMonths.size(); ++i) {
+        const QDate start = NivoTime::toDateTime(unsavedMonths.at(i).month_start_date).date();
+        if (start.year() == year && start.month() == month)
+            return i;
+    }
+    return -1;
+}
+
+bool NivoDataManager::adoptUnsavedMonth(int year, int month)
+{
+    const qsizetype found = unsavedMonthIndex(year, month);
+    if (found < 0)
+        return false;
+    releaseMonth();
+    monthData1Dict = unsavedMonths.takeAt(found);
+    DM_is_dirty = true;
+    last_month_loaded = month;
+    return true;
+}
+
 bool NivoDataManager::initialiseMonth(const QDateTime &date, bool genDebugData)
 {
     if (!isLocationInUse())
@@ -309,6 +331,8 @@ void NivoDataManager::loadCurrentMonthData()
     if (holdsMonth(date.date().year(), date.date().month()))
         return;
     NSLogVerbose(QStringLiteral("load data set"));
+    if (adoptUnsavedMonth(date.date().year(), date.date().month()))
+        return;
     const QString path = getPathForDate(date, false);
     if (path.isEmpty()) {
         logEntry(L("NivoDataManager:loadCurrentMonthData - No path to data. Will initialise "
@@ -338,7 +362,7 @@ void NivoDataManager::loadCurrentMonthData()
 bool NivoDataManager::switchToMonthOf(const QDateTime &date)
 {
     const QDate local = date.toLocalTime().date();
-    if (holdsMonth(local.year(), local.month()))
+    if (holdsMonth(local.year(), local.month()) || adoptUnsavedMonth(local.year(), local.month()))
         return true;
     const QString path = getPathForDate(date, false);
     if (path.isEmpty())
@@ -389,15 +413,19 @@ SampleCache::MonthRead NivoDataManager::readMonthForCache(int year, int month,
                                                           WeatherSample *records, int *count,
                                                           bool fast)
 {
-    // A month held with unsaved changes is read from memory, so a failed save never hides
-    // readings from the cache.
-    if (DM_is_dirty && holdsMonth(year, month)) {
+    // A month with unsaved changes is read from memory, so a failed save never hides readings
+    // from the cache.
+    const qsizetype pending = unsavedMonthIndex(year, month);
+    const MonthDictionary *unsaved = pending >= 0 ? &unsavedMonths.at(pending)
+                                     : (DM_is_dirty && holdsMonth(year, month)) ? &*monthData1Dict
+                                                                                : nullptr;
+    if (unsaved) {
         const qsizetype n =
-            std::min<qsizetype>(monthData1Dict->sampleArray.size(), SampleCache::samplesPerMonth);
+            std::min<qsizetype>(unsaved->sampleArray.size(), SampleCache::samplesPerMonth);
         *count = int(n);
         if (records) {
             for (qsizetype k = 0; k < n; ++k)
-                records[k] = monthData1Dict->sampleAt(k);
+                records[k] = unsaved->sampleAt(k);
         }
         return SampleCache::MonthRead::Loaded;
     }
@@ -430,7 +458,6 @@ SampleCache::MonthRead NivoDataManager::readMonthForCache(int year, int month,
             if (CorruptDataPrompt::ask(which_location + 1, month, year) ==
                 CorruptDataPrompt::Answer::Quit)
                 CorruptDataPrompt::quitNow();
-            corruptMonthFound = true;
             return SampleCache::MonthRead::Failed;
         }
         return SampleCache::MonthRead::Missing;
@@ -468,7 +495,6 @@ void NivoDataManager::sampleCacheInit()
     QElapsedTimer took;
     took.start();
     saveDataSet();
-    corruptMonthFound = false;
     if (!sampleCacheInit2()) {
         logEntry(L("sampleCacheInit2 failed, running sampleCacheInit"));
         buildCache(false);

@@ -184,6 +184,9 @@ private:
     // kept and written again with the next save.
     void releaseMonth();
     bool switchToMonthOf(const QDateTime &date);
+    qsizetype unsavedMonthIndex(int year, int month) const;
+    // Makes a month let go unsaved the held month again (it stays dirty).
+    bool adoptUnsavedMonth(int year, int month);
     bool saveMonth(const MonthDictionary &month);
     void initialiseCurrentMonth(const char *stage);
     void fatalDataSetError(const char *stage);
@@ -200,7 +203,6 @@ private:
     QList<MonthDictionary> unsavedMonths;   // let go while their save failed
     int last_month_loaded = 0;
     bool DM_is_dirty = false;
-    bool corruptMonthFound = false;
 
     std::unique_ptr<SampleCache> DM_sample_cache;
     bool first_cache_write_since_boot = true;
