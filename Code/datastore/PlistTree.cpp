@@ -8,7 +8,34 @@
 #include <algorithm>
 #include <cmath>
 #include <limits>
+#include <locale.h>
 #include <plist/plist.h>
+
+namespace {
+
+// libplist reads and writes reals with the C library's number functions, which follow the
+// process locale (a decimal comma in many); the files always use the C form.
+class CNumericScope final
+{
+    Q_DISABLE_COPY_MOVE(CNumericScope)
+public:
+    CNumericScope()
+    {
+        static const locale_t cLocale = newlocale(LC_ALL_MASK, "C", locale_t(nullptr));
+        if (cLocale)
+            previous = uselocale(cLocale);
+    }
+    ~CNumericScope()
+    {
+        if (previous)
+            uselocale(previous);
+    }
+
+private:
+    locale_t previous = locale_t(nullptr);
+};
+
+}   // namespace
 
 void PlistTree::Deleter::operator()(void *node) const
 {
@@ -20,6 +47,7 @@ PlistTree::Owner PlistTree::fromXml(const QByteArray &bytes)
 {
     if (bytes.isEmpty() || bytes.size() > qsizetype(std::numeric_limits<uint32_t>::max()))
         return {};
+    const CNumericScope numbers;
     plist_t root = nullptr;
     plist_from_xml(bytes.constData(), uint32_t(bytes.size()), &root);
     return Owner(root);
@@ -29,6 +57,7 @@ QByteArray PlistTree::toXml(plist_t node)
 {
     char *xml = nullptr;
     uint32_t length = 0;
+    const CNumericScope numbers;
     plist_to_xml(node, &xml, &length);
     if (!xml)
         return {};
