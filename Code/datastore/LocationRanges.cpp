@@ -48,3 +48,15 @@ float LocationRanges::get_min_item_converted_aggregate(const Managers &managers,
         sensible(&range.minimum, &range.maximum);
     return range.minimum;
 }
+
+quint32 LocationRanges::getOldestindex(const Managers &managers)
+{
+    SettingsStore *settings = SettingsStore::sharedInstance();
+    quint32 oldest = 0;
+    for (int location = 0; location < 3; ++location) {
+        const NivoDataManager *manager = managers[size_t(location)];
+        if (manager && settings->boolForKey(QStringLiteral("Location%1InUse").arg(location + 1)))
+            oldest = std::max(oldest, manager->getOldestIndex());
+    }
+    return oldest;
+}

@@ -1,4 +1,5 @@
 #pragma once
+#include <QtGlobal>
 #include <array>
 #include <functional>
 
@@ -28,4 +29,7 @@ public:
                                                   bool forWeb, const SensibleRange &sensible);
     static float get_min_item_converted_aggregate(const Managers &managers, int selector,
                                                   bool forWeb, const SensibleRange &sensible);
+    // The furthest the graphs can scroll back: the largest oldest index of the locations in
+    // use, 0 when none is.
+    static quint32 getOldestindex(const Managers &managers);
 };

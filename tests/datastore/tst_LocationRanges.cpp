@@ -47,6 +47,7 @@ void tst_LocationRanges::participation()
     };
     QVERIFY(DataStoreTestProfile::writeMonth(0, 2007, 3, temperatures(10, 15)));
     QVERIFY(DataStoreTestProfile::writeMonth(1, 2007, 3, temperatures(5, 20)));
+    QVERIFY(DataStoreTestProfile::writeMonth(1, 2007, 2, {}));
     profile.setNow(DataStoreTestProfile::local(2007, 3, 10, 6, 0, 30));
     NivoDataManager first(0), second(1);
     first.init();
@@ -74,6 +75,13 @@ void tst_LocationRanges::participation()
     QCOMPARE(LocationRanges::get_min_item_converted_aggregate(managers, SelectorTemperature, forWeb,
                                                               sensible),
              minimum - 0.5f);
+
+    // Location 2 has the longer history; it counts only while in use.
+    QVERIFY(second.getOldestIndex() > first.getOldestIndex());
+    QCOMPARE(LocationRanges::getOldestindex(managers), second.getOldestIndex());
+    settings->setBool(false, QStringLiteral("Location2InUse"));
+    QCOMPARE(LocationRanges::getOldestindex(managers),
+             location1InUse ? first.getOldestIndex() : 0u);
 }
 
 QTEST_GUILESS_MAIN(tst_LocationRanges)
