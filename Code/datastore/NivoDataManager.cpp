@@ -435,8 +435,10 @@ SampleCache::MonthRead NivoDataManager::readMonthForCache(int year, int month,
     if (path.isEmpty())
         return SampleCache::MonthRead::Missing;
 
-    static thread_local std::array<WeatherSample, SampleCache::samplesPerMonth> scratch;
-    WeatherSample *target = records ? records : scratch.data();
+    // A month older than the cached years is read only for its count.
+    if (!records && !scratchMonth)
+        scratchMonth = std::make_unique<WeatherSample[]>(SampleCache::samplesPerMonth);
+    WeatherSample *target = records ? records : scratchMonth.get();
     MonthHeader header;
     MonthReadStatus status = MonthReadStatus::Missing;
     if (fast) {
@@ -588,6 +590,12 @@ int NivoDataManager::getIndexModDay(int index) const
 {
     const QTime time = getDateFromIndex(index).time();
     return time.hour() * 4 + time.minute() / 15;
+}
+
+int NivoDataManager::slotOfDayOfIndex(int index) const
+{
+    const int slot = DM_sample_cache ? DM_sample_cache->slotOfIndex(index) : -1;
+    return slot >= 0 ? slot % SampleCache::slotsPerDay : getIndexModDay(index);
 }
 
 int NivoDataManager::getSampleOfDay()

@@ -84,6 +84,9 @@ public:
     int cacheIndexOfDate(const QDateTime &date) const;
     QDateTime getDateFromIndex(int index) const;
     int getIndexModDay(int index) const;
+    // The slot within its day of the sample an index reaches (by the cache where it holds the
+    // index, else by date).
+    int slotOfDayOfIndex(int index) const;
     static int getSampleOfDay();
     int getDayOfSample(int index) const;
     quint32 getOldestIndex() const;
@@ -208,6 +211,7 @@ private:
     bool first_cache_write_since_boot = true;
     double Nivolast_good_sample_time = 0;
     WeatherSample fileSample;   // answers an index beyond the cached years
+    std::unique_ptr<WeatherSample[]> scratchMonth;
 
     WeatherSample invalid_sample;
     WeatherSample void_sample;

@@ -35,8 +35,9 @@ MinMaxStruct PeriodAggregates::minMaxOverPeriod(NivoDataManager &manager, int ho
 {
     MinMaxStruct record;
     float runningSum = 0;
-    // Slots left in the day of the sample at hand, counted from the time of day now.
-    int countdown = NivoDataManager::getSampleOfDay();
+    // Slots left in the day of the sample at hand, counted from the slot of the period's
+    // newest sample, so that days split at midnight wherever the period starts.
+    int countdown = manager.slotOfDayOfIndex(startIndex);
     const int end = startIndex + 4 * hours;
     for (int index = startIndex; index < end; ++index) {
         const WeatherSample sample = manager.getSampleByIndex(index);

@@ -67,7 +67,7 @@ bool SampleCache::build(int year, int month, int currentSlot, const MonthReader 
     return true;
 }
 
-const WeatherSample *SampleCache::readByIndex(int index) const
+const SampleCache::Month *SampleCache::monthOfIndex(int index) const
 {
     if (!initted || index < 0 || index > start_index || index < end_index)
         return nullptr;
@@ -76,14 +76,26 @@ const WeatherSample *SampleCache::readByIndex(int index) const
             continue;
         for (int m = 11; m >= 0; --m) {
             const Month &month = y.months[size_t(m)];
-            if (month.start_index < 0 || index < month.end_index || index > month.start_index)
-                continue;
-            const int slot = std::max(month.start_index - index, 0);
-            return &month.samples[size_t(slot)];
+            if (month.start_index >= 0 && index >= month.end_index && index <= month.start_index)
+                return &month;
         }
         return nullptr;
     }
     return nullptr;
+}
+
+const WeatherSample *SampleCache::readByIndex(int index) const
+{
+    const Month *month = monthOfIndex(index);
+    if (!month)
+        return nullptr;
+    return &month->samples[size_t(std::max(month->start_index - index, 0))];
+}
+
+int SampleCache::slotOfIndex(int index) const
+{
+    const Month *month = monthOfIndex(index);
+    return month ? std::max(month->start_index - index, 0) : -1;
 }
 
 int SampleCache::indexOfSlot(int year, int month, int slot) const

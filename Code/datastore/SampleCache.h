@@ -63,6 +63,8 @@ public:
     const Year &year(int y) const { return years[size_t(y)]; }
 
     const WeatherSample *readByIndex(int index) const;
+    // The slot of the month an index reaches, or -1 when the index is not cached.
+    int slotOfIndex(int index) const;
     // Index of a slot of a month, or -1 when that month is not cached or the slot is newer
     // than the newest reading.
     int indexOfSlot(int year, int month, int slot) const;
@@ -74,6 +76,7 @@ public:
     WriteResult write(int year, int month, int slot, const WeatherSample &sample);
 
 private:
+    const Month *monthOfIndex(int index) const;
     void shift(int delta);
 
     int start_index = 0;

@@ -143,6 +143,14 @@ void tst_PeriodAggregates::dailyTotalsSplitAtMidnight()
     QCOMPARE(range.max_precipitation, 40.0f);
     QCOMPARE(manager.get_min_item_converted(SelectorCumulativePrecipitation), 0.0f);
     QCOMPARE(manager.get_max_item_converted(SelectorCumulativePrecipitation), 25.0f);
+
+    // A period starting further back (a scrolled graph) splits at the same midnights: from
+    // 05:00 today back to 02:00 the day before yesterday.
+    const MinMaxStruct scrolled = manager.initMinMaxOverPeriodInHours(51, 4, false);
+    QCOMPARE(scrolled.max_cum_precipitation, 24.0f);
+    QCOMPARE(scrolled.min_cum_precipitation, 10.0f);
+    const MinMaxStruct today = manager.initMinMaxOverPeriodInHours(5, 4, false);
+    QCOMPARE(today.max_cum_precipitation, 20.0f);
 }
 
 void tst_PeriodAggregates::averages()
