@@ -15,6 +15,7 @@ private Q_SLOTS:
     void currentMonthOnly();
     void previousMonthCompleteIsContiguous();
     void eightYearsCountBeyondTheCache();
+    void eightYearsOfMonthFiles();
     void writesArePlacedBySlot();
     void indexBeyondTheHistoryIsVoid();
     void firstAndSecondWritesAfterStart();
@@ -101,6 +102,29 @@ void tst_SampleCache::eightYearsCountBeyondTheCache()
     QVERIFY(!cache.readByIndex(oldestCached + 1));
     QVERIFY(!cache.readByIndex(int(expected) - 1));
     QCOMPARE(cache.startIndex(), int(expected) - 1);
+}
+
+void tst_SampleCache::eightYearsOfMonthFiles()
+{
+    DataStoreTestProfile profile;
+    quint32 expected = 101;
+    for (int year = 2000; year <= 2007; ++year) {
+        for (int month = 1; month <= 12 && !(year == 2007 && month > 3); ++month) {
+            QVERIFY(DataStoreTestProfile::writeMonth(0, year, month, {}));
+            if (year < 2007 || month < 3)
+                expected += quint32(MonthFilePaths::daysInMonth(year, month) * 96);
+        }
+    }
+    profile.setNow(DataStoreTestProfile::local(2007, 3, 2, 1, 0));
+    NivoDataManager manager(0);
+    QElapsedTimer took;
+    took.start();
+    manager.init();
+    qInfo("Eight years of month files: cache built in %.2f s", double(took.elapsed()) / 1000.0);
+    QCOMPARE(manager.getOldestIndex(), expected);
+    const int oldestCached = manager.sampleCache()->year(5).start_index;
+    QCOMPARE(manager.getSampleByIndex(oldestCached).validation, 0);
+    QCOMPARE(manager.getSampleByIndex(oldestCached + 1).validation, 8);
 }
 
 void tst_SampleCache::writesArePlacedBySlot()
