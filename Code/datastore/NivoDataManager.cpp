@@ -1,0 +1,1124 @@
+#include "NivoDataManager.h"
+
+#include "CorruptDataPrompt.h"
+#include "MonthFilePaths.h"
+#include "MonthFileReader.h"
+#include "MonthFileWriter.h"
+#include "PeriodAggregates.h"
+#include "PrecipitationEstimate.h"
+#include "SampleInterpolator.h"
+#include "WebKeyData.h"
+#include "core/Localization.h"
+#include "core/LogManager.h"
+#include "core/NivoController.h"
+#include "core/NivoFormat.h"
+#include "core/NivoTime.h"
+#include "core/NivoUiHost.h"
+#include "core/TimeBaseManager.h"
+#include "settings/SettingsStore.h"
+
+#include <QDir>
+#include <QElapsedTimer>
+#include <cmath>
+
+namespace {
+QString L(const char *key)
+{
+    return Localization::text(QString::fromUtf8(key));
+}
+
+void logEntry(const QString &text)
+{
+    LogManager::sharedInstance()->do_log_entry(text);
+}
+
+double now()
+{
+    return TimeBaseManager::sharedInstance()->getCurrentTimeAsIntervalSinceReferenceDate();
+}
+
+QDateTime nowDate()
+{
+    return TimeBaseManager::sharedInstance()->getCurrentTimeAsDate();
+}
+
+WeatherSample referenceSample(int validation)
+{
+    WeatherSample sample;
+    sample.temperature_C = 10.0f;
+    sample.dewpoint_C = 10.0f;
+    sample.windchill_C = 10.0f;
+    sample.windspeed_kmh = 0;
+    sample.pressure_mB = 1000.0f;
+    sample.winddirection_degrees = 180.0f;
+    sample.rh = 0;
+    sample.visibility_km = 100.0f;
+    sample.precipitation_mm = 0;
+    sample.validation = validation;
+    return sample;
+}
+}   // namespace
+
+NivoDataManager::NivoDataManager(int location, NivoController *owner)
+    : which_location(location), controller(owner), keyStrings(10)
+{
+    invalid_sample = referenceSample(SampleEmpty);
+    void_sample = referenceSample(SampleVoid);
+}
+
+NivoDataManager::~NivoDataManager() = default;
+
+void NivoDataManager::init()
+{
+    NSLogVerbose(NivoFormat::format(QStringLiteral("DM %i: ***Hello!***"), {which_location}));
+    initLocation();
+}
+
+bool NivoDataManager::isLocationInUse() const
+{
+    if (which_location < 0 || which_location > 2)
+        return false;
+    return SettingsStore::sharedInstance()->boolForKey(
+        QStringLiteral("Location%1InUse").arg(which_location + 1));
+}
+
+// ---- Location lifecycle -------------------------------------------------------------------
+
+void NivoDataManager::initLocation()
+{
+    invalid_sample = referenceSample(SampleEmpty);
+    void_sample = referenceSample(SampleVoid);
+    Nivolast_good_sample_time = 0;
+
+    if (!isLocationInUse()) {
+        NSLogVerbose(NivoFormat::format(L("Location not in use, DM%i not initialising. Good bye."),
+                                        {which_location}));
+        return;
+    }
+    check_Nivo_data_directory();
+    sampleCacheInit();
+    loadCurrentMonthData();
+    if (monthData1Dict)
+        Nivolast_good_sample_time = monthData1Dict->date_of_last_sample;
+    set_units();
+
+    const WeatherSample newest = getSampleByIndex(0);
+    current_raw_temperature = newest.temperature_C;
+    current_raw_dewpoint = newest.dewpoint_C;
+    current_raw_pressure = newest.pressure_mB;
+    current_raw_windspeed = newest.windspeed_kmh;
+    current_raw_winddirection = newest.winddirection_degrees;
+    current_valid_state = newest.validation;
+}
+
+void NivoDataManager::createLocation()
+{
+    check_Nivo_data_directory();
+    if (!getPathForDate(nowDate(), false).isEmpty())
+        return;
+    initialiseCurrentMonth("(no path)");
+}
+
+bool NivoDataManager::eraseLocation()
+{
+    // What is held in memory belongs to the erased data: it must not be written back later.
+    monthData1Dict.reset();
+    unsavedMonths.clear();
+    DM_is_dirty = false;
+    last_month_loaded = 0;
+    if (DM_sample_cache)
+        DM_sample_cache = std::make_unique<SampleCache>();
+    const QString core = getCorePath();
+    return core.isEmpty() || !QDir(core).exists() || QDir(core).removeRecursively();
+}
+
+void NivoDataManager::setupSampleZero()
+{
+    latest_sample.temperature_C = 10.0f;
+    latest_sample.dewpoint_C = 10.0f;
+    latest_sample.windspeed_kmh = 0;
+    latest_sample.pressure_mB = 1000.0f;
+    latest_sample.winddirection_degrees = 180.0f;
+    latest_sample.precipitation_mm = 0;
+    latest_sample.validation = SampleSynthesized;
+}
+
+// ---- Units ----------------------------------------------------------------------------------
+
+void NivoDataManager::set_units()
+{
+    units.set_units();
+}
+
+QString NivoDataManager::getDirectionAsCompass(float degrees, int form) const
+{
+    return NivoUnits::getDirectionAsCompass(degrees, form);
+}
+
+QString NivoDataManager::getDirectionAsCompassMoreEnglish(float degrees, int form) const
+{
+    return NivoUnits::getDirectionAsCompassMoreEnglish(degrees, form);
+}
+
+QString NivoDataManager::getDirectionAsCompassFullyExpanded(float degrees, int form) const
+{
+    return NivoUnits::getDirectionAsCompassFullyExpanded(degrees, form);
+}
+
+// ---- Month files ----------------------------------------------------------------------------
+
+QString NivoDataManager::getCorePath() const
+{
+    return MonthFilePaths::getCorePath(which_location);
+}
+
+bool NivoDataManager::check_Nivo_data_directory()
+{
+    return MonthFilePaths::check_Nivo_data_directory();
+}
+
+QString NivoDataManager::getPathForDate(const QDateTime &date, bool write) const
+{
+    return MonthFilePaths::getPathForDate(which_location, date, write);
+}
+
+int NivoDataManager::getDaysInMonth(const QDateTime &date)
+{
+    return MonthFilePaths::getDaysInMonth(date);
+}
+
+QDateTime NivoDataManager::firstSecondOfMonth(const QDateTime &date)
+{
+    return MonthFilePaths::firstSecondOfMonth(date);
+}
+
+const MonthDictionary *NivoDataManager::currentMonthDictionary() const
+{
+    return monthData1Dict ? &*monthData1Dict : nullptr;
+}
+
+bool NivoDataManager::holdsMonth(int year, int month) const
+{
+    if (!monthData1Dict)
+        return false;
+    // The month a dictionary belongs to is where it is saved: its month_start_date.
+    const QDate start = NivoTime::toDateTime(monthData1Dict->month_start_date).date();
+    return start.year() == year && start.month() == month;
+}
+
+bool NivoDataManager::saveMonth(const MonthDictionary &month)
+{
+    const QString path = MonthFilePaths::getPathForDate(
+        which_location, NivoTime::toDateTime(month.month_start_date), true);
+    NSLogVerbose(NivoFormat::format(QStringLiteral("saveDataSet: Saving %@"), {path}));
+    if (!path.isEmpty() && MonthFileWriter::save(month, path) == MonthSaveStatus::Saved)
+        return true;
+    logEntry(L("***ERROR*** Couldn't write data to disk. Path was:"));
+    logEntry(path);
+    return false;
+}
+
+void NivoDataManager::saveDataSet()
+{
+    // Months let go while their save failed go first, so that they are never lost.
+    for (qsizetype i = 0; i < unsavedMonths.size();) {
+        if (saveMonth(unsavedMonths.at(i)))
+            unsavedMonths.removeAt(i);
+        else
+            ++i;
+    }
+    if (DM_is_dirty && monthData1Dict && saveMonth(*monthData1Dict))
+        DM_is_dirty = false;
+}
+
+void NivoDataManager::releaseMonth()
+{
+    if (!monthData1Dict)
+        return;
+    if (DM_is_dirty && !saveMonth(*monthData1Dict))
+        unsavedMonths.append(std::move(*monthData1Dict));
+    monthData1Dict.reset();
+    DM_is_dirty = false;
+}
+
+qsizetype NivoDataManager::unsavedMonthIndex(int year, int month) const
+{
+    for (qsizetype i = 0; i < unsavedMonths.size(); ++i) {
+        const QDate start = NivoTime::toDateTime(unsavedMonths.at(i).month_start_date).date();
+        if (start.year() == year && start.month() == month)
+            return i;
+    }
+    return -1;
+}
+
+bool NivoDataManager::adoptUnsavedMonth(int year, int month)
+{
+    const qsizetype found = unsavedMonthIndex(year, month);
+    if (found < 0)
+        return false;
+    releaseMonth();
+    monthData1Dict = unsavedMonths.takeAt(found);
+    DM_is_dirty = true;
+    last_month_loaded = month;
+    return true;
+}
+
+bool NivoDataManager::initialiseMonth(const QDateTime &date, bool genDebugData)
+{
+    if (!isLocationInUse())
+        return false;
+    releaseMonth();
+    MonthDictionary month = MonthDictionary::newMonth(NivoTime::fromDateTime(date), now(),
+                                                      MonthFilePaths::getDaysInMonth(date));
+    if (genDebugData) {
+        QVariantMap test;
+        test.insert(QStringLiteral("validation"), qint64(SampleReal));
+        test.insert(QStringLiteral("temperature_C"), double(getTestData(SelectorTemperature)));
+        test.insert(QStringLiteral("dewpoint_C"), double(getTestData(SelectorDewpoint)));
+        test.insert(QStringLiteral("wind_chill_C"), double(getTestData(SelectorWindchill)));
+        test.insert(QStringLiteral("rh"), double(getTestData(SelectorRH)));
+        test.insert(QStringLiteral("pressure_mB"), double(getTestData(SelectorPressure)));
+        test.insert(QStringLiteral("windspeed_kph"), double(getTestData(SelectorWindspeed)));
+        test.insert(QStringLiteral("winddirection_degrees"),
+                    double(getTestData(SelectorWinddirection)));
+        test.insert(QStringLiteral("precipitation_mm"), qint64(0));
+        test.insert(QStringLiteral("time_of_sample"), qint64(0));
+        test.insert(QStringLiteral("visibility_km"), qint64(0));
+        test.insert(QStringLiteral("current_conditions"), QStringLiteral("N/A"));
+        test.insert(QStringLiteral("user_notes"), QString());
+        month.sampleArray.fill(test);
+    }
+    monthData1Dict = std::move(month);
+    DM_is_dirty = true;
+    return true;
+}
+
+void NivoDataManager::fatalDataSetError(const char *stage)
+{
+    const QString where = QString::fromLatin1(stage);
+    logEntry(NivoFormat::format(
+        L("Fatal error in NivoDataManager loadCurrentMonthData - %@ Couldn't create data set. "
+          "Nivo terminating..."),
+        {where}));
+    NivoController *main = controller ? controller : NivoController::main_controller();
+    if (!main)
+        return;
+    if (NivoUiHost *ui = main->uiHost()) {
+        ui->runAlert(NivoUiHost::AlertStyle::Critical, L("Fatal Error."),
+                     NivoFormat::format(L("Fatal error in NivoDataManager loadCurrentMonthData - "
+                                          "%@ Couldn't create data set. Nivo will quit."),
+                                        {where}),
+                     {L("OK")});
+    }
+    main->NivoQuit();
+}
+
+void NivoDataManager::initialiseCurrentMonth(const char *stage)
+{
+    const QDateTime date = nowDate();
+    if (!initialiseMonth(firstSecondOfMonth(date), false)) {
+        fatalDataSetError(stage);
+        return;
+    }
+    logEntry(L("NivoDataManager:loadCurrentMonthData - Data Initialised."));
+    saveDataSet();
+    last_month_loaded = date.date().month();
+}
+
+void NivoDataManager::loadCurrentMonthData()
+{
+    const QDateTime date = nowDate();
+    if (holdsMonth(date.date().year(), date.date().month()))
+        return;
+    NSLogVerbose(QStringLiteral("load data set"));
+    if (adoptUnsavedMonth(date.date().year(), date.date().month()))
+        return;
+    const QString path = getPathForDate(date, false);
+    if (path.isEmpty()) {
+        logEntry(L("NivoDataManager:loadCurrentMonthData - No path to data. Will initialise "
+                   "path."));
+        initialiseCurrentMonth("(no path)");
+        return;
+    }
+    releaseMonth();
+    MonthFileReader::LoadResult loaded = MonthFileReader::loadDictionary(path);
+    last_month_loaded = date.date().month();
+    if (loaded.status == MonthReadStatus::Ok) {
+        monthData1Dict = std::move(loaded.month);
+        return;
+    }
+    logEntry(L("NivoDataManager:loadCurrentMonthData - No data (path OK). Will initialise "
+               "data."));
+    if (loaded.status == MonthReadStatus::Empty || loaded.status == MonthReadStatus::Rejected) {
+        // The file is kept beside the new month so that it can still be recovered.
+        const QString kept = MonthFileWriter::keepRejectedFile(path);
+        logEntry(kept.isEmpty() ? NivoFormat::format(
+                                      L("Couldn't set aside the unreadable data file %@"), {path})
+                                : NivoFormat::format(L("Unreadable data file kept as %@"), {kept}));
+    }
+    initialiseCurrentMonth("(no file)");
+}
+
+bool NivoDataManager::switchToMonthOf(const QDateTime &date)
+{
+    const QDate local = date.toLocalTime().date();
+    if (holdsMonth(local.year(), local.month()) || adoptUnsavedMonth(local.year(), local.month()))
+        return true;
+    const QString path = getPathForDate(date, false);
+    if (path.isEmpty())
+        return false;
+    releaseMonth();
+    MonthFileReader::LoadResult loaded = MonthFileReader::loadDictionary(path);
+    if (loaded.status != MonthReadStatus::Ok)
+        return false;
+    monthData1Dict = std::move(loaded.month);
+    last_month_loaded = local.month();
+    return true;
+}
+
+std::optional<QVariantMap> NivoDataManager::getSampleDict(const QDateTime &date)
+{
+    if (!switchToMonthOf(date))
+        return std::nullopt;
+    const int slot = MonthFilePaths::slotOfDate(date);
+    if (slot < 0 || slot >= monthData1Dict->sampleArray.size())
+        return std::nullopt;
+    return monthData1Dict->sampleArray.at(slot);
+}
+
+bool NivoDataManager::setSampleByDate(const QDateTime &date, const QVariantMap &sample)
+{
+    if (!switchToMonthOf(date))
+        return false;
+    const int slot = MonthFilePaths::slotOfDate(date);
+    if (slot < 0 || slot >= monthData1Dict->sampleArray.size())
+        return false;
+    monthData1Dict->sampleArray[slot] = sample;
+    DM_is_dirty = true;
+    return true;
+}
+
+WeatherSample NivoDataManager::getSample(const QDateTime &date)
+{
+    if (const WeatherSample *cached = sampleCacheRead(date))
+        return *cached;
+    if (!switchToMonthOf(date))
+        return void_sample;
+    return monthData1Dict->sampleAt(MonthFilePaths::slotOfDate(date));
+}
+
+// ---- Sample cache and time indexing -------------------------------------------------------
+
+SampleCache::MonthRead NivoDataManager::readMonthForCache(int year, int month,
+                                                          WeatherSample *records, int *count,
+                                                          bool fast)
+{
+    // A month with unsaved changes is read from memory, so a failed save never hides readings
+    // from the cache.
+    const qsizetype pending = unsavedMonthIndex(year, month);
+    const MonthDictionary *unsaved = pending >= 0 ? &unsavedMonths.at(pending)
+                                     : (DM_is_dirty && holdsMonth(year, month)) ? &*monthData1Dict
+                                                                                : nullptr;
+    if (unsaved) {
+        const qsizetype n =
+            std::min<qsizetype>(unsaved->sampleArray.size(), SampleCache::samplesPerMonth);
+        *count = int(n);
+        if (records) {
+            for (qsizetype k = 0; k < n; ++k)
+                records[k] = unsaved->sampleAt(k);
+        }
+        return SampleCache::MonthRead::Loaded;
+    }
+
+    const QDateTime date(QDate(year, month, 1), QTime(0, 1, 0), Qt::LocalTime);
+    const QString path = getPathForDate(date, false);
+    if (path.isEmpty())
+        return SampleCache::MonthRead::Missing;
+
+    // A month older than the cached years is read only for its count.
+    if (!records && !scratchMonth)
+        scratchMonth = std::make_unique<WeatherSample[]>(SampleCache::samplesPerMonth);
+    WeatherSample *target = records ? records : scratchMonth.get();
+    MonthHeader header;
+    MonthReadStatus status = MonthReadStatus::Missing;
+    if (fast) {
+        status = MonthFileReader::readMonthSamples(path, &header, target);
+    } else {
+        const QByteArray bytes = MonthFileReader::loadFile(path, &status);
+        if (status == MonthReadStatus::Ok)
+            status = MonthFileReader::readSamples(bytes, &header, target);
+    }
+
+    switch (status) {
+    case MonthReadStatus::Ok:
+        *count = header.number_of_samples;
+        return SampleCache::MonthRead::Loaded;
+    case MonthReadStatus::Missing:
+        return SampleCache::MonthRead::Missing;
+    case MonthReadStatus::Empty:
+        if (fast) {
+            if (CorruptDataPrompt::ask(which_location + 1, month, year) ==
+                CorruptDataPrompt::Answer::Quit)
+                CorruptDataPrompt::quitNow();
+            return SampleCache::MonthRead::Failed;
+        }
+        return SampleCache::MonthRead::Missing;
+    case MonthReadStatus::Rejected:
+        return fast ? SampleCache::MonthRead::Failed : SampleCache::MonthRead::Missing;
+    }
+    return SampleCache::MonthRead::Missing;
+}
+
+bool NivoDataManager::buildCache(bool fast)
+{
+    const QString hello =
+        NivoFormat::format(L("DM %i: Initialising sample cache"), {which_location});
+    if (fast)
+        NSLogVerbose(hello);
+    else
+        logEntry(hello);
+    if (!DM_sample_cache)
+        DM_sample_cache = std::make_unique<SampleCache>();
+    const QDate today = nowDate().date();
+    return DM_sample_cache->build(
+        today.year(), today.month(), getCurrentSampleIndex(),
+        [this, fast](int year, int month, WeatherSample *records, int *count) {
+            return readMonthForCache(year, month, records, count, fast);
+        });
+}
+
+bool NivoDataManager::sampleCacheInit2()
+{
+    return buildCache(true);
+}
+
+void NivoDataManager::sampleCacheInit()
+{
+    QElapsedTimer took;
+    took.start();
+    saveDataSet();
+    if (!sampleCacheInit2()) {
+        logEntry(L("sampleCacheInit2 failed, running sampleCacheInit"));
+        buildCache(false);
+    }
+    setupSampleZero();
+    NSLogVerbose(NivoFormat::format(L("DM %i: Sample cache initialised. Took %.2f seconds"),
+                                    {which_location, double(took.elapsed()) / 1000.0}));
+    loadCurrentMonthData();
+}
+
+const WeatherSample *NivoDataManager::sampleCacheReadByIndex(int index) const
+{
+    return DM_sample_cache ? DM_sample_cache->readByIndex(index) : nullptr;
+}
+
+int NivoDataManager::cacheIndexOfDate(const QDateTime &date) const
+{
+    if (!DM_sample_cache)
+        return -1;
+    const QDate local = date.toLocalTime().date();
+    return DM_sample_cache->indexOfSlot(local.year(), local.month(),
+                                        MonthFilePaths::slotOfDate(date));
+}
+
+const WeatherSample *NivoDataManager::sampleCacheRead(const QDateTime &date)
+{
+    if (!isCacheBuilt() && isLocationInUse())
+        sampleCacheInit();
+    // By the date's slot, the place the month file keeps it too.
+    const int index = cacheIndexOfDate(date);
+    return index < 0 ? nullptr : sampleCacheReadByIndex(index);
+}
+
+void NivoDataManager::sampleCacheWrite(const QVariantMap &dict)
+{
+    if (!isCacheBuilt()) {
+        saveDataSet();
+        sampleCacheInit();
+    }
+    const QDateTime date = nowDate();
+    const QDate day = date.date();
+    const QTime time = date.time();
+    const bool newYearQuarter =
+        day.month() == 1 && day.day() == 1 && time.hour() == 0 && time.minute() < 15;
+    WeatherSample sample = MonthDictionary::sampleFromDict(dict);
+    if (newYearQuarter ||
+        DM_sample_cache->write(day.year(), day.month(), getCurrentSampleIndex(), sample) ==
+            SampleCache::WriteResult::NeedsRebuild) {
+        saveDataSet();
+        sampleCacheInit();
+    }
+    first_cache_write_since_boot = false;
+}
+
+WeatherSample NivoDataManager::getSampleByIndex(int index)
+{
+    return sampleRef(index);
+}
+
+const WeatherSample &NivoDataManager::sampleRef(int index)
+{
+    if (const WeatherSample *cached = sampleCacheReadByIndex(index))
+        return *cached;
+    if (index <= uncachedIndexLimit)
+        return void_sample;
+    fileSample = getSample(NivoTime::toDateTime(std::trunc(now() - 900.0 * index)));
+    return fileSample;
+}
+
+int NivoDataManager::getCurrentSampleIndex() const
+{
+    return MonthFilePaths::slotOfDate(
+        TimeBaseManager::sharedInstance()->getCurrentTimeAsCalendarDate());
+}
+
+int NivoDataManager::getIndexFromdate(const QDateTime &date) const
+{
+    const int cached = cacheIndexOfDate(date);
+    if (cached >= 0)
+        return cached;
+    const qint64 index = qint64(std::trunc(now() - NivoTime::fromDateTime(date))) / 900;
+    return int(std::clamp<qint64>(index, 0, std::numeric_limits<int>::max()));
+}
+
+QDateTime NivoDataManager::getDateFromIndex(int index) const
+{
+    return NivoTime::toDateTime(Nivolast_good_sample_time - 900.0 * index);
+}
+
+int NivoDataManager::getIndexModDay(int index) const
+{
+    const QTime time = getDateFromIndex(index).time();
+    return time.hour() * 4 + time.minute() / 15;
+}
+
+int NivoDataManager::slotOfDayOfIndex(int index) const
+{
+    const int slot = DM_sample_cache ? DM_sample_cache->slotOfIndex(index) : -1;
+    return slot >= 0 ? slot % SampleCache::slotsPerDay : getIndexModDay(index);
+}
+
+int NivoDataManager::getSampleOfDay()
+{
+    const QTime time = TimeBaseManager::sharedInstance()->getCurrentTimeAsDate().time();
+    return (time.hour() * 60 + time.minute()) / 15;
+}
+
+int NivoDataManager::getDayOfSample(int index) const
+{
+    return getDateFromIndex(index).date().day();
+}
+
+quint32 NivoDataManager::getOldestIndex() const
+{
+    return DM_sample_cache ? DM_sample_cache->oldestIndex() : 2000000000u;
+}
+
+QDateTime NivoDataManager::get_date_of_last_sample() const
+{
+    return NivoTime::toDateTime(Nivolast_good_sample_time);
+}
+
+QString NivoDataManager::setTimeOfLastGoodSample(double seconds)
+{
+    Nivolast_good_sample_time = seconds;
+    return NivoFormat::formatDate(QStringLiteral("%H:%M"), NivoTime::toDateTime(seconds));
+}
+
+// ---- Read accessors -------------------------------------------------------------------------
+
+float NivoDataManager::getTemperatureAtIndexConverted(int index)
+{
+    return convert(sampleRef(index).temperature_C, SelectorTemperature);
+}
+
+float NivoDataManager::getDewpointAtIndexConverted(int index)
+{
+    return convert(sampleRef(index).dewpoint_C, SelectorDewpoint);
+}
+
+float NivoDataManager::getWindchillAtIndexConverted(int index)
+{
+    return convert(sampleRef(index).windchill_C, SelectorWindchill);
+}
+
+float NivoDataManager::getPressureAtIndexConverted(int index)
+{
+    return convert(sampleRef(index).pressure_mB, SelectorPressure);
+}
+
+float NivoDataManager::getWindspeedAtIndexConverted(int index)
+{
+    return convert(sampleRef(index).windspeed_kmh, SelectorWindspeed);
+}
+
+float NivoDataManager::getPrecipitationAtIndexConverted(int index)
+{
+    return convert(sampleRef(index).precipitation_mm, SelectorPrecipitation);
+}
+
+float NivoDataManager::getWinddirectionAtIndex(int index)
+{
+    return sampleRef(index).winddirection_degrees;
+}
+
+float NivoDataManager::getRHAtIndexConverted(int index)
+{
+    const float rh = sampleRef(index).rh;
+    return (rh >= 0 && rh <= 100) ? rh : 50.0f;
+}
+
+float NivoDataManager::get_data_converted_at_index(int selector, int index)
+{
+    switch (selector) {
+    case SelectorTemperature:
+        return getTemperatureAtIndexConverted(index);
+    case SelectorDewpoint:
+        return getDewpointAtIndexConverted(index);
+    case SelectorWindchill:
+        return getWindchillAtIndexConverted(index);
+    case SelectorPressure:
+        return getPressureAtIndexConverted(index);
+    case SelectorWindspeed:
+        return getWindspeedAtIndexConverted(index);
+    case SelectorWinddirection:
+        return getWinddirectionAtIndex(index);
+    case SelectorPrecipitation:
+    case SelectorCumulativePrecipitation:
+        return getPrecipitationAtIndexConverted(index);
+    case SelectorRH:
+        return getRHAtIndexConverted(index);
+    default:
+        return 0.0f;
+    }
+}
+
+int NivoDataManager::isEntryValid(int index)
+{
+    return sampleRef(index).validation;
+}
+
+QString NivoDataManager::get_conditions_at_index(int index)
+{
+    const QString text = sampleRef(index).conditionsString();
+    return text.isEmpty() ? QStringLiteral("N/A") : text;
+}
+
+QString NivoDataManager::getDateAtIndexAsString(int index)
+{
+    return NivoFormat::formatDate(QStringLiteral("%d-%b-%Y at %H:%M"), getDateFromIndex(index));
+}
+
+// ---- Recording ------------------------------------------------------------------------------
+
+float NivoDataManager::calc_precipitation(const QString &conditions)
+{
+    return PrecipitationEstimate::calc_precipitation(conditions);
+}
+
+void NivoDataManager::insert_reading(float temperature, float dewpoint, float windchill, float rh,
+                                     float pressure, float windspeed, float winddirection,
+                                     float precipitation, const QString &conditionsString,
+                                     int validation, const QByteArray &imagery_sat_data,
+                                     bool save_data)
+{
+    loadCurrentMonthData();
+
+    current_raw_temperature = temperature;
+    current_raw_dewpoint = dewpoint;
+    current_raw_windchill = windchill;
+    current_raw_rh = rh;
+    current_raw_pressure = pressure;
+    current_raw_windspeed = windspeed;
+    current_raw_winddirection = winddirection;
+    current_raw_precipitation =
+        precipitation < 0 ? calc_precipitation(conditionsString) : precipitation;
+    latest_sample.temperature_C = temperature;
+    latest_sample.dewpoint_C = dewpoint;
+    latest_sample.windchill_C = windchill;
+    latest_sample.rh = rh;
+    latest_sample.pressure_mB = pressure;
+    latest_sample.windspeed_kmh = windspeed;
+    latest_sample.winddirection_degrees = winddirection;
+    latest_sample.precipitation_mm = current_raw_precipitation;
+    current_valid_state = validation;
+    latest_sample.validation = validation;
+
+    const int slot = getCurrentSampleIndex();
+    const double stamp = now();
+    // The program's clock, so that a run under a scaled or manual clock stays consistent.
+    const double time_of_sample = validation == SampleReal ? stamp : -1.0;
+    Nivolast_good_sample_time = stamp;
+    latest_sample.time_of_sample = time_of_sample;
+    latest_sample.setConditions(conditionsString);
+
+    QVariantMap dict;
+    dict.insert(QStringLiteral("validation"), qint64(validation));
+    dict.insert(QStringLiteral("temperature_C"), double(temperature));
+    dict.insert(QStringLiteral("dewpoint_C"), double(dewpoint));
+    dict.insert(QStringLiteral("wind_chill_C"), double(windchill));
+    dict.insert(QStringLiteral("rh"), double(rh));
+    dict.insert(QStringLiteral("pressure_mB"), double(pressure));
+    dict.insert(QStringLiteral("windspeed_kph"), double(windspeed));
+    dict.insert(QStringLiteral("winddirection_degrees"), double(winddirection));
+    dict.insert(QStringLiteral("precipitation_mm"), double(current_raw_precipitation));
+    dict.insert(QStringLiteral("time_of_sample"), time_of_sample);
+    dict.insert(QStringLiteral("user_notes"), QString());
+    if (!conditionsString.isEmpty())
+        dict.insert(QStringLiteral("current_conditions"), conditionsString);
+    if (!imagery_sat_data.isEmpty())
+        dict.insert(QStringLiteral("imagery_sat"), imagery_sat_data);
+
+    if (monthData1Dict) {
+        monthData1Dict->date_of_last_sample = stamp;
+        if (slot >= 0 && slot < monthData1Dict->sampleArray.size()) {
+            monthData1Dict->sampleArray[slot] = dict;
+            DM_is_dirty = true;
+        }
+    }
+
+    sampleCacheWrite(dict);
+    const bool interpolated = validation == SampleReal && interpolateSamples();
+    if (save_data && !interpolated)
+        saveDataSet();
+}
+
+void NivoDataManager::insert_synth_data(bool save_data)
+{
+    float temperature = 10, dewpoint = 10, windchill = 10, rh = 0, windspeed = 10, direction = 180,
+          pressure = 1000;
+    // A void state (an empty history answered index 0) is no previous data either.
+    if (current_valid_state == SampleReal || current_valid_state == SampleSynthesized) {
+        temperature = current_raw_temperature;
+        dewpoint = current_raw_dewpoint;
+        windchill = current_raw_windchill;
+        rh = current_raw_rh;
+        windspeed = current_raw_windspeed;
+        direction = current_raw_winddirection;
+        pressure = current_raw_pressure;
+        logEntry(L("Suspect data, using last known data!"));
+    } else {
+        logEntry(L("Suspect data, no previous data, setting to defaults!"));
+    }
+    insert_reading(temperature, dewpoint, windchill, rh, pressure, windspeed, direction, -1.0f,
+                   L("N/A"), SampleSynthesized, QByteArray(), save_data);
+}
+
+bool NivoDataManager::interpolateSamples()
+{
+    return SampleInterpolator::interpolateSamples(*this);
+}
+
+// ---- Images ---------------------------------------------------------------------------------
+
+void NivoDataManager::insertImage(const QByteArray &data)
+{
+    loadCurrentMonthData();
+    const int slot = getCurrentSampleIndex();
+    if (!monthData1Dict || slot < 0 || slot >= monthData1Dict->sampleArray.size())
+        return;
+    monthData1Dict->sampleArray[slot].insert(QStringLiteral("imagery_sat"), data);
+    DM_is_dirty = true;
+}
+
+QByteArray NivoDataManager::getPictureDataByIndex(int index)
+{
+    const std::optional<QVariantMap> dict = getSampleDict(getDateFromIndex(index));
+    if (!dict)
+        return {};
+    return dict->value(QStringLiteral("imagery_sat")).toByteArray();
+}
+
+bool NivoDataManager::wouldImageSearchLoadMonth(int index) const
+{
+    return getDateFromIndex(index).date().month() != last_month_loaded;
+}
+
+QByteArray NivoDataManager::getPictureDataByIndex(int index, bool searchRange)
+{
+    if (!searchRange)
+        return getPictureDataByIndex(index);
+    for (int i = index; i < index + 97; ++i) {
+        if (wouldImageSearchLoadMonth(i))
+            break;
+        if (QByteArray data = getPictureDataByIndex(i); !data.isEmpty())
+            return data;
+    }
+    for (int i = index; i >= std::max(index - 96, 0); --i) {
+        if (wouldImageSearchLoadMonth(i))
+            break;
+        if (QByteArray data = getPictureDataByIndex(i); !data.isEmpty())
+            return data;
+    }
+    return {};
+}
+
+int NivoDataManager::getLastImageIndex()
+{
+    for (int i = 0; i < 96; ++i) {
+        if (!getPictureDataByIndex(i).isEmpty())
+            return i;
+    }
+    return 10000;
+}
+
+// ---- One hour ago ---------------------------------------------------------------------------
+
+WeatherSample NivoDataManager::getSampleInPastMinutes(int minutes)
+{
+    return getSample(NivoTime::toDateTime(now() - 60.0 * minutes));
+}
+
+float NivoDataManager::getTemperature1HourAgoConverted()
+{
+    return convert(getSampleInPastMinutes(60).temperature_C, SelectorTemperature);
+}
+
+float NivoDataManager::getDewpoint1HourAgoConverted()
+{
+    return convert(getSampleInPastMinutes(60).dewpoint_C, SelectorDewpoint);
+}
+
+float NivoDataManager::getWindchill1HourAgoConverted()
+{
+    return convert(getSampleInPastMinutes(60).windchill_C, SelectorWindchill);
+}
+
+float NivoDataManager::getPressure1HourAgoConverted()
+{
+    return convert(getSampleInPastMinutes(60).pressure_mB, SelectorPressure);
+}
+
+float NivoDataManager::getWindspeed1HourAgoConverted()
+{
+    return convert(getSampleInPastMinutes(60).windspeed_kmh, SelectorWindspeed);
+}
+
+float NivoDataManager::getPrecipitation1HourAgoConverted()
+{
+    return convert(getSampleInPastMinutes(60).precipitation_mm, SelectorPrecipitation);
+}
+
+float NivoDataManager::getRH1HourAgoConverted()
+{
+    return getSampleInPastMinutes(60).rh;
+}
+
+bool NivoDataManager::isDataValid1HourAgo()
+{
+    const int validation = getSampleInPastMinutes(60).validation;
+    return validation == SampleReal || validation == SampleSynthesized;
+}
+
+// ---- Current values -------------------------------------------------------------------------
+
+float NivoDataManager::get_current_temperature_converted() const
+{
+    return convert(current_raw_temperature, SelectorTemperature);
+}
+
+float NivoDataManager::get_current_dewpoint_converted() const
+{
+    return convert(current_raw_dewpoint, SelectorDewpoint);
+}
+
+float NivoDataManager::get_current_windchill_converted() const
+{
+    return convert(current_raw_windchill, SelectorWindchill);
+}
+
+float NivoDataManager::get_current_pressure_converted() const
+{
+    return convert(current_raw_pressure, SelectorPressure);
+}
+
+float NivoDataManager::get_current_windspeed_converted() const
+{
+    return convert(current_raw_windspeed, SelectorWindspeed);
+}
+
+float NivoDataManager::get_current_precipitation_converted() const
+{
+    return convert(current_raw_precipitation, SelectorPrecipitation);
+}
+
+float NivoDataManager::get_current_temperature_in_units(int flag) const
+{
+    return flag == 0 ? current_raw_temperature : get_current_temperature_converted();
+}
+
+float NivoDataManager::get_current_dewpoint_in_units(int flag) const
+{
+    return flag == 0 ? current_raw_dewpoint : get_current_dewpoint_converted();
+}
+
+float NivoDataManager::get_current_windchill_in_units(int flag) const
+{
+    return flag == 0 ? current_raw_windchill : get_current_windchill_converted();
+}
+
+float NivoDataManager::get_current_windspeed_in_units(int flag) const
+{
+    return flag == 0 ? current_raw_windspeed : get_current_windspeed_converted();
+}
+
+float NivoDataManager::get_current_pressure_in_units(int flag) const
+{
+    return (flag == 0 || flag == 3) ? current_raw_pressure : get_current_pressure_converted();
+}
+
+// ---- Aggregates -----------------------------------------------------------------------------
+
+void NivoDataManager::initMinMaxStruct(MinMaxStruct *record)
+{
+    *record = MinMaxStruct();
+}
+
+void NivoDataManager::convertMinMaxStruct(MinMaxStruct *record) const
+{
+    PeriodAggregates::convertMinMaxStruct(units, record);
+}
+
+MinMaxStruct NivoDataManager::initMinMaxOverPeriodInHours(int hours, int startIndex,
+                                                          bool use_invalid)
+{
+    const MinMaxStruct result =
+        PeriodAggregates::minMaxOverPeriod(*this, hours, startIndex, use_invalid);
+    min_max_current = PeriodAggregates::drawingRange(result);
+    return result;
+}
+
+float NivoDataManager::getTotalPrecipitationOverPeriod(int hours, int startIndex, bool use_invalid)
+{
+    return PeriodAggregates::totalPrecipitation(*this, hours, startIndex, use_invalid);
+}
+
+PeriodAverages NivoDataManager::getAverageOverPeriodInHours(int hours, int startIndex,
+                                                            bool use_invalid)
+{
+    return PeriodAggregates::averages(*this, hours, startIndex, use_invalid);
+}
+
+float NivoDataManager::get_min_item_converted(int selector) const
+{
+    return PeriodAggregates::item(min_max_current, selector, false);
+}
+
+float NivoDataManager::get_max_item_converted(int selector) const
+{
+    return PeriodAggregates::item(min_max_current, selector, true);
+}
+
+float NivoDataManager::getCurrentValueConverted(int selector) const
+{
+    switch (selector) {
+    case SelectorTemperature:
+        return get_current_temperature_converted();
+    case SelectorDewpoint:
+        return get_current_dewpoint_converted();
+    case SelectorWindchill:
+        return get_current_windchill_converted();
+    case SelectorPressure:
+        return get_current_pressure_converted();
+    case SelectorWindspeed:
+        return get_current_windspeed_converted();
+    case SelectorPrecipitation:
+        return get_current_precipitation_converted();
+    case SelectorWinddirection:
+        return current_raw_winddirection;
+    case SelectorRH:
+        return current_raw_rh;
+    default:
+        NSLog(QStringLiteral("Reached end of get_current_value_converted decode chain!"));
+        return 0.0f;
+    }
+}
+
+float NivoDataManager::getHourDelta(int selector)
+{
+    if (!isDataValid1HourAgo())
+        return 10000000.0f;
+    switch (selector) {
+    case SelectorTemperature:
+        return getCurrentValueConverted(selector) - getTemperature1HourAgoConverted();
+    case SelectorDewpoint:
+        return getCurrentValueConverted(selector) - getDewpoint1HourAgoConverted();
+    case SelectorWindchill:
+        return getCurrentValueConverted(selector) - getWindchill1HourAgoConverted();
+    case SelectorPressure:
+        return getCurrentValueConverted(selector) - getPressure1HourAgoConverted();
+    case SelectorWindspeed:
+        return getCurrentValueConverted(selector) - getWindspeed1HourAgoConverted();
+    case SelectorPrecipitation:
+        return getCurrentValueConverted(selector) - getPrecipitation1HourAgoConverted();
+    case SelectorRH:
+        return current_raw_rh - getRH1HourAgoConverted();
+    case SelectorWinddirection:
+        return -10000000.0f;
+    default:
+        NSLog(QStringLiteral("Reached end of get_hour_delta decode chain!"));
+        return 0.0f;
+    }
+}
+
+QString NivoDataManager::fill_delta_str(float change, int, bool scrolled)
+{
+    if (scrolled)
+        return QStringLiteral(" ");
+    if (change > 1000000.0f)
+        return L("(Cal)");
+    return NivoFormat::format(QStringLiteral("(%.1f)"), {double(change)});
+}
+
+void NivoDataManager::generateWebKeyData()
+{
+    NivoController *main = controller ? controller : NivoController::main_controller();
+    const bool inUse = main ? main->isLocationInUse(which_location) : isLocationInUse();
+    if (!inUse)
+        return;
+    const QString conditions = main ? main->get_current_str(which_location) : QString();
+    keyStrings = WebKeyData::keyStrings(*this, conditions);
+}
+
+QString NivoDataManager::getDataAsString(int index) const
+{
+    if (index < 0 || index >= keyStrings.size())
+        return {};
+    return keyStrings.at(index);
+}
+
+// ---- Test and debug data --------------------------------------------------------------------
+
+float NivoDataManager::getTestData(int)
+{
+    return 0.0f;
+}
+
+void NivoDataManager::setLocationForTest()
+{
+    if (which_location < 0 || which_location > 2)
+        return;
+    SettingsStore *settings = SettingsStore::sharedInstance();
+    const QString n = QString::number(which_location + 1);
+    const QString location = QStringLiteral("Location") + n;
+    // The keys the fetch cycle reads for the primary source and decoder.
+    settings->setObject(L("No URL"), location + QStringLiteral("_URL"));
+    settings->setObject(Localization::text(QStringLiteral("Debug Location ") + n), location);
+    settings->setObject(QStringLiteral("YES"), location + QStringLiteral("InUse"));
+    settings->setObject(L("No Decoder"), location + QStringLiteral("decoderName"));
+    settings->synchronize();
+}
+
+void NivoDataManager::generateDebugArchive()
+{
+    setLocationForTest();
+    for (int year = 2001; year <= 2004; ++year) {
+        for (int month = 1; month <= 12; ++month) {
+            const QDateTime date(QDate(year, month, 1), QTime(0, 0, 0), Qt::LocalTime);
+            if (initialiseMonth(date, true))
+                saveDataSet();
+        }
+        logEntry(NivoFormat::format(L("Created test data for year %i, location %i"),
+                                    {year, which_location + 1}));
+    }
+}

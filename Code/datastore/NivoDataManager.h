@@ -1,0 +1,232 @@
+#pragma once
+#include "MinMaxStruct.h"
+#include "MonthDictionary.h"
+#include "NivoUnits.h"
+#include "PeriodAverages.h"
+#include "SampleCache.h"
+#include "WeatherSample.h"
+
+#include <QByteArray>
+#include <QDateTime>
+#include <QList>
+#include <QString>
+#include <QStringList>
+#include <QVariantMap>
+#include <memory>
+#include <optional>
+
+class NivoController;
+
+// The weather store of one location (index 0-2): its units, the month it holds in memory, the
+// sample cache of its history, and the current reading. The controller makes one per location
+// at start-up: construct, then init().
+class NivoDataManager final
+{
+    Q_DISABLE_COPY_MOVE(NivoDataManager)
+public:
+    static constexpr int uncachedIndexLimit = 210239;   // 6 x 365 x 96 - 1
+
+    // No disk work; init() starts the location.
+    explicit NivoDataManager(int which_location, NivoController *controller = nullptr);
+    ~NivoDataManager();
+
+    // Logs the greeting and runs initLocation.
+    void init();
+    void setMyController(NivoController *newController) { controller = newController; }
+    int whichLocation() const { return which_location; }
+    bool isLocationInUse() const;
+
+    // Location lifecycle.
+    void initLocation();   // (re)starts the location: cache, current month, units, current values
+    void createLocation();
+    bool eraseLocation();
+    void setupSampleZero();
+
+    // Units.
+    float convert(float value, int selector) const { return units.convert(value, selector); }
+    int get_units(int selector) const { return units.get_units(selector); }
+    void set_units();
+    void tellDataManagerUnitsHaveChanged() { units.tellDataManagerUnitsHaveChanged(); }
+    const NivoUnits &getUnits() const { return units; }
+    QString getDirectionAsCompass(float degrees, int form) const;
+    QString getDirectionAsCompassMoreEnglish(float degrees, int form) const;
+    QString getDirectionAsCompassFullyExpanded(float degrees, int form) const;
+
+    // Month files.
+    QString getCorePath() const;
+    static bool check_Nivo_data_directory();
+    QString getPathForDate(const QDateTime &date, bool write) const;
+    static int getDaysInMonth(const QDateTime &date);
+    static QDateTime firstSecondOfMonth(const QDateTime &date);
+    bool initialiseMonth(const QDateTime &date, bool genDebugData);
+    void saveDataSet();
+    void loadCurrentMonthData();
+    std::optional<QVariantMap> getSampleDict(const QDateTime &date);
+    bool setSampleByDate(const QDateTime &date, const QVariantMap &sample);
+    WeatherSample getSample(const QDateTime &date);
+    bool isDirty() const { return DM_is_dirty; }
+    bool hasUnsavedMonths() const { return DM_is_dirty || !unsavedMonths.isEmpty(); }
+    int lastMonthLoaded() const { return last_month_loaded; }
+    const MonthDictionary *currentMonthDictionary() const;
+
+    // Sample cache and time indexing.
+    void sampleCacheInit();
+    bool sampleCacheInit2();
+    bool isCacheBuilt() const { return DM_sample_cache && DM_sample_cache->isBuilt(); }
+    const SampleCache *sampleCache() const { return DM_sample_cache.get(); }
+    const WeatherSample *sampleCacheReadByIndex(int index) const;
+    const WeatherSample *sampleCacheRead(const QDateTime &date);
+    void sampleCacheWrite(const QVariantMap &sample);
+    WeatherSample getSampleByIndex(int index);
+    int getCurrentSampleIndex() const;
+    int getIndexFromdate(const QDateTime &date) const;
+    // The cache index of the date's slot, or -1 when that slot is not cached.
+    int cacheIndexOfDate(const QDateTime &date) const;
+    QDateTime getDateFromIndex(int index) const;
+    int getIndexModDay(int index) const;
+    // The slot within its day of the sample an index reaches (by the cache where it holds the
+    // index, else by date).
+    int slotOfDayOfIndex(int index) const;
+    static int getSampleOfDay();
+    int getDayOfSample(int index) const;
+    quint32 getOldestIndex() const;
+    double getTIofLastSample() const { return Nivolast_good_sample_time; }
+    QDateTime get_date_of_last_sample() const;
+    QString setTimeOfLastGoodSample(double seconds);
+
+    // Read accessors by index, in the person's units.
+    float getTemperatureAtIndexConverted(int index);
+    float getDewpointAtIndexConverted(int index);
+    float getWindchillAtIndexConverted(int index);
+    float getPressureAtIndexConverted(int index);
+    float getWindspeedAtIndexConverted(int index);
+    float getPrecipitationAtIndexConverted(int index);
+    float getWinddirectionAtIndex(int index);
+    float getRHAtIndexConverted(int index);
+    float get_data_converted_at_index(int selector, int index);
+    int isEntryValid(int index);
+    QString get_conditions_at_index(int index);
+    QString getDateAtIndexAsString(int index);
+
+    // Recording. A negative precipitation asks for an estimate from the conditions text.
+    void insert_reading(float temperature, float dewpoint, float windchill, float rh,
+                        float pressure, float windspeed, float winddirection, float precipitation,
+                        const QString &conditionsString, int validation,
+                        const QByteArray &imagery_sat_data, bool save_data);
+    void insert_synth_data(bool save_data);
+    static float calc_precipitation(const QString &conditions);
+    bool interpolateSamples();
+
+    // Images of the records.
+    void insertImage(const QByteArray &data);
+    QByteArray getPictureDataByIndex(int index);
+    QByteArray getPictureDataByIndex(int index, bool searchRange);
+    bool wouldImageSearchLoadMonth(int index) const;
+    int getLastImageIndex();
+
+    // One hour ago.
+    WeatherSample getSampleInPastMinutes(int minutes);
+    float getTemperature1HourAgoConverted();
+    float getDewpoint1HourAgoConverted();
+    float getWindchill1HourAgoConverted();
+    float getPressure1HourAgoConverted();
+    float getWindspeed1HourAgoConverted();
+    float getPrecipitation1HourAgoConverted();
+    float getRH1HourAgoConverted();
+    bool isDataValid1HourAgo();
+
+    // Current values: raw metric, converted, or raw for flag 0 and converted otherwise.
+    float get_current_temperature() const { return current_raw_temperature; }
+    float get_current_dewpoint() const { return current_raw_dewpoint; }
+    float get_current_windchill() const { return current_raw_windchill; }
+    float get_current_pressure() const { return current_raw_pressure; }
+    float get_current_windspeed() const { return current_raw_windspeed; }
+    float get_current_winddirection() const { return current_raw_winddirection; }
+    float get_current_rh() const { return current_raw_rh; }
+    float get_current_precipitation() const { return current_raw_precipitation; }
+    float get_current_temperature_converted() const;
+    float get_current_dewpoint_converted() const;
+    float get_current_windchill_converted() const;
+    float get_current_pressure_converted() const;
+    float get_current_windspeed_converted() const;
+    float get_current_precipitation_converted() const;
+    float get_current_temperature_in_units(int flag) const;
+    float get_current_dewpoint_in_units(int flag) const;
+    float get_current_windchill_in_units(int flag) const;
+    float get_current_windspeed_in_units(int flag) const;
+    float get_current_pressure_in_units(int flag) const;
+    int isCurrentEntryValid() const { return current_valid_state; }
+    const WeatherSample &getLatestSample() const { return latest_sample; }
+    const WeatherSample &getVoidSample() const { return void_sample; }
+    const WeatherSample &getInvalidSample() const { return invalid_sample; }
+
+    // Aggregates over h hours from index s (s is the newest slot).
+    static void initMinMaxStruct(MinMaxStruct *record);
+    void convertMinMaxStruct(MinMaxStruct *record) const;
+    MinMaxStruct initMinMaxOverPeriodInHours(int hours, int startIndex, bool use_invalid);
+    float getTotalPrecipitationOverPeriod(int hours, int startIndex, bool use_invalid);
+    PeriodAverages getAverageOverPeriodInHours(int hours, int startIndex, bool use_invalid);
+    float get_min_item_converted(int selector) const;
+    float get_max_item_converted(int selector) const;
+    const MinMaxStruct &minMaxCurrent() const { return min_max_current; }
+    float getHourDelta(int selector);
+    float getCurrentValueConverted(int selector) const;
+    static QString fill_delta_str(float change, int selector, bool scrolled);
+    void generateWebKeyData();
+    QString getDataAsString(int index) const;
+    void flushMinMaxCache() {}
+
+    // Test and debug data.
+    void generateDebugArchive();
+    void setLocationForTest();
+    static float getTestData(int selector);
+
+private:
+    bool holdsMonth(int year, int month) const;
+    // Saves the held month when it has changes and lets it go; a month whose save fails is
+    // kept and written again with the next save.
+    void releaseMonth();
+    bool switchToMonthOf(const QDateTime &date);
+    qsizetype unsavedMonthIndex(int year, int month) const;
+    // Makes a month let go unsaved the held month again (it stays dirty).
+    bool adoptUnsavedMonth(int year, int month);
+    bool saveMonth(const MonthDictionary &month);
+    void initialiseCurrentMonth(const char *stage);
+    void fatalDataSetError(const char *stage);
+    SampleCache::MonthRead readMonthForCache(int year, int month, WeatherSample *records,
+                                             int *count, bool fast);
+    bool buildCache(bool fast);
+    const WeatherSample &sampleRef(int index);
+
+    int which_location = 0;
+    NivoController *controller = nullptr;   // not owned
+    NivoUnits units;
+
+    std::optional<MonthDictionary> monthData1Dict;
+    QList<MonthDictionary> unsavedMonths;   // let go while their save failed
+    int last_month_loaded = 0;
+    bool DM_is_dirty = false;
+
+    std::unique_ptr<SampleCache> DM_sample_cache;
+    bool first_cache_write_since_boot = true;
+    double Nivolast_good_sample_time = 0;
+    WeatherSample fileSample;   // answers an index beyond the cached years
+    std::unique_ptr<WeatherSample[]> scratchMonth;
+
+    WeatherSample invalid_sample;
+    WeatherSample void_sample;
+    WeatherSample latest_sample;
+
+    float current_raw_temperature = 0;
+    float current_raw_dewpoint = 0;
+    float current_raw_windchill = 0;
+    float current_raw_rh = 0;
+    float current_raw_pressure = 0;
+    float current_raw_windspeed = 0;
+    float current_raw_winddirection = 0;
+    float current_raw_precipitation = 0;
+    int current_valid_state = 0;
+
+    MinMaxStruct min_max_current;
+    QStringList keyStrings;
+};

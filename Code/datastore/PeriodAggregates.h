@@ -1,0 +1,28 @@
+#pragma once
+#include "MinMaxStruct.h"
+#include "PeriodAverages.h"
+
+class NivoDataManager;
+class NivoUnits;
+
+// Ranges, totals and means of a location's samples over h hours from a start index (the
+// newest slot of the period), read through the data manager's cache.
+class PeriodAggregates final
+{
+public:
+    PeriodAggregates() = delete;
+
+    // Only readings (validation 4) count unless use_invalid is set; void samples never do.
+    static MinMaxStruct minMaxOverPeriod(NivoDataManager &manager, int hours, int startIndex,
+                                         bool use_invalid);
+    // The range a graph draws: temperatures widened by one unit each way, RH 0-100, daily
+    // totals from 0.
+    static MinMaxStruct drawingRange(const MinMaxStruct &converted);
+    static float totalPrecipitation(NivoDataManager &manager, int hours, int startIndex,
+                                    bool use_invalid);
+    static PeriodAverages averages(NivoDataManager &manager, int hours, int startIndex,
+                                   bool use_invalid);
+    static void convertMinMaxStruct(const NivoUnits &units, MinMaxStruct *record);
+    // The field of a selector; wind direction gives 360 as minimum and 0 as maximum.
+    static float item(const MinMaxStruct &record, int selector, bool maximum);
+};

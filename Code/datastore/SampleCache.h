@@ -1,0 +1,89 @@
+#pragma once
+#include "WeatherSample.h"
+
+#include <array>
+#include <functional>
+
+// Up to six calendar years of one location's samples in memory, addressed by sample index: the
+// number of 15-minute records back from the newest reading. Every month's samples sit at their
+// slot of the month, and consecutive months are contiguous (a month of n samples spans n
+// indices), so index, slot and date always agree. The cache is built from the month files and
+// then follows each new reading by its slot.
+class SampleCache final
+{
+    Q_DISABLE_COPY_MOVE(SampleCache)
+public:
+    static constexpr int yearsCached = 6;
+    static constexpr int samplesPerMonth = 2976;   // 31 x 96
+    static constexpr int slotsPerDay = 96;
+
+    struct Month
+    {
+        int start_index = -1;   // oldest index of the month
+        int end_index = -1;     // newest index of the month
+        std::array<WeatherSample, samplesPerMonth> samples;
+    };
+    struct Year
+    {
+        int start_index = -1;
+        int end_index = -1;
+        std::array<Month, 12> months;
+    };
+
+    enum class MonthRead
+    {
+        Loaded,    // the samples were read
+        Missing,   // no such month on disk: the history ends here
+        Failed,    // the reader could not read the month: the build fails
+    };
+    // Reads month (1-12) of year into records (null for a month older than the cached years: only
+    // the count is wanted) and sets *count to the month's number of samples.
+    using MonthReader =
+        std::function<MonthRead(int year, int month, WeatherSample *records, int *count)>;
+
+    enum class WriteResult
+    {
+        Written,
+        NeedsRebuild,   // not built yet, or the reading belongs to a month the cache lacks
+    };
+
+    SampleCache() = default;
+
+    // Scans the history from (year, month) backwards; currentSlot is the slot of now in that
+    // month. False when the reader failed (the cache is then unusable until built again).
+    bool build(int year, int month, int currentSlot, const MonthReader &reader);
+    void clear();
+
+    bool isBuilt() const { return initted != 0; }
+    int startIndex() const { return start_index; }
+    int endIndex() const { return end_index; }
+    quint32 oldestIndex() const { return oldest_index; }
+    int builtYear() const { return current_year; }
+    int builtMonth() const { return current_month; }
+    const Year &year(int y) const { return years[size_t(y)]; }
+
+    const WeatherSample *readByIndex(int index) const;
+    // The slot of the month an index reaches, or -1 when the index is not cached.
+    int slotOfIndex(int index) const;
+    // Index of a slot of a month, or -1 when that month is not cached or the slot is newer
+    // than the newest reading.
+    int indexOfSlot(int year, int month, int slot) const;
+
+    // Places the newest reading at its slot of the current month: a repeated slot replaces
+    // index 0, a later slot moves every range back by the records passed (skipped records keep
+    // what the month file held), an earlier slot (the clock going back an hour in autumn) moves
+    // them forward again.
+    WriteResult write(int year, int month, int slot, const WeatherSample &sample);
+
+private:
+    const Month *monthOfIndex(int index) const;
+    void shift(int delta);
+
+    int start_index = 0;
+    int end_index = 0;
+    std::array<Year, yearsCached> years;
+    int initted = 0;
+    quint32 oldest_index = 2000000000;
+    int current_year = 0;    // calendar year of year record 0
+    int current_month = 0;   // month (1-12) the newest reading belongs to
+};

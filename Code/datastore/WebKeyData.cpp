@@ -1,0 +1,45 @@
+#include "WebKeyData.h"
+
+#include "NivoDataManager.h"
+#include "UnitLabels.h"
+#include "core/Localization.h"
+#include "core/NivoFormat.h"
+
+QStringList WebKeyData::keyStrings(NivoDataManager &manager, const QString &conditions)
+{
+    const auto label = [&manager](int selector) {
+        return UnitLabels::getUnitsString(selector, manager.get_units(selector));
+    };
+    const auto change = [&manager](int selector) {
+        return NivoDataManager::fill_delta_str(manager.getHourDelta(selector), selector, false);
+    };
+    const auto value = [&manager](int selector) {
+        return double(manager.get_data_converted_at_index(selector, 0));
+    };
+    const auto line = [&](const char *format, int selector, const QString &unitsLabel) {
+        return NivoFormat::format(QString::fromLatin1(format),
+                                  {value(selector), unitsLabel, change(selector)});
+    };
+
+    QStringList strings(10);
+    strings[0] = line("%.1f%@ %@", SelectorTemperature, label(SelectorTemperature));
+    strings[1] = line("%.1f%@ %@", SelectorDewpoint, label(SelectorDewpoint));
+    strings[2] = line("%.1f %@ %@", SelectorWindspeed, label(SelectorWindspeed));
+
+    const int directionUnits = manager.get_units(SelectorWinddirection);
+    const float direction = manager.getWinddirectionAtIndex(0);
+    strings[3] = directionUnits == 0
+                     ? NivoFormat::format(QStringLiteral("%03.0f Degrees"), {double(direction)})
+                     : manager.getDirectionAsCompassFullyExpanded(direction, directionUnits);
+
+    const int pressureUnits = manager.get_units(SelectorPressure);
+    strings[4] = line((pressureUnits == 0 || pressureUnits == 4) ? "%.1f %@ %@" : "%.2f %@ %@",
+                      SelectorPressure, label(SelectorPressure));
+    strings[5] = line("%.1f %@/h %@", SelectorPrecipitation, label(SelectorPrecipitation));
+    strings[6] = conditions.isEmpty() ? Localization::text(QStringLiteral("N/A")) : conditions;
+    strings[7] = NivoFormat::formatDate(QStringLiteral("%H:%M:%S  %d-%b-%y"),
+                                        manager.get_date_of_last_sample());
+    strings[8] = line("%.1f%@ %@", SelectorWindchill, label(SelectorTemperature));
+    strings[9] = line("%.1f%@ %@", SelectorRH, QStringLiteral("%"));
+    return strings;
+}

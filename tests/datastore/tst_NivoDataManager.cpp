@@ -1,0 +1,453 @@
+#include "DataStoreTestProfile.h"
+#include "core/LogManager.h"
+#include "core/NivoController.h"
+#include "core/NivoTime.h"
+#include "core/NivoUiHost.h"
+#include "datastore/MonthFilePaths.h"
+#include "datastore/MonthFileReader.h"
+#include "datastore/MonthFileWriter.h"
+#include "datastore/NivoDataManager.h"
+#include "settings/SettingsStore.h"
+
+#include <QDir>
+#include <QJsonDocument>
+#include <QJsonObject>
+#include <QProcess>
+#include <QtTest>
+
+// The data manager's month handling as a user meets it: what lands in the files, failed saves,
+// unreadable files, the location lifecycle, synthesized readings and the one-hour-ago values.
+class tst_NivoDataManager final : public QObject
+{
+    Q_OBJECT
+
+private Q_SLOTS:
+    void cleanup();
+    void monthFileReadsBackInPython();
+    void synthesizedReadings();
+    void failedSaveKeepsTheMonthDirty();
+    void failedSaveAtAMonthChangeIsWrittenLater();
+    void rejectedCurrentMonthIsKeptBeside();
+    void rejectedOlderMonthIsLeftAlone();
+    void emptyMonthHeadless();
+    void emptyMonthAsksThroughTheUiHost();
+    void locationNotInUseTouchesNoDisk();
+    void eraseThenCreate();
+    void oneHourAgo();
+    void images();
+    void debugArchive();
+};
+
+namespace {
+QString log()
+{
+    return LogManager::sharedInstance()->logText();
+}
+
+QString currentPath()
+{
+    return MonthFilePaths::pathForMonth(0, 2007, 3);
+}
+
+MonthDictionary monthOnDisk(int location, int year, int month)
+{
+    return MonthFileReader::loadDictionary(MonthFilePaths::pathForMonth(location, year, month))
+        .month;
+}
+
+bool writeBytes(const QString &path, const QByteArray &bytes)
+{
+    QDir().mkpath(QFileInfo(path).path());
+    QFile file(path);
+    return file.open(QIODevice::WriteOnly) && file.write(bytes) == bytes.size();
+}
+
+QStringList keptCopies(const QString &path)
+{
+    const QFileInfo info(path);
+    return QDir(info.path())
+        .entryList({info.fileName() + QStringLiteral(".corrupt-*")}, QDir::Files);
+}
+
+// Answers every alert with a fixed button and remembers what it was asked.
+class RecordingUiHost final : public NivoUiHost
+{
+public:
+    bool isHeadless() const override { return false; }
+    int runAlert(AlertStyle alertStyle, const QString &alertTitle, const QString &,
+                 const QStringList &alertButtons) override
+    {
+        style = alertStyle;
+        title = alertTitle;
+        buttons = alertButtons;
+        return 1;
+    }
+    void showLogWindow() override {}
+    void showBootWindow(int) override {}
+    void setStatusBarText(const QString &) override {}
+    void reopenWindows() override {}
+    void displayReleaseNotes() override {}
+    void displayManual() override {}
+    void resetDockIcon() override {}
+
+    AlertStyle style = AlertStyle::Informational;
+    QString title;
+    QStringList buttons;
+};
+}   // namespace
+
+void tst_NivoDataManager::cleanup()
+{
+    MonthFileWriter::setFailBeforeRenameForTesting(false);
+}
+
+void tst_NivoDataManager::monthFileReadsBackInPython()
+{
+    DataStoreTestProfile profile;
+    profile.setNow(DataStoreTestProfile::local(2007, 3, 2, 1, 0, 42));
+    NivoDataManager manager(0);
+    manager.init();
+    manager.insert_reading(21.5f, 12.25f, 20.5f, 55, 1013.5f, 7.5f, 270, 0.5f,
+                           QStringLiteral("Fair & warm"), 4, {}, true);
+
+    const char *script = R"(
+import json, plistlib, sys
+with open(sys.argv[1], 'rb') as f:
+    raw = f.read()
+root = plistlib.loads(raw)
+slot = root['sampleArray'][100]
+print(json.dumps({
+    'keys': list(root.keys()),
+    'data_version': root['data_version'],
+    'number_of_samples': root['number_of_samples'],
+    'count': len(root['sampleArray']),
+    'month_start_date': root['month_start_date'],
+    'date_of_last_sample': root['date_of_last_sample'],
+    'validation': slot['validation'],
+    'validation_is_int': type(slot['validation']) is int,
+    'temperature_C': slot['temperature_C'],
+    'temperature_is_real': type(slot['temperature_C']) is float,
+    'time_of_sample': slot['time_of_sample'],
+    'conditions': slot.get('current_conditions'),
+    'notes': slot.get('user_notes'),
+    'before': root['sampleArray'][99]['validation'],
+    'after': root['sampleArray'][101]['validation'],
+}))
+)";
+    QProcess python;
+    python.start(QStringLiteral("/usr/bin/python3"),
+                 {QStringLiteral("-c"), QString::fromUtf8(script), currentPath()});
+    QVERIFY(python.waitForFinished(30000));
+    QCOMPARE(python.exitCode(), 0);
+    const QJsonObject out = QJsonDocument::fromJson(python.readAllStandardOutput()).object();
+
+    const QStringList keys = out.value(QStringLiteral("keys")).toVariant().toStringList();
+    QCOMPARE(keys, QStringList({"data_version", "date_of_last_sample", "month_start_date",
+                                "number_of_samples", "sampleArray"}));
+    QCOMPARE(out.value(QStringLiteral("data_version")).toInt(), 3);
+    QCOMPARE(out.value(QStringLiteral("number_of_samples")).toInt(), 2976);
+    QCOMPARE(out.value(QStringLiteral("count")).toInt(), 2976);
+    QCOMPARE(out.value(QStringLiteral("month_start_date")).toDouble(),
+             DataStoreTestProfile::local(2007, 3, 1, 0, 0, 1));
+    QCOMPARE(out.value(QStringLiteral("date_of_last_sample")).toDouble(), profile.now());
+    QCOMPARE(out.value(QStringLiteral("validation")).toInt(), 4);
+    QVERIFY(out.value(QStringLiteral("validation_is_int")).toBool());
+    QCOMPARE(out.value(QStringLiteral("temperature_C")).toDouble(), 21.5);
+    QVERIFY(out.value(QStringLiteral("temperature_is_real")).toBool());
+    // The reading is stamped by the program's clock.
+    QCOMPARE(out.value(QStringLiteral("time_of_sample")).toDouble(), profile.now());
+    QCOMPARE(out.value(QStringLiteral("conditions")).toString(), QStringLiteral("Fair & warm"));
+    QCOMPARE(out.value(QStringLiteral("notes")).toString(), QString());
+    QCOMPARE(out.value(QStringLiteral("before")).toInt(), 0);
+    QCOMPARE(out.value(QStringLiteral("after")).toInt(), 0);
+}
+
+void tst_NivoDataManager::synthesizedReadings()
+{
+    DataStoreTestProfile profile;
+    profile.setNow(DataStoreTestProfile::local(2007, 3, 2, 1, 0));
+    NivoDataManager manager(0);
+    manager.init();
+    manager.insert_synth_data(true);
+    QVERIFY(log().contains(QStringLiteral("Suspect data, no previous data, setting to defaults!")));
+    const WeatherSample stored = monthOnDisk(0, 2007, 3).sampleAt(100);
+    QCOMPARE(stored.validation, 1);
+    QCOMPARE(stored.temperature_C, 10.0f);
+    QCOMPARE(stored.pressure_mB, 1000.0f);
+    QCOMPARE(stored.windspeed_kmh, 10.0f);
+    QCOMPARE(stored.winddirection_degrees, 180.0f);
+    QCOMPARE(stored.precipitation_mm, 0.0f);
+    QCOMPARE(stored.time_of_sample, -1.0);
+    QCOMPARE(stored.conditionsString(), QStringLiteral("N/A"));
+    QCOMPARE(manager.getTIofLastSample(), profile.now());
+
+    profile.setNow(profile.now() + 900);
+    manager.insert_reading(3, 1, 2, 80, 990, 20, 45, 0, {}, 4, {}, true);
+    profile.setNow(profile.now() + 900);
+    manager.insert_synth_data(true);
+    QVERIFY(log().contains(QStringLiteral("Suspect data, using last known data!")));
+    QCOMPARE(manager.getSampleByIndex(0).temperature_C, 3.0f);
+    QCOMPARE(manager.getSampleByIndex(0).pressure_mB, 990.0f);
+    QCOMPARE(manager.getSampleByIndex(0).validation, 1);
+    QCOMPARE(manager.isCurrentEntryValid(), 1);
+}
+
+void tst_NivoDataManager::failedSaveKeepsTheMonthDirty()
+{
+    DataStoreTestProfile profile;
+    profile.setNow(DataStoreTestProfile::local(2007, 3, 2, 1, 0));
+    NivoDataManager manager(0);
+    manager.init();
+
+    MonthFileWriter::setFailBeforeRenameForTesting(true);
+    manager.insert_reading(21, 5, 21, 40, 1012, 3, 90, 0, {}, 4, {}, true);
+    QVERIFY(log().contains(QStringLiteral("***ERROR*** Couldn't write data to disk. Path was:")));
+    QVERIFY(manager.isDirty());
+    QCOMPARE(monthOnDisk(0, 2007, 3).sampleAt(100).validation, 0);
+    QCOMPARE(manager.getSampleByIndex(0).temperature_C, 21.0f);
+
+    MonthFileWriter::setFailBeforeRenameForTesting(false);
+    manager.saveDataSet();
+    QVERIFY(!manager.isDirty());
+    QCOMPARE(monthOnDisk(0, 2007, 3).sampleAt(100).temperature_C, 21.0f);
+}
+
+void tst_NivoDataManager::failedSaveAtAMonthChangeIsWrittenLater()
+{
+    DataStoreTestProfile profile;
+    profile.setNow(DataStoreTestProfile::local(2007, 3, 31, 23, 25));
+    NivoDataManager manager(0);
+    manager.init();
+    manager.insert_reading(8, 5, 8, 40, 1012, 3, 90, 0, {}, 4, {}, true);
+
+    // March's last reading and the gap filled across the month change are never saved here.
+    MonthFileWriter::setFailBeforeRenameForTesting(true);
+    profile.setNow(DataStoreTestProfile::local(2007, 3, 31, 23, 40));
+    manager.insert_reading(9, 5, 9, 40, 1012, 3, 90, 0, {}, 4, {}, true);
+    profile.setNow(DataStoreTestProfile::local(2007, 4, 1, 0, 10));
+    manager.insert_reading(10, 5, 10, 40, 1012, 3, 90, 0, {}, 4, {}, true);
+    QVERIFY(manager.hasUnsavedMonths());
+    QCOMPARE(manager.getSampleByIndex(1).validation, 1);
+    QCOMPARE(manager.getSampleByIndex(2).temperature_C, 9.0f);
+    QCOMPARE(manager.getSampleByIndex(2).validation, 4);
+
+    MonthFileWriter::setFailBeforeRenameForTesting(false);
+    profile.setNow(DataStoreTestProfile::local(2007, 4, 1, 0, 25));
+    manager.insert_reading(11, 5, 11, 40, 1012, 3, 90, 0, {}, 4, {}, true);
+    QVERIFY(!manager.hasUnsavedMonths());
+    const int lastSlot = 30 * 96 + 23 * 4 + 3;
+    const MonthDictionary march = monthOnDisk(0, 2007, 3);
+    QCOMPARE(march.sampleAt(lastSlot - 2).temperature_C, 8.0f);
+    QCOMPARE(march.sampleAt(lastSlot - 1).temperature_C, 9.0f);
+    QCOMPARE(march.sampleAt(lastSlot).validation, 1);
+    QCOMPARE(monthOnDisk(0, 2007, 4).sampleAt(0).temperature_C, 10.0f);
+    QCOMPARE(monthOnDisk(0, 2007, 4).sampleAt(1).temperature_C, 11.0f);
+}
+
+void tst_NivoDataManager::rejectedCurrentMonthIsKeptBeside()
+{
+    DataStoreTestProfile profile;
+    const QByteArray garbage("<?xml version=\"1.0\"?><plist><dict><key>sampleArray</key>");
+    QVERIFY(writeBytes(currentPath(), garbage));
+    profile.setNow(DataStoreTestProfile::local(2007, 3, 2, 1, 0));
+    NivoDataManager manager(0);
+    manager.init();
+    manager.insert_reading(21, 5, 21, 40, 1012, 3, 90, 0, {}, 4, {}, true);
+
+    const QStringList kept = keptCopies(currentPath());
+    QCOMPARE(kept.size(), 1);
+    QFile copy(QFileInfo(currentPath()).path() + QLatin1Char('/') + kept.first());
+    QVERIFY(copy.open(QIODevice::ReadOnly));
+    QCOMPARE(copy.readAll(), garbage);
+    const MonthDictionary month = monthOnDisk(0, 2007, 3);
+    QCOMPARE(month.number_of_samples(), 2976);
+    QCOMPARE(month.sampleAt(100).temperature_C, 21.0f);
+}
+
+void tst_NivoDataManager::rejectedOlderMonthIsLeftAlone()
+{
+    DataStoreTestProfile profile;
+    QVERIFY(DataStoreTestProfile::writeMarkedMonth(0, 2007, 1));
+    const QString february = MonthFilePaths::pathForMonth(0, 2007, 2);
+    const QByteArray garbage("not a property list");
+    QVERIFY(writeBytes(february, garbage));
+    QVERIFY(DataStoreTestProfile::writeMarkedMonth(0, 2007, 3, 99));
+    profile.setNow(DataStoreTestProfile::local(2007, 3, 2, 1, 0));
+    NivoDataManager manager(0);
+    manager.init();
+    QVERIFY(log().contains(QStringLiteral("sampleCacheInit2 failed, running sampleCacheInit")));
+    // The history ends at the unreadable month.
+    QCOMPARE(manager.getOldestIndex(), 101u);
+    manager.insert_reading(21, 5, 21, 40, 1012, 3, 90, 0, {}, 4, {}, true);
+
+    QFile file(february);
+    QVERIFY(file.open(QIODevice::ReadOnly));
+    QCOMPARE(file.readAll(), garbage);
+    QVERIFY(keptCopies(february).isEmpty());
+    QVERIFY(keptCopies(currentPath()).isEmpty());
+}
+
+void tst_NivoDataManager::emptyMonthHeadless()
+{
+    DataStoreTestProfile profile;
+    QVERIFY(DataStoreTestProfile::writeMarkedMonth(0, 2007, 1));
+    const QString february = MonthFilePaths::pathForMonth(0, 2007, 2);
+    QVERIFY(writeBytes(february, QByteArray()));
+    QVERIFY(writeBytes(currentPath(), QByteArray()));
+    profile.setNow(DataStoreTestProfile::local(2007, 3, 2, 1, 0));
+    NivoDataManager manager(0);
+    manager.init();
+
+    QVERIFY(log().contains(
+        QStringLiteral("Nivo - Corrupt Data Problem: Nivo has detected a problem with the "
+                       "weather data for location 1, date = 3/2007.")));
+    // Replace: the current month starts again, its empty file kept beside it.
+    QCOMPARE(keptCopies(currentPath()).size(), 1);
+    QCOMPARE(monthOnDisk(0, 2007, 3).number_of_samples(), 2976);
+    QCOMPARE(QFileInfo(february).size(), 0);
+    QVERIFY(keptCopies(february).isEmpty());
+}
+
+void tst_NivoDataManager::emptyMonthAsksThroughTheUiHost()
+{
+    DataStoreTestProfile profile;
+    QVERIFY(DataStoreTestProfile::writeMarkedMonth(0, 2007, 3, 99));
+    const QString february = MonthFilePaths::pathForMonth(0, 2007, 2);
+    QVERIFY(writeBytes(february, QByteArray()));
+    profile.setNow(DataStoreTestProfile::local(2007, 3, 2, 1, 0));
+    RecordingUiHost ui;
+    NivoController controller(&ui);
+    NivoDataManager manager(0, &controller);
+    manager.init();
+
+    QCOMPARE(ui.title, QStringLiteral("Nivo - Corrupt Data Problem"));
+    QCOMPARE(ui.buttons, QStringList({"Quit", "Replace"}));
+    QCOMPARE(int(ui.style), int(NivoUiHost::AlertStyle::Critical));
+    QCOMPARE(manager.getOldestIndex(), 101u);
+    QCOMPARE(manager.getTemperatureAtIndexConverted(1), 99.0f);
+    QCOMPARE(QFileInfo(february).size(), 0);
+}
+
+void tst_NivoDataManager::locationNotInUseTouchesNoDisk()
+{
+    DataStoreTestProfile profile;
+    SettingsStore::sharedInstance()->setBool(false, QStringLiteral("Location2InUse"));
+    NivoDataManager manager(1);
+    manager.init();
+    QVERIFY(!manager.isCacheBuilt());
+    QVERIFY(!QFileInfo::exists(profile.dataDir()));
+    QCOMPARE(manager.getSampleByIndex(0).validation, 8);
+    QVERIFY(!QFileInfo::exists(profile.dataDir()));
+}
+
+void tst_NivoDataManager::eraseThenCreate()
+{
+    DataStoreTestProfile profile;
+    QVERIFY(DataStoreTestProfile::writeMarkedMonth(0, 2006, 5));
+    profile.setNow(DataStoreTestProfile::local(2007, 3, 2, 1, 0));
+    NivoDataManager manager(0);
+    manager.init();
+    manager.insert_reading(21, 5, 21, 40, 1012, 3, 90, 0, {}, 4, {}, false);
+    profile.setNow(profile.now() + 900);
+    manager.insert_reading(22, 5, 22, 40, 1012, 3, 90, 0, {}, 4, {}, false);
+    QVERIFY(manager.isDirty());
+
+    QVERIFY(manager.eraseLocation());
+    QVERIFY(!QFileInfo::exists(manager.getCorePath()));
+    manager.createLocation();
+    manager.initLocation();
+    QCOMPARE(QDir(manager.getCorePath()).entryList(QDir::Dirs | QDir::NoDotAndDotDot),
+             QStringList({"2007"}));
+    QCOMPARE(QDir(manager.getCorePath() + QStringLiteral("/2007")).entryList(QDir::Files),
+             QStringList({"3_Nivo_Data.xml"}));
+    const MonthDictionary month = monthOnDisk(0, 2007, 3);
+    QCOMPARE(month.number_of_samples(), 2976);
+    for (qsizetype slot = 0; slot < month.number_of_samples(); ++slot)
+        QCOMPARE(month.sampleAt(slot).validation, 0);
+}
+
+void tst_NivoDataManager::oneHourAgo()
+{
+    DataStoreTestProfile profile;
+    QMap<int, QVariantMap> samples;
+    samples.insert(96, DataStoreTestProfile::marked(2007, 3, 96));
+    samples.insert(99, DataStoreTestProfile::marked(2007, 3, 99));
+    QVERIFY(DataStoreTestProfile::writeMonth(0, 2007, 3, samples));
+    profile.setNow(DataStoreTestProfile::local(2007, 3, 2, 1, 0, 30));
+    NivoDataManager manager(0);
+    manager.init();
+    manager.insert_reading(100, 3, 100, 40, 1012, 3, 90, 0, {}, 4, {}, true);
+
+    QVERIFY(manager.isDataValid1HourAgo());
+    QCOMPARE(manager.getTemperature1HourAgoConverted(), 96.0f);
+    QCOMPARE(manager.getDewpoint1HourAgoConverted(), 3.0f);
+    QCOMPARE(manager.getRH1HourAgoConverted(), 50.0f);
+    QCOMPARE(manager.getHourDelta(SelectorTemperature), 4.0f);
+    QCOMPARE(manager.getHourDelta(SelectorWinddirection), -10000000.0f);
+
+    // Later in the same slot the hour-ago slot stays the same.
+    profile.setNow(DataStoreTestProfile::local(2007, 3, 2, 1, 14, 50));
+    QCOMPARE(manager.getTemperature1HourAgoConverted(), 96.0f);
+    // The next slot: an hour ago is slot 97, which is empty.
+    profile.setNow(DataStoreTestProfile::local(2007, 3, 2, 1, 15, 10));
+    QVERIFY(!manager.isDataValid1HourAgo());
+    QCOMPARE(manager.getHourDelta(SelectorTemperature), 10000000.0f);
+    QCOMPARE(NivoDataManager::fill_delta_str(manager.getHourDelta(SelectorTemperature), 1, false),
+             QStringLiteral("(Cal)"));
+    QCOMPARE(NivoDataManager::fill_delta_str(0.44f, 1, false), QStringLiteral("(0.4)"));
+    QCOMPARE(NivoDataManager::fill_delta_str(0.44f, 1, true), QStringLiteral(" "));
+}
+
+void tst_NivoDataManager::images()
+{
+    DataStoreTestProfile profile;
+    profile.setNow(DataStoreTestProfile::local(2007, 3, 3, 12, 0, 30));
+    NivoDataManager manager(0);
+    manager.init();
+    manager.insert_reading(1, 1, 1, 40, 1012, 3, 90, 0, {}, 4, {}, true);
+    QCOMPARE(manager.getLastImageIndex(), 10000);
+
+    const QByteArray picture("\xff\xd8 a picture");
+    manager.insertImage(picture);
+    QCOMPARE(manager.getPictureDataByIndex(0), picture);
+    QCOMPARE(manager.getLastImageIndex(), 0);
+    profile.setNow(profile.now() + 900);
+    manager.insert_reading(2, 1, 2, 40, 1012, 3, 90, 0, {}, 4, {}, true);
+    QCOMPARE(manager.getLastImageIndex(), 1);
+    QCOMPARE(manager.getPictureDataByIndex(0, true), picture);
+    QVERIFY(manager.getPictureDataByIndex(0, false).isEmpty());
+    QVERIFY(!manager.wouldImageSearchLoadMonth(0));
+    QVERIFY(manager.wouldImageSearchLoadMonth(300));
+}
+
+void tst_NivoDataManager::debugArchive()
+{
+    DataStoreTestProfile profile;
+    SettingsStore::sharedInstance()->setBool(false, QStringLiteral("Location3InUse"));
+    QVERIFY(DataStoreTestProfile::writeMarkedMonth(2, 2005, 1));
+    QVERIFY(DataStoreTestProfile::writeMarkedMonth(2, 2003, 6));
+    NivoDataManager manager(2);
+    manager.generateDebugArchive();
+
+    SettingsStore *settings = SettingsStore::sharedInstance();
+    QVERIFY(settings->boolForKey(QStringLiteral("Location3InUse")));
+    QCOMPARE(settings->stringForKey(QStringLiteral("Location3")),
+             QStringLiteral("Debug Location 3"));
+    QCOMPARE(settings->stringForKey(QStringLiteral("Location3_URL")), QStringLiteral("No URL"));
+    QCOMPARE(settings->stringForKey(QStringLiteral("Location3decoderName")),
+             QStringLiteral("No Decoder"));
+    QVERIFY(log().contains(QStringLiteral("Created test data for year 2004, location 3")));
+    for (int year = 2001; year <= 2004; ++year)
+        QCOMPARE(QDir(MonthFilePaths::getCorePath(2) + QLatin1Char('/') + QString::number(year))
+                     .entryList(QDir::Files)
+                     .size(),
+                 12);
+    const MonthDictionary replaced = monthOnDisk(2, 2003, 6);
+    QCOMPARE(replaced.number_of_samples(), 2880);
+    QCOMPARE(replaced.sampleAt(5).validation, 4);
+    QCOMPARE(replaced.sampleAt(5).temperature_C, 0.0f);
+    QCOMPARE(monthOnDisk(2, 2005, 1).sampleAt(5).temperature_C, 5.0f);
+}
+
+QTEST_GUILESS_MAIN(tst_NivoDataManager)
+#include "tst_NivoDataManager.moc"

@@ -1,0 +1,40 @@
+#pragma once
+#include "core/ManualClock.h"
+
+#include <QMap>
+#include <QString>
+#include <QTemporaryDir>
+#include <QVariantMap>
+#include <memory>
+
+// A throw-away profile for data store tests: settings and data in a temporary folder, the
+// Europe/London zone, and a manual clock. Month files are written with the program's own writer.
+class DataStoreTestProfile final
+{
+    Q_DISABLE_COPY_MOVE(DataStoreTestProfile)
+public:
+    DataStoreTestProfile();
+    ~DataStoreTestProfile();
+
+    bool isValid() const { return dir.isValid(); }
+    QString path(const QString &relative = QString()) const;
+    QString dataDir() const;   // the NivoData folder
+
+    // Seconds since 2001-01-01 UTC of a local time.
+    static double local(int year, int month, int day, int hour, int minute, int second = 0);
+    void setNow(double seconds);
+    double now() const;
+
+    // A sample dictionary marked with its place: temperature = slot, dew point = month,
+    // wind speed = year - 2000.
+    static QVariantMap marked(int year, int month, int slot, int validation = 4);
+    // Writes a month file whose given slots hold samples and all others are empty.
+    static bool writeMonth(int location, int year, int month,
+                           const QMap<int, QVariantMap> &samples);
+    // Slots 0 ... lastSlot hold marked readings (lastSlot -1: the whole month).
+    static bool writeMarkedMonth(int location, int year, int month, int lastSlot = -1);
+
+private:
+    QTemporaryDir dir;
+    ManualClock *clock = nullptr;   // owned by the TimeBaseManager
+};
