@@ -7,6 +7,10 @@
 #include "NivoUiHost.h"
 #include "TimeBaseManager.h"
 #include "WatchdogController.h"
+#include "WeatherFetchCycle.h"
+#include "datastore/NivoDataManager.h"
+#include "datastore/UnitLabels.h"
+#include "datastore/upgradeAssistant.h"
 #include "notify/MailManager.h"
 #include "platform/PowerMonitor.h"
 #include "settings/SettingsStore.h"
@@ -51,7 +55,12 @@ NivoController::NivoController(NivoUiHost *uiHost, QObject *parent) : QObject(pa
     settings()->registerStandardDefaults();
 
     TimeBaseManager *timeBase = TimeBaseManager::sharedInstance();
+    cycle = std::make_unique<WeatherFetchCycle>(this);
     connect(timeBase, &TimeBaseManager::getWeatherTick, this, &NivoController::update_weather);
+    connect(timeBase, &TimeBaseManager::weatherIsReady, cycle.get(),
+            &WeatherFetchCycle::weather_is_ready);
+    connect(cycle.get(), &WeatherFetchCycle::cycleFinished, this,
+            &NivoController::weatherCycleCompleted);
     connect(timeBase, &TimeBaseManager::statusBarExpired, this, &NivoController::showBuildText);
     connect(timeBase, &TimeBaseManager::quitTimerFired, this, &NivoController::NivoQuit);
     timeBase->init(this);
@@ -116,7 +125,6 @@ bool NivoController::awakeFromNib()
 
     const QString greeting = greetingForHour(timeBase->getCurrentTimeAsDate().time().hour());
     log->setMyController(this);
-    fetching_weather = false;
     const QString loading =
         NivoFormat::format(L("Nivo Build %i. %@ %@ loading..."),
                            {buildNumberValue, QStringLiteral(__TIME__), QStringLiteral(__DATE__)});
@@ -143,6 +151,7 @@ bool NivoController::awakeFromNib()
     logEntry(L("Setting up locations. Please wait, this can take some time..."));
     locationLookupController = std::make_unique<locationLookup>();
     locationLookupController->setMyController(this);
+    upgradeAssistant::sharedInstance()->run();
 
     if (!checkDiskIsWriteable()) {
         const QString title = L("Installation Check");
@@ -155,6 +164,11 @@ bool NivoController::awakeFromNib()
         return false;
     }
 
+    for (int index = 0; index < 3; ++index) {
+        logEntry(NivoFormat::format(L("Loading Location %i..."), {index + 1}));
+        dataManagers[index] = std::make_unique<NivoDataManager>(index, this);
+        dataManagers[index]->init();
+    }
     logEntry(L("Finished loading."));
     logEntry(QString());
     logEntry(welcome);
@@ -195,6 +209,42 @@ bool NivoController::checkDiskIsWriteable()
     return file.commit();
 }
 
+NivoDataManager *NivoController::get_Nivodatamanager(int locationIndex) const
+{
+    if (locationIndex < 0 || locationIndex > 2)
+        return nullptr;
+    return dataManagers[locationIndex].get();
+}
+
+int NivoController::get_current_site() const
+{
+    return cycle->get_current_site();
+}
+
+QString NivoController::getUnitsString(int selector) const
+{
+    NivoDataManager *first = get_Nivodatamanager(0);
+    return UnitLabels::getUnitsString(selector, first ? first->get_units(selector) : 0);
+}
+
+QString NivoController::getUnitsDeltaString(int selector) const
+{
+    NivoDataManager *first = get_Nivodatamanager(0);
+    return UnitLabels::getUnitsDeltaString(selector, first ? first->get_units(selector) : 0);
+}
+
+QString NivoController::getUnitsStringSpeech(int selector) const
+{
+    NivoDataManager *first = get_Nivodatamanager(0);
+    return UnitLabels::getUnitsStringSpeech(selector, first ? first->get_units(selector) : 0);
+}
+
+QString NivoController::getUnitsStringAbs(int selector) const
+{
+    NivoDataManager *first = get_Nivodatamanager(0);
+    return UnitLabels::getUnitsStringAbs(selector, first ? first->get_units(selector) : 0);
+}
+
 QString NivoController::getLocationString(int locationIndex) const
 {
     if (locationIndex < 0 || locationIndex > 2)
@@ -218,8 +268,9 @@ QString NivoController::get_current_str(int locationIndex) const
 
 void NivoController::set_current_conditions_str(const QString &text)
 {
-    if (current_location >= 0 && current_location <= 2)
-        current_str_retained[current_location] = text;
+    const int site = get_current_site();
+    if (site >= 0 && site <= 2)
+        current_str_retained[site] = text;
 }
 
 void NivoController::setStatusBarText(const QString &text)
@@ -236,6 +287,16 @@ void NivoController::showBuildText()
 }
 
 void NivoController::update_weather()
+{
+    cycle->update_weather();
+}
+
+void NivoController::force_redraw()
+{
+    // The graphs and key views redraw themselves when they are built; nothing to tell yet.
+}
+
+void NivoController::firstUpdateDuties()
 {
     if (installed) {
         ui->displayReleaseNotes();
@@ -309,6 +370,10 @@ void NivoController::do_awake_instance()
         logEntry(NivoFormat::format(
             L("Nivo was asleep for %i minutes and missed %i updates. Re-initializing."),
             {qint64(asleep / 60), qint64(asleep / 900)}));
+        for (auto &manager : dataManagers) {
+            if (manager)
+                manager->initLocation();
+        }
         logEntry(L("Locations re-initialized."));
     }
     timeBase->reset_fetch_timer();

@@ -4,6 +4,8 @@
 #include <memory>
 
 class MessagePort;
+class NivoDataManager;
+class WeatherFetchCycle;
 class NivoUiHost;
 class PowerMonitor;
 class WatchdogController;
@@ -35,9 +37,10 @@ public:
     static QString greetingForHour(int hour);
     static QString buildText();   // "Nivo Build %i %@ %@"
 
+    NivoDataManager *get_Nivodatamanager(int locationIndex) const;
     QString getLocationString(int locationIndex) const;
     bool isLocationInUse(int locationIndex) const;
-    int get_current_site() const { return current_location; }
+    int get_current_site() const;
     QString get_current_str(int locationIndex) const;
     void set_current_conditions_str(const QString &text);
     bool areWeBooted() const { return booted; }
@@ -53,8 +56,19 @@ public:
     void showBuildText();
     const QString &statusBarText() const { return statusText; }
 
-    // The weather cycle; for now only the first-update duties.
+    // Labels after a value in the user's units (the units of location 1).
+    QString getUnitsString(int selector) const;
+    QString getUnitsDeltaString(int selector) const;
+    QString getUnitsStringSpeech(int selector) const;
+    QString getUnitsStringAbs(int selector) const;
+
+    // Starts a weather cycle unless one runs.
     void update_weather();
+    void menuUpdateNow() { update_weather(); }
+    WeatherFetchCycle *fetchCycle() const { return cycle.get(); }
+    // The release notes after a new build, the manual offer once (the first weather update).
+    void firstUpdateDuties();
+    void force_redraw();
     void weatherCycleCompleted();
     // Quit in order after this many completed cycles (-1: never; 0: right after start-up).
     void setQuitAfterCycles(int cycles) { quitAfterCycles = cycles; }
@@ -81,9 +95,10 @@ private:
     std::unique_ptr<MessagePort> myPort;
     std::unique_ptr<WatchdogController> myWatchdog;
     std::unique_ptr<locationLookup> locationLookupController;
+    std::unique_ptr<NivoDataManager> dataManagers[3];
+    std::unique_ptr<WeatherFetchCycle> cycle;
     QString statusText;
     QString current_str_retained[3];
-    int current_location = 0;
     int completedCycles = 0;
     int quitAfterCycles = -1;
     double sleep_time = 0;
@@ -91,6 +106,5 @@ private:
     bool shutting_down = false;
     bool panther = false;
     bool installed = false;
-    bool fetching_weather = false;
     bool quitRequested = false;
 };

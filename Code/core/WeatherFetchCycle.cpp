@@ -1,0 +1,309 @@
+#include "WeatherFetchCycle.h"
+#include "Localization.h"
+#include "LogManager.h"
+#include "NivoController.h"
+#include "NivoFormat.h"
+#include "datastore/NivoDataManager.h"
+#include "datastore/WeatherAlgorithms.h"
+#include "settings/SettingsStore.h"
+#include "sources/NivoToolManager.h"
+#include "sources/OMMiscLib.h"
+#include "sources/ToolManagerDataLookup.h"
+
+namespace {
+QString L(const char *key)
+{
+    return Localization::text(QString::fromUtf8(key));
+}
+
+void logEntry(const QString &text)
+{
+    LogManager::sharedInstance()->do_log_entry(text);
+}
+
+qint64 wholeNumber(float value)
+{
+    return qint64(OMMiscLib::OMroundf(value));
+}
+}   // namespace
+
+WeatherFetchCycle::WeatherFetchCycle(NivoController *owner, QObject *parent)
+    : QObject(parent), controller(owner)
+{}
+
+QString WeatherFetchCycle::settingForLocation(const QString &suffix) const
+{
+    return SettingsStore::sharedInstance()->stringForKey(
+        QStringLiteral("Location%1%2").arg(current_location + 1).arg(suffix));
+}
+
+QString WeatherFetchCycle::decoderKey(int decoder) const
+{
+    static const char *const suffixes[] = {"decoderName", "decoderName2", "decoderName3"};
+    return settingForLocation(QString::fromLatin1(suffixes[std::clamp(decoder, 0, 2)]));
+}
+
+QString WeatherFetchCycle::addressKey(int decoder) const
+{
+    static const char *const suffixes[] = {"_URL", "_URL2", "_URL3"};
+    return settingForLocation(QString::fromLatin1(suffixes[std::clamp(decoder, 0, 2)]));
+}
+
+bool WeatherFetchCycle::update_weather()
+{
+    if (fetching_weather)
+        return false;
+    fetching_weather = true;
+    controller->firstUpdateDuties();
+    get_weather(0);
+    return true;
+}
+
+void WeatherFetchCycle::get_weather(int step)
+{
+    if (step == 0) {
+        current_fetch_step = 0;
+        current_decoder = 0;
+    }
+    current_fetch_step = step;
+    current_location = step / 3;
+    current_decoder = step % 3;
+    Q_EMIT stepStarted(step);
+
+    if (!controller->isLocationInUse(current_location)) {
+        get_next_weather();
+        return;
+    }
+    Nivocurrent_DataManager = controller->get_Nivodatamanager(current_location);
+    if (!Nivocurrent_DataManager) {   // not loaded (start-up has not reached it)
+        get_next_weather();
+        return;
+    }
+    const QString locationName = controller->getLocationString(current_location);
+    const QString address = addressKey(current_decoder);
+    fetching_decoder_name = decoderKey(current_decoder);
+    if (fetching_decoder_name.isEmpty()) {
+        tryBackupDecoder();
+        return;
+    }
+    got_temperature = got_dewpoint = got_pressure = got_windspeed = got_precipitation = false;
+    logEntry(NivoFormat::format(L("---Fetching weather data for %@ using %@---"),
+                                {locationName, fetching_decoder_name}));
+    controller->setStatusBarText(NivoFormat::format(L("Fetching data for %@"), {locationName}));
+
+    // A decoder that is not installed gives no result: go on without it.
+    if (NivoToolManager::sharedInstance()->getToolPath(fetching_decoder_name).isEmpty()) {
+        logEntry(NivoFormat::format(L("The decoder \"%@\" is not installed; going on without it."),
+                                    {fetching_decoder_name}));
+        tryBackupDecoder();
+        return;
+    }
+    waitingForDecoder = true;
+    ToolManagerDataLookup::sharedInstance()->fetchWeather(address, fetching_decoder_name);
+}
+
+void WeatherFetchCycle::tryBackupDecoder()
+{
+    ++current_decoder;
+    ++current_fetch_step;
+    if (current_decoder == 1) {
+        if (!decoderKey(1).isEmpty()) {
+            get_weather(current_fetch_step);
+            return;
+        }
+        ++current_decoder;
+        ++current_fetch_step;
+    }
+    if (current_decoder == 2 && !decoderKey(2).isEmpty()) {
+        get_weather(current_fetch_step);
+        return;
+    }
+    // No decoder is left for this location: the cycle goes on with the next one.
+    get_next_weather();
+}
+
+void WeatherFetchCycle::weather_is_ready()
+{
+    if (!waitingForDecoder)
+        return;
+    waitingForDecoder = false;
+    DecoderReading r = ToolManagerDataLookup::sharedInstance()->get_latest_weather();
+    if (r.windspeed < 0.1f)
+        r.winddirection = Nivocurrent_DataManager->getWinddirectionAtIndex(1);
+
+    current_temperature = r.temperature;
+    current_dewpoint = r.dewpoint;
+    current_pressure = r.pressure;
+    current_precipitation = r.precipitation;
+    current_windspeed = r.windspeed;
+    current_winddirection = r.winddirection;
+    got_temperature = r.temperature_received;
+    got_dewpoint = r.dewpoint_received;
+    got_pressure = r.pressure_received;
+    got_precipitation = r.precipitation_received;
+    got_windspeed = r.windspeed_received;
+    controller->set_current_conditions_str(r.conditions);
+
+    WeatherAlgorithms *algorithms = WeatherAlgorithms::sharedInstance();
+    current_windchill = got_temperature && got_windspeed
+                            ? algorithms->calcWindChillInC(current_temperature, current_windspeed)
+                            : 10.0f;
+    current_rh = got_temperature && got_dewpoint
+                     ? algorithms->calcRHInC(current_temperature, current_dewpoint)
+                     : 50.0f;
+
+    if (!got_temperature && !got_dewpoint && !got_pressure && !got_windspeed &&
+        current_decoder != 2) {
+        ++current_decoder;
+        ++current_fetch_step;
+        bool tryNext = false;
+        if (current_decoder == 1 && !decoderKey(1).isEmpty()) {
+            tryNext = true;
+        } else {
+            if (current_decoder == 1) {
+                ++current_decoder;
+                ++current_fetch_step;
+            }
+            tryNext = current_decoder == 2 && !decoderKey(2).isEmpty();
+        }
+        if (tryNext) {
+            logEntry(L("BackupDecode"));
+            get_weather(current_fetch_step);
+            return;
+        }
+    }
+    process_weather();
+    controller->force_redraw();
+    get_next_weather();
+}
+
+void WeatherFetchCycle::process_weather()
+{
+    NivoDataManager *dm = Nivocurrent_DataManager;
+    if (!got_precipitation)
+        current_precipitation = -1.0f;
+    if (!got_windspeed) {
+        current_windspeed = 0;
+        got_windspeed = true;
+    }
+    const QString conditions = controller->get_current_str(current_location);
+
+    if (got_temperature && got_dewpoint && got_pressure) {
+        fixUpData();
+        dm->insert_reading(current_temperature, current_dewpoint, current_windchill, current_rh,
+                           current_pressure, current_windspeed, current_winddirection,
+                           current_precipitation, conditions, 4, QByteArray(), true);
+        const int directionUnits = controller->get_Nivodatamanager(0)
+                                       ? controller->get_Nivodatamanager(0)->get_units(6)
+                                       : 0;
+        logSummary(directionUnits == 0 ? "data1" : "data3");
+        return;
+    }
+    if (!got_temperature && !got_dewpoint && !got_pressure) {
+        dm->insert_synth_data(true);
+        logEntry(L("Error: Didn't get pressure, dewpoint, temperature, windspeed or direction."));
+        logEntry(L("Couldn't fetch data from server. Data not valid."));
+        return;
+    }
+    if (!got_temperature) {
+        current_temperature = dm->get_current_temperature();
+        logEntry(L("Error: Didn't get temperature, using last known or default."));
+    }
+    if (!got_dewpoint) {
+        current_dewpoint = dm->get_current_dewpoint();
+        logEntry(L("Error: Didn't get dew point, using last known or default."));
+    }
+    if (!got_pressure) {
+        current_pressure = dm->get_current_pressure();
+        if (current_pressure < 10.0f)
+            current_pressure = 1000.0f;
+        logEntry(L("Error: Didn't get pressure, using last known or default."));
+    }
+    if (!got_precipitation)
+        current_precipitation = -1.0f;
+    fixUpData();
+    dm->insert_reading(current_temperature, current_dewpoint, current_windchill, current_rh,
+                       current_pressure, current_windspeed, current_winddirection,
+                       current_precipitation, conditions, 4, QByteArray(), true);
+    logSummary("data2");
+}
+
+bool WeatherFetchCycle::fixUpData()
+{
+    struct Check
+    {
+        float *value;
+        bool above;
+        float bound;
+        float replacement;
+        const char *message;
+    };
+    const Check checks[] = {
+        {&current_windspeed, true, 350, 0,
+         "Received wind speed greater than 350km/h, setting to default value"},
+        {&current_windspeed, false, 0, 0,
+         "Received wind speed less than 0km/h, setting to default value"},
+        {&current_pressure, false, 600, 1000,
+         "Received pressure less than 600 mBar, setting to default value"},
+        {&current_pressure, true, 2000, 1000,
+         "Received pressure greater than 2000 mBar, setting to default value"},
+        {&current_dewpoint, true, 100, 10,
+         "Received dew point greater than 100\u00b0C, setting to default value"},
+        {&current_dewpoint, false, -100, 10,
+         "Received dew point less than -100\u00b0C, setting to default value"},
+        {&current_temperature, true, 100, 10,
+         "Received temperature greater than 100\u00b0C, setting to default value"},
+        {&current_temperature, false, -100, 10,
+         "Received temperature less than -100\u00b0C, setting to default value"},
+        {&current_windchill, true, 100, 10,
+         "Received windchill greater than 100\u00b0C, setting to default value"},
+        {&current_windchill, false, -100, 10,
+         "Received windchill less than -100\u00b0C, setting to default value"},
+    };
+    for (const Check &check : checks) {
+        const bool outside = check.above ? *check.value > check.bound : *check.value < check.bound;
+        if (outside) {
+            *check.value = check.replacement;
+            logEntry(L(check.message));
+        }
+    }
+    return true;
+}
+
+void WeatherFetchCycle::logSummary(const char *formatKey)
+{
+    NivoDataManager *dm = Nivocurrent_DataManager;
+    const QString conditions = controller->get_current_str(current_location);
+    const QString key = QString::fromLatin1(formatKey);
+    QVariantList arguments{
+        wholeNumber(dm->get_current_temperature_converted()), controller->getUnitsString(1),
+        wholeNumber(dm->get_current_dewpoint_converted()), controller->getUnitsString(2)};
+    if (key != QLatin1String("data2")) {
+        arguments << wholeNumber(dm->get_current_windchill_converted())
+                  << controller->getUnitsString(3);
+    }
+    arguments << wholeNumber(dm->get_current_pressure_converted()) << controller->getUnitsString(4)
+              << wholeNumber(dm->get_current_windspeed_converted())
+              << controller->getUnitsString(5);
+    if (key == QLatin1String("data3")) {
+        NivoDataManager *first = controller->get_Nivodatamanager(0);
+        arguments << first->getDirectionAsCompassMoreEnglish(current_winddirection,
+                                                             first->get_units(6));
+    } else {
+        arguments << double(current_winddirection);
+    }
+    arguments << conditions;
+    logEntry(NivoFormat::format(Localization::text(key), arguments));
+}
+
+void WeatherFetchCycle::get_next_weather()
+{
+    current_fetch_step = (current_location + 1) * 3;
+    if (current_fetch_step <= 8) {
+        get_weather(current_fetch_step);
+        return;
+    }
+    fetching_weather = false;
+    ++check_count;
+    Q_EMIT cycleFinished(check_count);
+}

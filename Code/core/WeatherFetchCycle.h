@@ -1,0 +1,69 @@
+#pragma once
+#include <QObject>
+#include <QString>
+
+class NivoController;
+class NivoDataManager;
+
+// The 15-minute fetch cycle: walks the locations in order, runs each one's decoders (primary,
+// then the backups while nothing useful arrives), checks and completes the reading and stores
+// it. Driven by the event loop: a decoder's result comes back through TimeBaseManager's
+// weatherIsReady signal.
+class WeatherFetchCycle final : public QObject
+{
+    Q_OBJECT
+    Q_DISABLE_COPY_MOVE(WeatherFetchCycle)
+public:
+    explicit WeatherFetchCycle(NivoController *controller, QObject *parent = nullptr);
+
+    // Starts a cycle unless one runs; false when the request was dropped.
+    bool update_weather();
+    void get_weather(int step);
+    void tryBackupDecoder();
+    void weather_is_ready();
+    void process_weather();
+    bool fixUpData();
+    void get_next_weather();
+
+    bool isFetching() const { return fetching_weather; }
+    int get_current_site() const { return current_location; }
+    int checkCount() const { return check_count; }
+    int currentFetchStep() const { return current_fetch_step; }
+
+    float current_temperature = 0;
+    float current_dewpoint = 0;
+    float current_windchill = 0;
+    float current_rh = 0;
+    float current_pressure = 0;
+    float current_windspeed = 0;
+    float current_winddirection = 0;
+    float current_precipitation = 0;
+
+Q_SIGNALS:
+    void stepStarted(int step);
+    void cycleFinished(int checkCount);
+
+private:
+    QString decoderKey(int decoder) const;
+    QString addressKey(int decoder) const;
+    QString settingForLocation(const QString &key) const;
+    void logSummary(const char *formatKey);
+    // The step could not run its decoder: the next configured one of the location, else the
+    // next location.
+    void skipUnavailableDecoder();
+
+    NivoController *controller = nullptr;   // not owned
+    NivoDataManager *Nivocurrent_DataManager = nullptr;
+    QString fetching_decoder_name;
+    int current_fetch_step = 0;
+    int current_location = 0;
+    int current_decoder = 0;
+    int check_count = 0;
+    bool fetching_weather = false;
+    bool waitingForDecoder = false;
+    bool got_temperature = false;
+    bool got_dewpoint = false;
+    bool got_pressure = false;
+    bool got_windspeed = false;
+    bool got_precipitation = false;
+};
