@@ -1,0 +1,267 @@
+#include "DecoderFolder.h"
+#include "RecordingUiHost.h"
+#include "TestProfile.h"
+#include "core/LogManager.h"
+#include "core/ManualClock.h"
+#include "core/NivoController.h"
+#include "core/NivoPaths.h"
+#include "core/TimeBaseManager.h"
+#include "core/WeatherFetchCycle.h"
+#include "datastore/NivoDataManager.h"
+#include "settings/SettingsStore.h"
+
+#include <QElapsedTimer>
+#include <QSignalSpy>
+#include <QTest>
+
+namespace {
+const QString full = QStringLiteral("OBS.temperature: 12.5\nOBS.dewpoint: 7\nOBS.pressure: 1008\n"
+                                    "OBS.windspeed: 20\nOBS.winddirection: 200\n"
+                                    "OBS.currentconditions: \"Light Rain\"");
+const QString precipitationOnly = QStringLiteral("OBS.precipitation: 2.5");
+}   // namespace
+
+// Runs whole cycles against real decoder scripts; the manual clock is moved on while the test
+// waits so that the 0.1-second hand-over timers fire.
+class tst_WeatherFetchCycle : public QObject
+{
+    Q_OBJECT
+private Q_SLOTS:
+    void init();
+    void cleanup();
+    void fullReadingIsStoredForEveryLocation();
+    void locationNotInUseIsSkipped();
+    void onlyPrecipitationTriesEveryDecoderThenSynthesizes();
+    void missingDewPointIsAPartialReading();
+    void calmWindKeepsThePreviousDirection();
+    void implausibleTemperatureIsReplaced();
+    void emptySecondDecoderGoesStraightToTheThird();
+    void missingDecoderDoesNotBlockLaterCycles();
+    void requestDuringACycleIsDropped();
+
+private:
+    void start();
+    bool waitForCycles(int count, QSignalSpy &spy);
+    void setLocation(int number, const QStringList &decoders);
+    NivoDataManager *manager(int index) const { return controller->get_Nivodatamanager(index); }
+
+    std::unique_ptr<TestProfile> profile;
+    std::unique_ptr<DecoderFolder> folder;
+    std::unique_ptr<RecordingUiHost> ui;
+    std::unique_ptr<NivoController> controller;
+};
+
+void tst_WeatherFetchCycle::init()
+{
+    profile = std::make_unique<TestProfile>(QDateTime(QDate(2026, 3, 10), QTime(12, 1)));
+    folder = std::make_unique<DecoderFolder>();
+    QDir().mkpath(folder->resourceDir() + QStringLiteral("/Support_Applications"));
+    QFile::copy(NivoPaths::localizationFile(), folder->resourceDir() + "/Localizable.json");
+    NivoPaths::setResourceDir(folder->resourceDir());
+    ui = std::make_unique<RecordingUiHost>();
+    SettingsStore *settings = SettingsStore::sharedInstance();
+    settings->registerStandardDefaults();
+    settings->setObject(QStringLiteral("1"), QStringLiteral("docsVersion"));
+    for (int number = 1; number <= 3; ++number)
+        setLocation(number, {QStringLiteral("Full"), QString(), QString()});
+}
+
+void tst_WeatherFetchCycle::cleanup()
+{
+    controller.reset();
+    ui.reset();
+    folder.reset();
+    profile.reset();
+}
+
+void tst_WeatherFetchCycle::setLocation(int number, const QStringList &decoders)
+{
+    SettingsStore *settings = SettingsStore::sharedInstance();
+    const char *names[] = {"decoderName", "decoderName2", "decoderName3"};
+    const char *addresses[] = {"_URL", "_URL2", "_URL3"};
+    for (int i = 0; i < 3; ++i) {
+        settings->setObject(decoders.value(i),
+                            QStringLiteral("Location%1%2").arg(number).arg(names[i]));
+        settings->setObject(QStringLiteral("L%1-%2").arg(number).arg(i + 1),
+                            QStringLiteral("Location%1%2").arg(number).arg(addresses[i]));
+    }
+}
+
+void tst_WeatherFetchCycle::start()
+{
+    folder->addDecoder(QStringLiteral("full.py"), QStringLiteral("Full"), full);
+    controller = std::make_unique<NivoController>(ui.get());
+    QVERIFY(controller->awakeFromNib());
+}
+
+bool tst_WeatherFetchCycle::waitForCycles(int count, QSignalSpy &spy)
+{
+    QElapsedTimer waited;
+    waited.start();
+    while (spy.size() < count && waited.elapsed() < 60000) {
+        QTest::qWait(10);
+        profile->clock()->advance(0.1);
+    }
+    return spy.size() >= count;
+}
+
+void tst_WeatherFetchCycle::fullReadingIsStoredForEveryLocation()
+{
+    start();
+    QSignalSpy cycles(controller->fetchCycle(), &WeatherFetchCycle::cycleFinished);
+    QVERIFY(waitForCycles(1, cycles));   // the first fetch, 2 s after start-up
+    QCOMPARE(folder->runs(), (QStringList{"Full L1-1", "Full L2-1", "Full L3-1"}));
+    for (int index = 0; index < 3; ++index) {
+        QCOMPARE(manager(index)->isEntryValid(0), 4);
+        const WeatherSample sample = manager(index)->getSampleByIndex(0);
+        QCOMPARE(sample.temperature_C, 12.5f);
+        QCOMPARE(sample.pressure_mB, 1008.0f);
+        QCOMPARE(sample.winddirection_degrees, 200.0f);
+        QCOMPARE(sample.conditionsString(), QStringLiteral("Light Rain"));
+        QCOMPARE(controller->get_current_str(index), QStringLiteral("Light Rain"));
+    }
+    const QString log = LogManager::sharedInstance()->logText();
+    QVERIFY(log.contains(QLatin1String("---Fetching weather data for GLASGOW, United Kingdom "
+                                       "using Full---")));
+    // Compass units are the default, so the summary names the direction.
+    QVERIFY2(log.contains(QLatin1String("Temperature 13\u00b0C, dew point 7\u00b0C")),
+             qPrintable(log));
+    QVERIFY(log.contains(QLatin1String("from the S by W, Light Rain")) ||
+            log.contains(QLatin1String("South by West")));
+}
+
+void tst_WeatherFetchCycle::locationNotInUseIsSkipped()
+{
+    SettingsStore::sharedInstance()->setObject(QStringLiteral("NO"),
+                                               QStringLiteral("Location2InUse"));
+    start();
+    QSignalSpy steps(controller->fetchCycle(), &WeatherFetchCycle::stepStarted);
+    QSignalSpy cycles(controller->fetchCycle(), &WeatherFetchCycle::cycleFinished);
+    QVERIFY(waitForCycles(1, cycles));
+    QCOMPARE(folder->runs(), (QStringList{"Full L1-1", "Full L3-1"}));
+    QCOMPARE(manager(1)->isEntryValid(0), 0);
+    QCOMPARE(steps.first().at(0).toInt(), 0);
+    QCOMPARE(steps.last().at(0).toInt(), 6);
+}
+
+void tst_WeatherFetchCycle::onlyPrecipitationTriesEveryDecoderThenSynthesizes()
+{
+    folder->addDecoder(QStringLiteral("rain.py"), QStringLiteral("Rain"), precipitationOnly);
+    for (int number = 1; number <= 3; ++number)
+        setLocation(number,
+                    {QStringLiteral("Rain"), QStringLiteral("Rain"), QStringLiteral("Rain")});
+    start();
+    QSignalSpy cycles(controller->fetchCycle(), &WeatherFetchCycle::cycleFinished);
+    QVERIFY(waitForCycles(1, cycles));
+    QCOMPARE(folder->runs().size(), 9);
+    QCOMPARE(folder->runs().mid(0, 3), (QStringList{"Rain L1-1", "Rain L1-2", "Rain L1-3"}));
+    for (int index = 0; index < 3; ++index)
+        QCOMPARE(manager(index)->isEntryValid(0), 1);
+    const QString log = LogManager::sharedInstance()->logText();
+    QCOMPARE(log.count(QLatin1String("No usable reading from that decoder")), 6);
+    QCOMPARE(log.count(QLatin1String(
+                 "Error: Didn't get pressure, dewpoint, temperature, windspeed or direction.")),
+             3);
+    QCOMPARE(log.count(QLatin1String("Couldn't fetch data from server. Data not valid.")), 3);
+}
+
+void tst_WeatherFetchCycle::missingDewPointIsAPartialReading()
+{
+    folder->addDecoder(QStringLiteral("nodew.py"), QStringLiteral("NoDew"),
+                       QStringLiteral("OBS.temperature: 20\nOBS.pressure: 1015\n"
+                                      "OBS.windspeed: 5\nOBS.winddirection: 90"));
+    setLocation(1, {QStringLiteral("NoDew"), QStringLiteral("Full"), QString()});
+    start();
+    QSignalSpy cycles(controller->fetchCycle(), &WeatherFetchCycle::cycleFinished);
+    QVERIFY(waitForCycles(1, cycles));
+    QCOMPARE(folder->runs().first(), QStringLiteral("NoDew L1-1"));
+    QCOMPARE(folder->runs().at(1), QStringLiteral("Full L2-1"));   // no backup was tried
+    const WeatherSample sample = manager(0)->getSampleByIndex(0);
+    QCOMPARE(sample.validation, 4);
+    QCOMPARE(sample.temperature_C, 20.0f);
+    QCOMPARE(sample.dewpoint_C, 10.0f);   // the last known (start-up default)
+    QCOMPARE(sample.rh, 50.0f);
+    const QString log = LogManager::sharedInstance()->logText();
+    QVERIFY(
+        log.contains(QLatin1String("Error: Didn't get dew point, using last known or default.")));
+    QVERIFY(log.contains(QLatin1String("Partial reading: temperature 20")));
+}
+
+void tst_WeatherFetchCycle::calmWindKeepsThePreviousDirection()
+{
+    start();
+    QSignalSpy cycles(controller->fetchCycle(), &WeatherFetchCycle::cycleFinished);
+    QVERIFY(waitForCycles(1, cycles));
+    folder->addDecoder(QStringLiteral("full.py"), QStringLiteral("Full"),
+                       QStringLiteral("OBS.temperature: 11\nOBS.dewpoint: 6\nOBS.pressure: 1009\n"
+                                      "OBS.windspeed: 0.05\nOBS.winddirection: 90"));
+    profile->clock()->advance(900 - 2.5);   // the next scheduled cycle, in the next slot
+    QVERIFY(waitForCycles(2, cycles));
+    const WeatherSample now = manager(0)->getSampleByIndex(0);
+    QCOMPARE(now.temperature_C, 11.0f);
+    QCOMPARE(now.winddirection_degrees, 200.0f);
+    QCOMPARE(manager(0)->getSampleByIndex(1).winddirection_degrees, 200.0f);
+}
+
+void tst_WeatherFetchCycle::implausibleTemperatureIsReplaced()
+{
+    folder->addDecoder(QStringLiteral("hot.py"), QStringLiteral("Hot"),
+                       QStringLiteral("OBS.temperature: 150\nOBS.dewpoint: 5\nOBS.pressure: 600\n"
+                                      "OBS.windspeed: 350"));
+    setLocation(1, {QStringLiteral("Hot"), QString(), QString()});
+    start();
+    QSignalSpy cycles(controller->fetchCycle(), &WeatherFetchCycle::cycleFinished);
+    QVERIFY(waitForCycles(1, cycles));
+    const WeatherSample sample = manager(0)->getSampleByIndex(0);
+    QCOMPARE(sample.validation, 4);
+    QCOMPARE(sample.temperature_C, 10.0f);
+    QCOMPARE(sample.pressure_mB, 600.0f);   // the bounds themselves pass
+    QCOMPARE(sample.windspeed_kmh, 350.0f);
+    const QString log = LogManager::sharedInstance()->logText();
+    QVERIFY(log.contains(
+        QStringLiteral("Received temperature greater than 100\u00b0C, setting to default value")));
+    QVERIFY(!log.contains(QLatin1String("Received pressure less than 600")));
+}
+
+void tst_WeatherFetchCycle::emptySecondDecoderGoesStraightToTheThird()
+{
+    folder->addDecoder(QStringLiteral("empty.py"), QStringLiteral("Empty"), QString());
+    setLocation(1, {QStringLiteral("Empty"), QString(), QStringLiteral("Full")});
+    start();
+    QSignalSpy steps(controller->fetchCycle(), &WeatherFetchCycle::stepStarted);
+    QSignalSpy cycles(controller->fetchCycle(), &WeatherFetchCycle::cycleFinished);
+    QVERIFY(waitForCycles(1, cycles));
+    QCOMPARE(folder->runs().mid(0, 2), (QStringList{"Empty L1-1", "Full L1-3"}));
+    QCOMPARE(steps.at(1).at(0).toInt(), 2);
+    QCOMPARE(manager(0)->isEntryValid(0), 4);
+}
+
+void tst_WeatherFetchCycle::missingDecoderDoesNotBlockLaterCycles()
+{
+    setLocation(1, {QStringLiteral("Not Installed"), QString(), QString()});
+    start();
+    QSignalSpy cycles(controller->fetchCycle(), &WeatherFetchCycle::cycleFinished);
+    QVERIFY(waitForCycles(1, cycles));
+    QVERIFY(!controller->fetchCycle()->isFetching());
+    QVERIFY(LogManager::sharedInstance()->logText().contains(
+        QLatin1String("The decoder \"Not Installed\" is not installed")));
+    QCOMPARE(folder->runs(), (QStringList{"Full L2-1", "Full L3-1"}));
+    controller->menuUpdateNow();
+    QVERIFY(waitForCycles(2, cycles));
+    QCOMPARE(folder->runs().size(), 4);
+}
+
+void tst_WeatherFetchCycle::requestDuringACycleIsDropped()
+{
+    start();
+    QSignalSpy cycles(controller->fetchCycle(), &WeatherFetchCycle::cycleFinished);
+    QVERIFY(controller->fetchCycle()->update_weather());
+    QVERIFY(!controller->fetchCycle()->update_weather());
+    QVERIFY(waitForCycles(1, cycles));
+    QTest::qWait(300);
+    QCOMPARE(cycles.size(), 1);   // the first-fetch timer's request was dropped too
+    QCOMPARE(folder->runs().size(), 3);
+}
+
+QTEST_GUILESS_MAIN(tst_WeatherFetchCycle)
+#include "tst_WeatherFetchCycle.moc"
