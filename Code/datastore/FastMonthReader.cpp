@@ -22,6 +22,9 @@ struct Cursor
 
     void skipSpace()
     {
+        // Most gaps are a line end and the indentation of a sample's keys.
+        if (end - p >= 4 && std::memcmp(p, "\n\t\t\t", 4) == 0)
+            p += 4;
         while (p < end && (*p == '\n' || *p == '\t' || *p == ' ' || *p == '\r'))
             ++p;
     }
@@ -78,9 +81,14 @@ bool parseInteger(string_view text, int64_t *value)
 bool readNumber(Cursor *cursor, double *value)
 {
     string_view text;
-    if (cursor->p + 1 < cursor->end && cursor->p[1] == 'r' && cursor->literal("<real>"))
-        return cursor->textUntil("</real>", &text) &&
-               FastMonthReader::parseReal(text.data(), text.data() + text.size(), value);
+    if (cursor->p + 1 < cursor->end && cursor->p[1] == 'r' && cursor->literal("<real>")) {
+        // Parsed in place: the number must run exactly to the closing tag.
+        const char *stop = nullptr;
+        if (!FastMonthReader::parseRealAt(cursor->p, cursor->end, value, &stop))
+            return false;
+        cursor->p = stop;
+        return cursor->literal("</real>");
+    }
     int64_t integer = 0;
     if (cursor->literal("<integer>") && cursor->textUntil("</integer>", &text) &&
         parseInteger(text, &integer)) {
@@ -389,6 +397,13 @@ bool parseRealSlowly(const char *begin, const char *end, double *value)
 // within an extended unit of a point halfway between two doubles, which from_chars then settles.
 bool FastMonthReader::parseReal(const char *begin, const char *end, double *value)
 {
+    const char *stop = nullptr;
+    return parseRealAt(begin, end, value, &stop) && stop == end;
+}
+
+bool FastMonthReader::parseRealAt(const char *begin, const char *end, double *value,
+                                  const char **stop)
+{
     const char *p = begin;
     const bool negative = p < end && *p == '-';
     if (negative)
@@ -396,25 +411,20 @@ bool FastMonthReader::parseReal(const char *begin, const char *end, double *valu
     // Up to 19 digits in all fit the 64-bit mantissa, leading zeros included.
     uint64_t mantissa = 0;
     ptrdiff_t digits = accumulateDigits(&p, end, &mantissa);
-    int exponent = 0;
-    bool anyDigit = digits > 0;
+    ptrdiff_t fraction = 0;
     if (p < end && *p == '.') {
         ++p;
-        const ptrdiff_t fraction = accumulateDigits(&p, end, &mantissa);
+        fraction = accumulateDigits(&p, end, &mantissa);
         digits += fraction;
-        exponent = fraction > 19 ? 0 : -int(fraction);
-        anyDigit = anyDigit || fraction > 0;
     }
-    if (digits > 19)
-        return parseRealSlowly(begin, end, value);
-    if (!anyDigit)
+    if (digits == 0)
         return false;
+    int written = 0;
     if (p < end && (*p == 'e' || *p == 'E')) {
         ++p;
         const bool negativeExponent = p < end && *p == '-';
         if (p < end && (*p == '-' || *p == '+'))
             ++p;
-        int written = 0;
         int exponentDigits = 0;
         for (; p < end && unsigned(*p - '0') < 10; ++p, ++exponentDigits) {
             if (written < 100000)
@@ -422,14 +432,17 @@ bool FastMonthReader::parseReal(const char *begin, const char *end, double *valu
         }
         if (exponentDigits == 0)
             return false;
-        exponent += negativeExponent ? -written : written;
+        if (negativeExponent)
+            written = -written;
     }
-    if (p != end)
-        return false;
+    *stop = p;
+    if (digits > 19)
+        return parseRealSlowly(begin, p, value);
     if (mantissa == 0) {
         *value = negative ? -0.0 : 0.0;
         return true;
     }
+    const int exponent = written - int(fraction);
     if constexpr (extendedLongDouble) {
         if (exponent >= -27 && exponent <= 27) {
             long double x = static_cast<long double>(mantissa);
@@ -445,7 +458,7 @@ bool FastMonthReader::parseReal(const char *begin, const char *end, double *valu
             }
         }
     }
-    return parseRealSlowly(begin, end, value);
+    return parseRealSlowly(begin, p, value);
 }
 
 bool FastMonthReader::checkXMLVersion(const char **position, const char *end)

@@ -19,6 +19,8 @@ public:
     // A plain decimal number ([-]digits[.digits][(e|E)[+|-]digits]) covering [begin, end), to
     // the correctly rounded double; false for any other text.
     static bool parseReal(const char *begin, const char *end, double *value);
+    // The same for the number at the start of [begin, end); *stop is where it ends.
+    static bool parseRealAt(const char *begin, const char *end, double *value, const char **stop);
 
     // The steps of the scan, each advancing *position on success.
     static bool checkXMLVersion(const char **position, const char *end);
