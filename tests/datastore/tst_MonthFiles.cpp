@@ -214,6 +214,7 @@ private Q_SLOTS:
     void dictionaryRoundTrip();
     void pythonWrittenFileReadsTheSame();
     void pythonReadsOurFiles();
+    void sameMonthFromTwoWriters();
     void fastReaderDecodesWhatTheParserDecodes();
     void numbersRoundAsTheCLibraryRounds();
     void fallbackToTheParser_data();
@@ -538,6 +539,39 @@ void tst_MonthFiles::pythonReadsOurFiles()
             QCOMPARE(read.value(it.key()), it.value());
         }
     }
+}
+
+// The same four samples written by plistlib and by our writer (kept as fixtures, so this runs
+// without Python): both files, through both readers, give one set of records.
+void tst_MonthFiles::sameMonthFromTwoWriters()
+{
+    Samples reference;
+    for (const QString &name :
+         {QStringLiteral("small_month_plistlib.xml"), QStringLiteral("small_month_libplist.xml")}) {
+        Samples fast, full;
+        bool accepted = false;
+        QString mismatch;
+        QCOMPARE(readBoth(readAll(fixture(name)), &fast, &full, &accepted, &mismatch),
+                 MonthReadStatus::Ok);
+        QVERIFY2(accepted, qPrintable(name));
+        QVERIFY2(mismatch.isEmpty(), qPrintable(mismatch));
+        QCOMPARE(full.header.number_of_samples, 4);
+        if (name.contains(QLatin1String("plistlib"))) {
+            reference.header = full.header;
+            std::copy_n(full.records.get(), 4, reference.records.get());
+            continue;
+        }
+        QCOMPARE(full.header.date_of_last_sample, reference.header.date_of_last_sample);
+        for (int i = 0; i < 4; ++i) {
+            const QString diff = difference(full.records[i], reference.records[i]);
+            QVERIFY2(diff.isEmpty(), qPrintable(diff));
+        }
+    }
+    QCOMPARE(reference.records[0].conditionsString(), QStringLiteral("Light Rain & Drizzle"));
+    QCOMPARE(reference.records[1].conditionsString(), QStringLiteral("Überwiegend bewölkt"));
+    QCOMPARE(reference.records[3].temperature_C, float(3.5411772727966309 - 3));
+    QCOMPARE(reference.records[2].windchill_C, float(-1.25e-7));
+    QCOMPARE(reference.records[1].time_of_sample, 788918407.91694319 + 900);
 }
 
 void tst_MonthFiles::fastReaderDecodesWhatTheParserDecodes()
