@@ -2,9 +2,12 @@
 
 #include "MonthFilePaths.h"
 
+#include <array>
+#include <bit>
 #include <charconv>
 #include <cstdint>
 #include <cstring>
+#include <limits>
 #include <string_view>
 
 namespace {
@@ -19,6 +22,9 @@ struct Cursor
 
     void skipSpace()
     {
+        // Most gaps are a line end and the indentation of a sample's keys.
+        if (end - p >= 4 && std::memcmp(p, "\n\t\t\t", 4) == 0)
+            p += 4;
         while (p < end && (*p == '\n' || *p == '\t' || *p == ' ' || *p == '\r'))
             ++p;
     }
@@ -42,13 +48,23 @@ struct Cursor
         p = static_cast<const char *>(found);
         return true;
     }
-    // The text up to the next '<' and the closing tag that must follow it.
+    // The text up to the next '<' and the closing tag that must follow it. Values are short,
+    // so a plain loop beats a call to memchr.
     bool textUntil(string_view closingTag, string_view *text)
     {
         const char *start = p;
-        if (!find('<'))
+        while (p < end && *p != '<')
+            ++p;
+        if (p == end)
             return false;
         *text = string_view(start, size_t(p - start));
+        return literal(closingTag);
+    }
+    // The same for values that can be long (data).
+    bool longTextUntil(string_view closingTag)
+    {
+        if (!find('<'))
+            return false;
         return literal(closingTag);
     }
 };
@@ -61,27 +77,18 @@ bool parseInteger(string_view text, int64_t *value)
     return error == std::errc() && last == text.data() + text.size();
 }
 
-// Plain decimal numbers only (no inf, nan or hexadecimal forms), as the parser reads them.
-bool parseReal(string_view text, double *value)
-{
-    if (text.empty())
-        return false;
-    const char first = text[0];
-    const char second = text.size() > 1 ? text[1] : '\0';
-    const bool digitOrPoint = (first >= '0' && first <= '9') || first == '.';
-    const bool signed_ = first == '-' && ((second >= '0' && second <= '9') || second == '.');
-    if (!digitOrPoint && !signed_)
-        return false;
-    const auto [last, error] = std::from_chars(text.data(), text.data() + text.size(), *value);
-    return error == std::errc() && last == text.data() + text.size();
-}
-
 // An <integer> or <real> element.
 bool readNumber(Cursor *cursor, double *value)
 {
     string_view text;
-    if (cursor->literal("<real>"))
-        return cursor->textUntil("</real>", &text) && parseReal(text, value);
+    if (cursor->p + 1 < cursor->end && cursor->p[1] == 'r' && cursor->literal("<real>")) {
+        // Parsed in place: the number must run exactly to the closing tag.
+        const char *stop = nullptr;
+        if (!FastMonthReader::parseRealAt(cursor->p, cursor->end, value, &stop))
+            return false;
+        cursor->p = stop;
+        return cursor->literal("</real>");
+    }
     int64_t integer = 0;
     if (cursor->literal("<integer>") && cursor->textUntil("</integer>", &text) &&
         parseInteger(text, &integer)) {
@@ -110,10 +117,9 @@ bool skipValue(Cursor *cursor)
         {"<string>", "</string>"}, {"<data>", "</data>"}, {"<integer>", "</integer>"},
         {"<real>", "</real>"},     {"<date>", "</date>"},
     };
-    string_view text;
     for (const auto &[open, close] : elements) {
         if (cursor->literal(open))
-            return cursor->textUntil(close, &text);
+            return cursor->longTextUntil(close);
     }
     return false;
 }
@@ -270,6 +276,46 @@ bool readKeyName(Cursor *cursor, string_view *name)
     return name->find('&') == string_view::npos;
 }
 
+inline bool tryKey(Cursor *cursor, string_view pattern, SampleKey found, SampleKey *key)
+{
+    if (!cursor->startsWith(pattern))
+        return false;
+    cursor->p += pattern.size();
+    *key = found;
+    return true;
+}
+
+// "<key>NAME</key>" for the keys the program writes, each compared as one constant string;
+// false when it is another key (or none), which the caller then reads the general way.
+inline bool matchKnownKey(Cursor *cursor, SampleKey *key)
+{
+    if (cursor->end - cursor->p < 8)
+        return false;
+    switch (cursor->p[5]) {
+    case 'c':
+        return tryKey(cursor, "<key>current_conditions</key>", KeyConditions, key);
+    case 'd':
+        return tryKey(cursor, "<key>dewpoint_C</key>", KeyDewpoint, key);
+    case 'p':
+        return tryKey(cursor, "<key>precipitation_mm</key>", KeyPrecipitation, key) ||
+               tryKey(cursor, "<key>pressure_mB</key>", KeyPressure, key);
+    case 'r':
+        return tryKey(cursor, "<key>rh</key>", KeyRH, key);
+    case 't':
+        return tryKey(cursor, "<key>temperature_C</key>", KeyTemperature, key) ||
+               tryKey(cursor, "<key>time_of_sample</key>", KeyTime, key);
+    case 'v':
+        return tryKey(cursor, "<key>validation</key>", KeyValidation, key) ||
+               tryKey(cursor, "<key>visibility_km</key>", KeyVisibility, key);
+    case 'w':
+        return tryKey(cursor, "<key>wind_chill_C</key>", KeyWindchill, key) ||
+               tryKey(cursor, "<key>winddirection_degrees</key>", KeyWinddirection, key) ||
+               tryKey(cursor, "<key>windspeed_kph</key>", KeyWindspeed, key);
+    default:
+        return false;
+    }
+}
+
 bool readFloatField(Cursor *cursor, float *field)
 {
     double value = 0;
@@ -280,6 +326,140 @@ bool readFloatField(Cursor *cursor, float *field)
 }
 
 }   // namespace
+
+namespace {
+
+constexpr bool extendedLongDouble = std::numeric_limits<long double>::digits == 64;
+
+// 10^k, exact in the 64-bit significand of the x87 extended format for k <= 27.
+constexpr std::array<long double, 28> powersOfTen = [] {
+    std::array<long double, 28> powers{};
+    long double power = 1;
+    for (long double &p : powers) {
+        p = power;
+        power *= 10;
+    }
+    return powers;
+}();
+
+// Eight ASCII digits at once (little-endian load), or false when they are not all digits.
+inline bool eightDigits(const char *p, uint32_t *value)
+{
+    uint64_t v = 0;
+    std::memcpy(&v, p, sizeof v);
+    if ((((v + 0x4646464646464646) | (v - 0x3030303030303030)) & 0x8080808080808080) != 0)
+        return false;
+    v -= 0x3030303030303030;
+    v = v * 10 + (v >> 8);
+    v = (((v & 0x000000FF000000FF) * 0x000F424000000064) +
+         (((v >> 16) & 0x000000FF000000FF) * 0x0000271000000001)) >>
+        32;
+    *value = uint32_t(v);
+    return true;
+}
+
+// Adds the digits at *p to *mantissa (wrapping once there are more than 19; the caller then
+// reads the text another way) and returns how many there were.
+inline ptrdiff_t accumulateDigits(const char **position, const char *end, uint64_t *mantissa)
+{
+    const char *p = *position;
+    uint64_t m = *mantissa;
+    if constexpr (std::endian::native == std::endian::little) {
+        uint32_t eight = 0;
+        while (end - p >= 8 && eightDigits(p, &eight)) {
+            m = m * 100000000 + eight;
+            p += 8;
+        }
+    }
+    while (p < end && unsigned(*p - '0') < 10) {
+        m = m * 10 + unsigned(*p - '0');
+        ++p;
+    }
+    const ptrdiff_t count = p - *position;
+    *position = p;
+    *mantissa = m;
+    return count;
+}
+
+bool parseRealSlowly(const char *begin, const char *end, double *value)
+{
+    const auto [last, error] = std::from_chars(begin, end, *value);
+    return error == std::errc() && last == end;
+}
+
+}   // namespace
+
+// Plain decimal numbers only: [-]digits[.digits][(e|E)[+|-]digits], covering the whole text
+// (no inf, nan, hexadecimal or padded forms: the parser is left to judge those). The result is
+// the correctly rounded double, as the C library gives it. Up to 19 significant digits and a
+// decimal exponent within 27 the value is m / 10^k or m * 10^k in extended precision, one
+// correctly rounded operation; rounding that to double is exact unless the extended result lies
+// within an extended unit of a point halfway between two doubles, which from_chars then settles.
+bool FastMonthReader::parseReal(const char *begin, const char *end, double *value)
+{
+    const char *stop = nullptr;
+    return parseRealAt(begin, end, value, &stop) && stop == end;
+}
+
+bool FastMonthReader::parseRealAt(const char *begin, const char *end, double *value,
+                                  const char **stop)
+{
+    const char *p = begin;
+    const bool negative = p < end && *p == '-';
+    if (negative)
+        ++p;
+    // Up to 19 digits in all fit the 64-bit mantissa, leading zeros included.
+    uint64_t mantissa = 0;
+    ptrdiff_t digits = accumulateDigits(&p, end, &mantissa);
+    ptrdiff_t fraction = 0;
+    if (p < end && *p == '.') {
+        ++p;
+        fraction = accumulateDigits(&p, end, &mantissa);
+        digits += fraction;
+    }
+    if (digits == 0)
+        return false;
+    int written = 0;
+    if (p < end && (*p == 'e' || *p == 'E')) {
+        ++p;
+        const bool negativeExponent = p < end && *p == '-';
+        if (p < end && (*p == '-' || *p == '+'))
+            ++p;
+        int exponentDigits = 0;
+        for (; p < end && unsigned(*p - '0') < 10; ++p, ++exponentDigits) {
+            if (written < 100000)
+                written = written * 10 + (*p - '0');
+        }
+        if (exponentDigits == 0)
+            return false;
+        if (negativeExponent)
+            written = -written;
+    }
+    *stop = p;
+    if (digits > 19)
+        return parseRealSlowly(begin, p, value);
+    if (mantissa == 0) {
+        *value = negative ? -0.0 : 0.0;
+        return true;
+    }
+    const int exponent = written - int(fraction);
+    if constexpr (extendedLongDouble) {
+        if (exponent >= -27 && exponent <= 27) {
+            long double x = static_cast<long double>(mantissa);
+            x = exponent < 0 ? x / powersOfTen[size_t(-exponent)]
+                             : x * powersOfTen[size_t(exponent)];
+            uint64_t significand = 0;
+            std::memcpy(&significand, &x, sizeof significand);
+            const unsigned below = unsigned(significand & 0x7FF);   // the 11 bits double drops
+            if (below < 0x3FF || below > 0x401) {
+                const double rounded = double(x);
+                *value = negative ? -rounded : rounded;
+                return true;
+            }
+        }
+    }
+    return parseRealSlowly(begin, p, value);
+}
 
 bool FastMonthReader::checkXMLVersion(const char **position, const char *end)
 {
@@ -319,11 +499,14 @@ bool FastMonthReader::extractSampleFromFile(WeatherSample *sample, const char **
         cursor.skipSpace();
         if (cursor.literal("</dict>"))
             break;
-        string_view name;
-        if (!readKeyName(&cursor, &name))
-            return false;
+        SampleKey key = KeyOther;
+        if (!matchKnownKey(&cursor, &key)) {
+            string_view name;
+            if (!readKeyName(&cursor, &name))
+                return false;
+            key = sampleKey(name);
+        }
         cursor.skipSpace();
-        const SampleKey key = sampleKey(name);
         if (key != KeyOther) {
             if (seen & key)
                 return false;

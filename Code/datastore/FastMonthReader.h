@@ -16,6 +16,12 @@ public:
     static bool read(const char *begin, const char *end, MonthHeader *header,
                      WeatherSample *samples);
 
+    // A plain decimal number ([-]digits[.digits][(e|E)[+|-]digits]) covering [begin, end), to
+    // the correctly rounded double; false for any other text.
+    static bool parseReal(const char *begin, const char *end, double *value);
+    // The same for the number at the start of [begin, end); *stop is where it ends.
+    static bool parseRealAt(const char *begin, const char *end, double *value, const char **stop);
+
     // The steps of the scan, each advancing *position on success.
     static bool checkXMLVersion(const char **position, const char *end);
     static bool checkFileEncoding(const char **position, const char *end);

@@ -60,7 +60,7 @@ WeatherSample referenceSample(int validation)
 }   // namespace
 
 NivoDataManager::NivoDataManager(int location, NivoController *owner)
-    : which_location(location), controller(owner), keyStrings(10)
+    : which_location(location), controller(owner), months(location), keyStrings(10)
 {
     invalid_sample = referenceSample(SampleEmpty);
     void_sample = referenceSample(SampleVoid);
@@ -98,8 +98,8 @@ void NivoDataManager::initLocation()
     check_Nivo_data_directory();
     sampleCacheInit();
     loadCurrentMonthData();
-    if (monthData1Dict)
-        Nivolast_good_sample_time = monthData1Dict->date_of_last_sample;
+    if (const MonthDictionary *current = months.month())
+        Nivolast_good_sample_time = current->date_of_last_sample;
     set_units();
 
     const WeatherSample newest = getSampleByIndex(0);
@@ -122,9 +122,7 @@ void NivoDataManager::createLocation()
 bool NivoDataManager::eraseLocation()
 {
     // What is held in memory belongs to the erased data: it must not be written back later.
-    monthData1Dict.reset();
-    unsavedMonths.clear();
-    DM_is_dirty = false;
+    months.discard();
     last_month_loaded = 0;
     if (DM_sample_cache)
         DM_sample_cache = std::make_unique<SampleCache>();
@@ -194,71 +192,28 @@ QDateTime NivoDataManager::firstSecondOfMonth(const QDateTime &date)
 
 const MonthDictionary *NivoDataManager::currentMonthDictionary() const
 {
-    return monthData1Dict ? &*monthData1Dict : nullptr;
+    return months.month();
 }
 
 bool NivoDataManager::holdsMonth(int year, int month) const
 {
-    if (!monthData1Dict)
-        return false;
-    // The month a dictionary belongs to is where it is saved: its month_start_date.
-    const QDate start = NivoTime::toDateTime(monthData1Dict->month_start_date).date();
-    return start.year() == year && start.month() == month;
-}
-
-bool NivoDataManager::saveMonth(const MonthDictionary &month)
-{
-    const QString path = MonthFilePaths::getPathForDate(
-        which_location, NivoTime::toDateTime(month.month_start_date), true);
-    NSLogVerbose(NivoFormat::format(QStringLiteral("saveDataSet: Saving %@"), {path}));
-    if (!path.isEmpty() && MonthFileWriter::save(month, path) == MonthSaveStatus::Saved)
-        return true;
-    logEntry(L("***ERROR*** Couldn't write data to disk. Path was:"));
-    logEntry(path);
-    return false;
+    return months.holds(year, month);
 }
 
 void NivoDataManager::saveDataSet()
 {
-    // Months let go while their save failed go first, so that they are never lost.
-    for (qsizetype i = 0; i < unsavedMonths.size();) {
-        if (saveMonth(unsavedMonths.at(i)))
-            unsavedMonths.removeAt(i);
-        else
-            ++i;
-    }
-    if (DM_is_dirty && monthData1Dict && saveMonth(*monthData1Dict))
-        DM_is_dirty = false;
+    months.save();
 }
 
 void NivoDataManager::releaseMonth()
 {
-    if (!monthData1Dict)
-        return;
-    if (DM_is_dirty && !saveMonth(*monthData1Dict))
-        unsavedMonths.append(std::move(*monthData1Dict));
-    monthData1Dict.reset();
-    DM_is_dirty = false;
-}
-
-qsizetype NivoDataManager::unsavedMonthIndex(int year, int month) const
-{
-    for (qsizetype i = 0; i < unsavedMonths.size(); ++i) {
-        const QDate start = NivoTime::toDateTime(unsavedMonths.at(i).month_start_date).date();
-        if (start.year() == year && start.month() == month)
-            return i;
-    }
-    return -1;
+    months.release();
 }
 
 bool NivoDataManager::adoptUnsavedMonth(int year, int month)
 {
-    const qsizetype found = unsavedMonthIndex(year, month);
-    if (found < 0)
+    if (!months.adoptUnsaved(year, month))
         return false;
-    releaseMonth();
-    monthData1Dict = unsavedMonths.takeAt(found);
-    DM_is_dirty = true;
     last_month_loaded = month;
     return true;
 }
@@ -288,8 +243,7 @@ bool NivoDataManager::initialiseMonth(const QDateTime &date, bool genDebugData)
         test.insert(QStringLiteral("user_notes"), QString());
         month.sampleArray.fill(test);
     }
-    monthData1Dict = std::move(month);
-    DM_is_dirty = true;
+    months.hold(std::move(month), true);
     return true;
 }
 
@@ -344,7 +298,7 @@ void NivoDataManager::loadCurrentMonthData()
     MonthFileReader::LoadResult loaded = MonthFileReader::loadDictionary(path);
     last_month_loaded = date.date().month();
     if (loaded.status == MonthReadStatus::Ok) {
-        monthData1Dict = std::move(loaded.month);
+        months.hold(std::move(loaded.month), false);
         return;
     }
     logEntry(L("NivoDataManager:loadCurrentMonthData - No data (path OK). Will initialise "
@@ -371,7 +325,7 @@ bool NivoDataManager::switchToMonthOf(const QDateTime &date)
     MonthFileReader::LoadResult loaded = MonthFileReader::loadDictionary(path);
     if (loaded.status != MonthReadStatus::Ok)
         return false;
-    monthData1Dict = std::move(loaded.month);
+    months.hold(std::move(loaded.month), false);
     last_month_loaded = local.month();
     return true;
 }
@@ -381,9 +335,10 @@ std::optional<QVariantMap> NivoDataManager::getSampleDict(const QDateTime &date)
     if (!switchToMonthOf(date))
         return std::nullopt;
     const int slot = MonthFilePaths::slotOfDate(date);
-    if (slot < 0 || slot >= monthData1Dict->sampleArray.size())
+    const MonthDictionary *month = months.month();
+    if (slot < 0 || slot >= month->sampleArray.size())
         return std::nullopt;
-    return monthData1Dict->sampleArray.at(slot);
+    return month->sampleArray.at(slot);
 }
 
 bool NivoDataManager::setSampleByDate(const QDateTime &date, const QVariantMap &sample)
@@ -391,10 +346,11 @@ bool NivoDataManager::setSampleByDate(const QDateTime &date, const QVariantMap &
     if (!switchToMonthOf(date))
         return false;
     const int slot = MonthFilePaths::slotOfDate(date);
-    if (slot < 0 || slot >= monthData1Dict->sampleArray.size())
+    MonthDictionary *month = months.month();
+    if (slot < 0 || slot >= month->sampleArray.size())
         return false;
-    monthData1Dict->sampleArray[slot] = sample;
-    DM_is_dirty = true;
+    month->sampleArray[slot] = sample;
+    months.markDirty();
     return true;
 }
 
@@ -404,7 +360,7 @@ WeatherSample NivoDataManager::getSample(const QDateTime &date)
         return *cached;
     if (!switchToMonthOf(date))
         return void_sample;
-    return monthData1Dict->sampleAt(MonthFilePaths::slotOfDate(date));
+    return months.month()->sampleAt(MonthFilePaths::slotOfDate(date));
 }
 
 // ---- Sample cache and time indexing -------------------------------------------------------
@@ -415,11 +371,7 @@ SampleCache::MonthRead NivoDataManager::readMonthForCache(int year, int month,
 {
     // A month with unsaved changes is read from memory, so a failed save never hides readings
     // from the cache.
-    const qsizetype pending = unsavedMonthIndex(year, month);
-    const MonthDictionary *unsaved = pending >= 0 ? &unsavedMonths.at(pending)
-                                     : (DM_is_dirty && holdsMonth(year, month)) ? &*monthData1Dict
-                                                                                : nullptr;
-    if (unsaved) {
+    if (const MonthDictionary *unsaved = months.unsavedMonth(year, month)) {
         const qsizetype n =
             std::min<qsizetype>(unsaved->sampleArray.size(), SampleCache::samplesPerMonth);
         *count = int(n);
@@ -769,11 +721,11 @@ void NivoDataManager::insert_reading(float temperature, float dewpoint, float wi
     if (!imagery_sat_data.isEmpty())
         dict.insert(QStringLiteral("imagery_sat"), imagery_sat_data);
 
-    if (monthData1Dict) {
-        monthData1Dict->date_of_last_sample = stamp;
-        if (slot >= 0 && slot < monthData1Dict->sampleArray.size()) {
-            monthData1Dict->sampleArray[slot] = dict;
-            DM_is_dirty = true;
+    if (MonthDictionary *month = months.month()) {
+        month->date_of_last_sample = stamp;
+        if (slot >= 0 && slot < month->sampleArray.size()) {
+            month->sampleArray[slot] = dict;
+            months.markDirty();
         }
     }
 
@@ -815,10 +767,11 @@ void NivoDataManager::insertImage(const QByteArray &data)
 {
     loadCurrentMonthData();
     const int slot = getCurrentSampleIndex();
-    if (!monthData1Dict || slot < 0 || slot >= monthData1Dict->sampleArray.size())
+    MonthDictionary *month = months.month();
+    if (!month || slot < 0 || slot >= month->sampleArray.size())
         return;
-    monthData1Dict->sampleArray[slot].insert(QStringLiteral("imagery_sat"), data);
-    DM_is_dirty = true;
+    month->sampleArray[slot].insert(QStringLiteral("imagery_sat"), data);
+    months.markDirty();
 }
 
 QByteArray NivoDataManager::getPictureDataByIndex(int index)

@@ -1,6 +1,7 @@
 #pragma once
 #include "MinMaxStruct.h"
 #include "MonthDictionary.h"
+#include "MonthHolder.h"
 #include "NivoUnits.h"
 #include "PeriodAverages.h"
 #include "SampleCache.h"
@@ -64,8 +65,8 @@ public:
     std::optional<QVariantMap> getSampleDict(const QDateTime &date);
     bool setSampleByDate(const QDateTime &date, const QVariantMap &sample);
     WeatherSample getSample(const QDateTime &date);
-    bool isDirty() const { return DM_is_dirty; }
-    bool hasUnsavedMonths() const { return DM_is_dirty || !unsavedMonths.isEmpty(); }
+    bool isDirty() const { return months.isDirty(); }
+    bool hasUnsavedMonths() const { return months.hasUnsavedMonths(); }
     int lastMonthLoaded() const { return last_month_loaded; }
     const MonthDictionary *currentMonthDictionary() const;
 
@@ -183,14 +184,10 @@ public:
 
 private:
     bool holdsMonth(int year, int month) const;
-    // Saves the held month when it has changes and lets it go; a month whose save fails is
-    // kept and written again with the next save.
     void releaseMonth();
     bool switchToMonthOf(const QDateTime &date);
-    qsizetype unsavedMonthIndex(int year, int month) const;
     // Makes a month let go unsaved the held month again (it stays dirty).
     bool adoptUnsavedMonth(int year, int month);
-    bool saveMonth(const MonthDictionary &month);
     void initialiseCurrentMonth(const char *stage);
     void fatalDataSetError(const char *stage);
     SampleCache::MonthRead readMonthForCache(int year, int month, WeatherSample *records,
@@ -202,10 +199,8 @@ private:
     NivoController *controller = nullptr;   // not owned
     NivoUnits units;
 
-    std::optional<MonthDictionary> monthData1Dict;
-    QList<MonthDictionary> unsavedMonths;   // let go while their save failed
+    MonthHolder months;   // the month held in memory (monthData1Dict) and its dirty flag
     int last_month_loaded = 0;
-    bool DM_is_dirty = false;
 
     std::unique_ptr<SampleCache> DM_sample_cache;
     bool first_cache_write_since_boot = true;

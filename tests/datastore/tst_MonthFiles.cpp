@@ -14,6 +14,7 @@
 #include <QTemporaryDir>
 #include <QtTest>
 #include <bit>
+#include <charconv>
 #include <cmath>
 #include <csignal>
 #include <memory>
@@ -213,7 +214,9 @@ private Q_SLOTS:
     void dictionaryRoundTrip();
     void pythonWrittenFileReadsTheSame();
     void pythonReadsOurFiles();
+    void sameMonthFromTwoWriters();
     void fastReaderDecodesWhatTheParserDecodes();
+    void numbersRoundAsTheCLibraryRounds();
     void fallbackToTheParser_data();
     void fallbackToTheParser();
     void rejectedFiles_data();
@@ -538,6 +541,39 @@ void tst_MonthFiles::pythonReadsOurFiles()
     }
 }
 
+// The same four samples written by plistlib and by our writer (kept as fixtures, so this runs
+// without Python): both files, through both readers, give one set of records.
+void tst_MonthFiles::sameMonthFromTwoWriters()
+{
+    Samples reference;
+    for (const QString &name :
+         {QStringLiteral("small_month_plistlib.xml"), QStringLiteral("small_month_libplist.xml")}) {
+        Samples fast, full;
+        bool accepted = false;
+        QString mismatch;
+        QCOMPARE(readBoth(readAll(fixture(name)), &fast, &full, &accepted, &mismatch),
+                 MonthReadStatus::Ok);
+        QVERIFY2(accepted, qPrintable(name));
+        QVERIFY2(mismatch.isEmpty(), qPrintable(mismatch));
+        QCOMPARE(full.header.number_of_samples, 4);
+        if (name.contains(QLatin1String("plistlib"))) {
+            reference.header = full.header;
+            std::copy_n(full.records.get(), 4, reference.records.get());
+            continue;
+        }
+        QCOMPARE(full.header.date_of_last_sample, reference.header.date_of_last_sample);
+        for (int i = 0; i < 4; ++i) {
+            const QString diff = difference(full.records[i], reference.records[i]);
+            QVERIFY2(diff.isEmpty(), qPrintable(diff));
+        }
+    }
+    QCOMPARE(reference.records[0].conditionsString(), QStringLiteral("Light Rain & Drizzle"));
+    QCOMPARE(reference.records[1].conditionsString(), QStringLiteral("Überwiegend bewölkt"));
+    QCOMPARE(reference.records[3].temperature_C, float(3.5411772727966309 - 3));
+    QCOMPARE(reference.records[2].windchill_C, float(-1.25e-7));
+    QCOMPARE(reference.records[1].time_of_sample, 788918407.91694319 + 900);
+}
+
 void tst_MonthFiles::fastReaderDecodesWhatTheParserDecodes()
 {
     const QByteArray xml = R"(<?xml version="1.0" encoding="UTF-8"?>
@@ -571,6 +607,70 @@ void tst_MonthFiles::fastReaderDecodesWhatTheParserDecodes()
     QVERIFY(std::signbit(fast.records[0].temperature_C));
     QCOMPARE(fast.records[1].temperature_C, 10.0f);
     QCOMPARE(fast.header.data_version, 0);
+}
+
+void tst_MonthFiles::numbersRoundAsTheCLibraryRounds()
+{
+    QRandomGenerator random(2026);
+    char text[64];
+    const auto check = [&](const char *candidate) {
+        const size_t length = std::strlen(candidate);
+        double fast = 0;
+        const bool accepted = FastMonthReader::parseReal(candidate, candidate + length, &fast);
+        char *last = nullptr;
+        const double library = std::strtod(candidate, &last);
+        if (!accepted)
+            return last != candidate + length || std::isinf(library) || library == 0;
+        return last == candidate + length &&
+               std::bit_cast<uint64_t>(fast) == std::bit_cast<uint64_t>(library);
+    };
+    for (int i = 0; i < 300000; ++i) {
+        double value = 0;
+        switch (i % 4) {
+        case 0: {   // any finite double
+            do {
+                value = std::bit_cast<double>(random.generate64());
+            } while (!std::isfinite(value));
+            std::snprintf(text, sizeof text, "%.17g", value);
+            break;
+        }
+        case 1:   // a float as the program stores it
+            value = double(float(random.generateDouble() * 2000 - 1000));
+            std::snprintf(text, sizeof text, "%.17g", value);
+            break;
+        case 2: {   // shortest form, as Python writes it
+            value = (random.generateDouble() - 0.5) * std::pow(10.0, int(random.bounded(40)) - 20);
+            const auto result = std::to_chars(text, text + sizeof text - 1, value);
+            *result.ptr = '\0';
+            break;
+        }
+        default: {   // random digit strings, with and without a point and an exponent
+            const int digits = 1 + int(random.bounded(22));
+            int at = 0;
+            for (int d = 0; d < digits; ++d)
+                text[at++] = char('0' + random.bounded(10));
+            if (random.bounded(2)) {
+                const int point = int(random.bounded(digits + 1));
+                std::memmove(text + point + 1, text + point, size_t(digits - point));
+                text[point] = '.';
+                ++at;
+            }
+            if (random.bounded(2))
+                at += std::snprintf(text + at, 16, "e%d", int(random.bounded(80)) - 40);
+            text[at] = '\0';
+            break;
+        }
+        }
+        QVERIFY2(check(text), text);
+    }
+    for (const char *odd : {"-0.0", "0", "1e22", "1e23", "9007199254740993", "0.1", "-1.5e-7",
+                            "2.2250738585072014e-308", "1.7976931348623157e308"})
+        QVERIFY2(check(odd), odd);
+    for (const char *bad : {"", "-", ".", "e5", "1e", "1.5e+", "inf", "nan", "+1", " 1", "1 ",
+                            "0x10", "1,5", "--1"}) {
+        double value = 0;
+        QVERIFY2(!FastMonthReader::parseReal(bad, bad + std::strlen(bad), &value), bad);
+    }
 }
 
 namespace {
