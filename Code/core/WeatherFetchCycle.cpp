@@ -3,6 +3,8 @@
 #include "LogManager.h"
 #include "NivoController.h"
 #include "NivoFormat.h"
+#include "NivoTime.h"
+#include "TimeBaseManager.h"
 #include "datastore/NivoDataManager.h"
 #include "datastore/WeatherAlgorithms.h"
 #include "settings/SettingsStore.h"
@@ -129,7 +131,7 @@ void WeatherFetchCycle::weather_is_ready()
     waitingForDecoder = false;
     DecoderReading r = ToolManagerDataLookup::sharedInstance()->get_latest_weather();
     if (r.windspeed < 0.1f)
-        r.winddirection = Nivocurrent_DataManager->getWinddirectionAtIndex(1);
+        r.winddirection = Nivocurrent_DataManager->getWinddirectionAtIndex(previousSlotIndex());
 
     current_temperature = r.temperature;
     current_dewpoint = r.dewpoint;
@@ -175,6 +177,21 @@ void WeatherFetchCycle::weather_is_ready()
     process_weather();
     controller->force_redraw();
     get_next_weather();
+}
+
+int WeatherFetchCycle::previousSlotIndex() const
+{
+    // Index 0 is the newest stored reading: the previous slot's, unless this slot already has
+    // one (a second update within the quarter hour).
+    const double stored = Nivocurrent_DataManager->getSampleByIndex(0).time_of_sample;
+    if (stored <= 0)
+        return 1;
+    const QDateTime storedAt = NivoTime::toDateTime(stored);
+    const QDateTime now = TimeBaseManager::sharedInstance()->getCurrentTimeAsDate();
+    const bool sameSlot = storedAt.date() == now.date() &&
+                          storedAt.time().hour() == now.time().hour() &&
+                          storedAt.time().minute() / 15 == now.time().minute() / 15;
+    return sameSlot ? 1 : 0;
 }
 
 void WeatherFetchCycle::process_weather()

@@ -48,6 +48,7 @@ private:
     QString addressKey(int decoder) const;
     QString settingForLocation(const QString &key) const;
     void logSummary(const char *formatKey);
+    int previousSlotIndex() const;
     // The step could not run its decoder: the next configured one of the location, else the
     // next location.
     void skipUnavailableDecoder();
