@@ -5,6 +5,7 @@
 #include "core/NivoController.h"
 #include "core/NivoFormat.h"
 #include "core/NivoUiHost.h"
+#include "sources/NivoToolManager.h"
 
 #include <cstdlib>
 
@@ -33,5 +34,8 @@ CorruptDataPrompt::Answer CorruptDataPrompt::ask(int locationNumber, int month, 
 void CorruptDataPrompt::quitNow()
 {
     NSLog(QStringLiteral("Quitting on the corrupt data alert."));
+    // A quit the user chose: the restart script must not bring the program back.
+    if (NivoToolManager *tools = NivoToolManager::existingInstance())
+        tools->quitKicker();
     std::exit(EXIT_FAILURE);
 }
