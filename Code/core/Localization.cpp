@@ -43,3 +43,8 @@ QString Localization::localizedString(const QString &key) const
 {
     return texts.value(key, key);
 }
+
+QString L(const char *key)
+{
+    return Localization::text(QString::fromUtf8(key));
+}

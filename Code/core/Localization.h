@@ -23,3 +23,6 @@ public:
 private:
     QHash<QString, QString> texts;
 };
+
+// The text of a key of the shared table.
+QString L(const char *key);

@@ -90,6 +90,11 @@ void LogManager::closeBootProgressWin()
     Q_EMIT bootWindowClosed();
 }
 
+void logEntry(const QString &text)
+{
+    LogManager::sharedInstance()->do_log_entry(text);
+}
+
 void NSLog(const QString &message)
 {
     std::fprintf(stderr, "Nivostat: %s\n", message.toLocal8Bit().constData());

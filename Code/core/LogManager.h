@@ -46,6 +46,9 @@ private:
     bool echoToStandardError = false;
 };
 
+// A log entry through the shared log.
+void logEntry(const QString &text);
+
 // Console messages for developers (standard error).
 void NSLog(const QString &message);
 void NSLogVerbose(const QString &message);

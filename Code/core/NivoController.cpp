@@ -27,16 +27,6 @@
 NivoController *NivoController::mainInstance = nullptr;
 
 namespace {
-QString L(const char *key)
-{
-    return Localization::text(QString::fromUtf8(key));
-}
-
-void logEntry(const QString &text)
-{
-    LogManager::sharedInstance()->do_log_entry(text);
-}
-
 SettingsStore *settings()
 {
     return SettingsStore::sharedInstance();
@@ -221,28 +211,30 @@ int NivoController::get_current_site() const
     return cycle->get_current_site();
 }
 
-QString NivoController::getUnitsString(int selector) const
+int NivoController::unitsOf(int selector) const
 {
     NivoDataManager *first = get_Nivodatamanager(0);
-    return UnitLabels::getUnitsString(selector, first ? first->get_units(selector) : 0);
+    return first ? first->get_units(selector) : 0;
+}
+
+QString NivoController::getUnitsString(int selector) const
+{
+    return UnitLabels::getUnitsString(selector, unitsOf(selector));
 }
 
 QString NivoController::getUnitsDeltaString(int selector) const
 {
-    NivoDataManager *first = get_Nivodatamanager(0);
-    return UnitLabels::getUnitsDeltaString(selector, first ? first->get_units(selector) : 0);
+    return UnitLabels::getUnitsDeltaString(selector, unitsOf(selector));
 }
 
 QString NivoController::getUnitsStringSpeech(int selector) const
 {
-    NivoDataManager *first = get_Nivodatamanager(0);
-    return UnitLabels::getUnitsStringSpeech(selector, first ? first->get_units(selector) : 0);
+    return UnitLabels::getUnitsStringSpeech(selector, unitsOf(selector));
 }
 
 QString NivoController::getUnitsStringAbs(int selector) const
 {
-    NivoDataManager *first = get_Nivodatamanager(0);
-    return UnitLabels::getUnitsStringAbs(selector, first ? first->get_units(selector) : 0);
+    return UnitLabels::getUnitsStringAbs(selector, unitsOf(selector));
 }
 
 QString NivoController::getLocationString(int locationIndex) const

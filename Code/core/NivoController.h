@@ -83,6 +83,7 @@ Q_SIGNALS:
     void terminating();
 
 private:
+    int unitsOf(int selector) const;   // the units type of location 1
     void launchWatchdog();
     void handlePortMessage(const PortMessage &message);
     void checkReadManual();

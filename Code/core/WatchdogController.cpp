@@ -6,13 +6,6 @@
 #include "notify/MailManager.h"
 #include "settings/SettingsStore.h"
 
-namespace {
-QString L(const char *key)
-{
-    return Localization::text(QString::fromUtf8(key));
-}
-}   // namespace
-
 WatchdogController::WatchdogController(double period, QObject *parent)
     : QObject(parent), periodSeconds(period)
 {

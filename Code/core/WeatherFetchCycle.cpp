@@ -13,16 +13,6 @@
 #include "sources/ToolManagerDataLookup.h"
 
 namespace {
-QString L(const char *key)
-{
-    return Localization::text(QString::fromUtf8(key));
-}
-
-void logEntry(const QString &text)
-{
-    LogManager::sharedInstance()->do_log_entry(text);
-}
-
 qint64 wholeNumber(float value)
 {
     return qint64(OMMiscLib::OMroundf(value));

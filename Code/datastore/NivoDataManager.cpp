@@ -22,16 +22,6 @@
 #include <cmath>
 
 namespace {
-QString L(const char *key)
-{
-    return Localization::text(QString::fromUtf8(key));
-}
-
-void logEntry(const QString &text)
-{
-    LogManager::sharedInstance()->do_log_entry(text);
-}
-
 double now()
 {
     return TimeBaseManager::sharedInstance()->getCurrentTimeAsIntervalSinceReferenceDate();

@@ -9,11 +9,6 @@
 #include <QFileInfo>
 
 namespace {
-void logEntry(const QString &text)
-{
-    LogManager::sharedInstance()->do_log_entry(text);
-}
-
 bool isFolder(const QString &path)
 {
     return !path.isEmpty() && QFileInfo(path).isDir();

@@ -36,16 +36,6 @@ int &lookupLimit()
     return milliseconds;
 }
 
-QString L(const char *key)
-{
-    return Localization::text(QString::fromUtf8(key));
-}
-
-void logEntry(const QString &text)
-{
-    LogManager::sharedInstance()->do_log_entry(text);
-}
-
 QString workingDirectory()
 {
     const QString dir = NivoPaths::decoderWorkingDir();

@@ -24,10 +24,6 @@ int &watchLength()
     return milliseconds;
 }
 
-QString L(const char *key)
-{
-    return Localization::text(QString::fromUtf8(key));
-}
 }   // namespace
 
 ToolManagerDataLookup *ToolManagerDataLookup::sharedInstance()
