@@ -330,10 +330,6 @@ bool readFloatField(Cursor *cursor, float *field)
     return true;
 }
 
-}   // namespace
-
-namespace {
-
 constexpr bool extendedLongDouble = std::numeric_limits<long double>::digits == 64;
 
 // 10^k, exact in the 64-bit significand of the x87 extended format for k <= 27.
