@@ -124,40 +124,48 @@ int main(int argc, char *argv[])
         file.readAll();
     }
 
-    // Floor: the bytes into memory and nothing else, as the build reads them.
-    QElapsedTimer timer;
-    timer.start();
-    qint64 floorBytes = 0;
-    for (const QString &path : all) {
-        MonthReadStatus status = MonthReadStatus::Missing;
-        floorBytes += MonthFileReader::loadFile(path, &status).size();
-    }
-    const double floorSeconds = seconds(timer);
-
-    // Fast build: every month through the fast reader into the cache layout.
+    // Floor: the bytes into memory and nothing else, as the build reads them. Fast build:
+    // every month through the fast reader into the cache layout. Both are short, so each runs
+    // three times, alternating, and the best time counts (the machine may be shared).
     std::vector<Cache> caches(3);
+    QElapsedTimer timer;
+    double floorSeconds = 1e9;
+    double fastSeconds = 1e9;
+    qint64 floorBytes = 0;
     int fastAnswers = 0;
     qint64 samples = 0;
-    timer.restart();
-    for (int location = 0; location < 3; ++location) {
-        const QStringList &paths = locations.at(location);
-        for (int index = 0; index < paths.size(); ++index) {
-            MonthHeader header;
-            bool fast = false;
-            if (MonthFileReader::readMonthSamples(paths.at(index), &header,
-                                                  caches[size_t(location)].month(index),
-                                                  &fast) != MonthReadStatus::Ok) {
-                out << "unreadable: " << paths.at(index) << "\n";
-                return 1;
-            }
-            fastAnswers += fast ? 1 : 0;
-            samples += header.number_of_samples;
+    for (int round = 0; round < 3; ++round) {
+        timer.start();
+        floorBytes = 0;
+        for (const QString &path : all) {
+            MonthReadStatus status = MonthReadStatus::Missing;
+            floorBytes += MonthFileReader::loadFile(path, &status).size();
         }
+        floorSeconds = std::min(floorSeconds, seconds(timer));
+
+        fastAnswers = 0;
+        samples = 0;
+        timer.restart();
+        for (int location = 0; location < 3; ++location) {
+            const QStringList &paths = locations.at(location);
+            for (int index = 0; index < paths.size(); ++index) {
+                MonthHeader header;
+                bool fast = false;
+                if (MonthFileReader::readMonthSamples(paths.at(index), &header,
+                                                      caches[size_t(location)].month(index),
+                                                      &fast) != MonthReadStatus::Ok) {
+                    out << "unreadable: " << paths.at(index) << "\n";
+                    return 1;
+                }
+                fastAnswers += fast ? 1 : 0;
+                samples += header.number_of_samples;
+            }
+        }
+        fastSeconds = std::min(fastSeconds, seconds(timer));
     }
-    const double fastSeconds = seconds(timer);
     const long peakAfterBuild = peakResidentKilobytes();
 
-    // The same through the property-list parser.
+    // The same through the property-list parser (once: it takes long enough to average out).
     timer.restart();
     for (int location = 0; location < 3; ++location) {
         const QStringList &paths = locations.at(location);

@@ -60,10 +60,14 @@ struct Cursor
         *text = string_view(start, size_t(p - start));
         return literal(closingTag);
     }
-    // The same for values that can be long (data).
+    // The same for values that can be long (data), which are skipped. A reference in them is
+    // left to the parser: it rejects a whole file for a bad one.
     bool longTextUntil(string_view closingTag)
     {
+        const char *start = p;
         if (!find('<'))
+            return false;
+        if (std::memchr(start, '&', size_t(p - start)))
             return false;
         return literal(closingTag);
     }
@@ -272,8 +276,9 @@ bool readKeyName(Cursor *cursor, string_view *name)
 {
     if (!cursor->literal("<key>") || !cursor->textUntil("</key>", name))
         return false;
-    // A key with a character reference could spell one of ours; leave it to the parser.
-    return name->find('&') == string_view::npos;
+    // A key with a character reference or a NUL (where the parser's copy of it ends) could
+    // spell one of ours; leave it to the parser.
+    return name->find('&') == string_view::npos && name->find('\0') == string_view::npos;
 }
 
 inline bool tryKey(Cursor *cursor, string_view pattern, SampleKey found, SampleKey *key)
@@ -324,10 +329,6 @@ bool readFloatField(Cursor *cursor, float *field)
     *field = float(value);
     return true;
 }
-
-}   // namespace
-
-namespace {
 
 constexpr bool extendedLongDouble = std::numeric_limits<long double>::digits == 64;
 

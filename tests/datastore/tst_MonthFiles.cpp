@@ -719,6 +719,8 @@ void tst_MonthFiles::fallbackToTheParser_data()
                               "<key>temperature_C</key><real>21.5</real></dict>");
     QTest::newRow("CDATA text") << smallMonth(
         count1, "<dict><key>current_conditions</key><string><![CDATA[a<b]]></string></dict>");
+    QTest::newRow("NUL in a key") << smallMonth(
+        count1, QByteArray("<dict><key>rh\0\0</key><real>5</real></dict>", 42));
     QTest::newRow("duplicate key") << smallMonth(
         count1, "<dict><key>rh</key><real>1</real><key>rh</key><real>2</real></dict>");
 }
@@ -758,6 +760,8 @@ void tst_MonthFiles::rejectedFiles_data()
         "<?xml version=\"1.0\" encoding=\"UTF-8\"?><plist version=\"1.0\"><array/></plist>");
     QTest::newRow("not XML") << QByteArray("Nivo weather data\n\x01\x02\x03");
     QTest::newRow("whitespace") << QByteArray("   \n");
+    QTest::newRow("bad entity in a skipped value") << smallMonth(
+        "<integer>1</integer>", "<dict><key>user_notes</key><string>&amapos;p;</string></dict>");
     QTest::newRow("unknown entity")
         << smallMonth("<integer>1</integer>",
                       "<dict><key>current_conditions</key><string>&nbsp;</string></dict>");
