@@ -7,7 +7,6 @@ packages=(
     qt6-speech-dev qt6-multimedia-dev qtkeychain-qt6-dev libgl-dev
     libplist-dev libcurl4-openssl-dev libproxy-dev python3 python3-dev
     clang-format
-    clang libclang-rt-14-dev   # only for the optional fuzz target (bench/CMakeLists.txt)
 )
 sudo=""
 if [ "$(id -u)" -ne 0 ]; then
