@@ -65,15 +65,16 @@ class EndToEnd(unittest.TestCase):
             samples = month["sampleArray"]
             self.assertEqual(len(samples), 31 * 96)
             real = [i for i, s in enumerate(samples) if s.get("validation") == 4]
-            # The first fetch comes 2 s after start-up, then one every 900 s: slots 0, 1, 2.
-            self.assertEqual(real, [0, 1, 2], "location %d" % number)
+            self.assertEqual(len(real), 3, "location %d: %s" % (number, real))
+            # The first fetch comes 2 s after start-up, in slot 0; each later one lies in the
+            # slot of its own time (a tick that finds a cycle still running is dropped).
+            self.assertEqual(real[0], 0)
             for index in real:
                 sample = samples[index]
                 self.assertAlmostEqual(sample["temperature_C"], temperature, places=4)
                 self.assertAlmostEqual(sample["pressure_mB"], 1012.5, places=4)
                 self.assertEqual(sample["current_conditions"], "Partly Cloudy")
-                # The time of the reading comes from the program's clock: 2026-03-01 in
-                # seconds since 2001 (GMT, so no offset), within its own slot.
+                # 2026-03-01 00:00 in seconds since 2001 (GMT, so no offset).
                 start = 794016000.0 + index * 900
                 self.assertGreaterEqual(sample["time_of_sample"], start)
                 self.assertLess(sample["time_of_sample"], start + 900)
