@@ -616,8 +616,8 @@ bool parseDelimitedReal(const char *begin, const char *stop, const char *dot, co
     const ptrdiff_t whole = (dot ? dot : stop) - p;
     const ptrdiff_t fraction = dot ? stop - dot - 1 : 0;
     uint64_t mantissa = 0;
-    if (whole < 1 || whole > 16 || (dot && fraction < 1) || whole + fraction > 19 ||
-        bufferEnd - stop < 8 || !appendDigits(p, whole, &mantissa) ||
+    if (whole < 1 || whole > 16 || (dot && fraction < 1) || fraction > 16 ||
+        whole + fraction > 19 || bufferEnd - stop < 8 || !appendDigits(p, whole, &mantissa) ||
         (dot && !appendDigits(dot + 1, fraction, &mantissa)))
         return FastMonthReader::parseReal(begin, stop, value);
     double magnitude = 0;
