@@ -2,7 +2,8 @@
 // the floor of only reading the bytes, the property-list parser and Python's plistlib, and
 // times one month save.
 //
-// Usage: bench_month_files DATA_HOME
+// Usage: bench_month_files DATA_HOME [--quick]
+// --quick leaves out the slow property-list parser and plistlib passes.
 // DATA_HOME holds Nivostat/NivoData/Location1..3 (see generate_month_archive). When it holds
 // no archive yet, generate_month_archive (beside this program) makes one first.
 
@@ -91,6 +92,7 @@ int main(int argc, char *argv[])
         return 2;
     }
     const QString dataHome = QFileInfo(arguments.at(1)).absoluteFilePath();
+    const bool quick = arguments.contains(QStringLiteral("--quick"));
     qputenv("XDG_DATA_HOME", QFile::encodeName(dataHome));
 
     if (monthsOfLocation(0).isEmpty()) {
@@ -167,7 +169,7 @@ int main(int argc, char *argv[])
 
     // The same through the property-list parser (once: it takes long enough to average out).
     timer.restart();
-    for (int location = 0; location < 3; ++location) {
+    for (int location = 0; !quick && location < 3; ++location) {
         const QStringList &paths = locations.at(location);
         for (int index = 0; index < paths.size(); ++index) {
             MonthReadStatus status = MonthReadStatus::Missing;
@@ -180,7 +182,7 @@ int main(int argc, char *argv[])
 
     // Python's plistlib on the same files, timing itself.
     double plistlibSeconds = -1;
-    if (QFile::exists(QStringLiteral("/usr/bin/python3"))) {
+    if (!quick && QFile::exists(QStringLiteral("/usr/bin/python3"))) {
         QProcess python;
         python.start(QStringLiteral("/usr/bin/python3"),
                      {QStringLiteral("-c"), QString::fromLatin1(plistlibScript)});

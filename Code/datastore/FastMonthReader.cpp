@@ -9,6 +9,11 @@
 #include <cstring>
 #include <limits>
 #include <string_view>
+#include <utility>
+
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
 
 namespace {
 
@@ -330,18 +335,95 @@ bool readFloatField(Cursor *cursor, float *field)
     return true;
 }
 
-constexpr bool extendedLongDouble = std::numeric_limits<long double>::digits == 64;
+// 5^q as a 128-bit number with its top bit set, for q in [-27, 27]: exact for q >= 0 (5^27 fits
+// in 64 bits); for q < 0 the reciprocal 2^b / 5^-q rounded up, as the Eisel-Lemire method
+// needs it.
+struct Power128
+{
+    uint64_t high;
+    uint64_t low;
+};
+constexpr int smallestPower = -27;
+constexpr int largestPower = 27;
 
-// 10^k, exact in the 64-bit significand of the x87 extended format for k <= 27.
-constexpr std::array<long double, 28> powersOfTen = [] {
-    std::array<long double, 28> powers{};
-    long double power = 1;
-    for (long double &p : powers) {
-        p = power;
-        power *= 10;
+constexpr std::array<Power128, largestPower - smallestPower + 1> powersOfFive = [] {
+    std::array<Power128, largestPower - smallestPower + 1> table{};
+    for (int q = smallestPower; q <= largestPower; ++q) {
+        unsigned __int128 value = 0;
+        if (q >= 0) {
+            uint64_t power = 1;
+            for (int i = 0; i < q; ++i)
+                power *= 5;
+            value = power;
+            while ((value >> 127) == 0)
+                value <<= 1;
+        } else {
+            uint64_t power = 1;
+            for (int i = 0; i < -q; ++i)
+                power *= 5;
+            int z = 0;
+            while ((unsigned __int128)1 << z < power)
+                ++z;
+            // floor(2^(z + 127) / power) + 1, by long division one bit at a time.
+            unsigned __int128 quotient = 0;
+            unsigned __int128 remainder = 0;
+            for (int bit = z + 127; bit >= 0; --bit) {
+                remainder = (remainder << 1) | (bit == z + 127 ? 1 : 0);
+                quotient <<= 1;
+                if (remainder >= power) {
+                    remainder -= power;
+                    quotient |= 1;
+                }
+            }
+            value = quotient + 1;
+        }
+        table[size_t(q - smallestPower)] = {uint64_t(value >> 64), uint64_t(value)};
     }
-    return powers;
+    return table;
 }();
+
+// The correctly rounded double of mantissa * 10^exponent (mantissa != 0, exponent within the
+// table), by the Eisel-Lemire method as in the fast_float library; false in the rare case the
+// method cannot decide, which the caller then leaves to from_chars.
+inline bool eiselLemire(uint64_t mantissa, int exponent, double *value)
+{
+    const Power128 power = powersOfFive[size_t(exponent - smallestPower)];
+    const int leadingZeros = std::countl_zero(mantissa);
+    const uint64_t w = mantissa << leadingZeros;
+    unsigned __int128 product = (unsigned __int128)w * power.high;
+    uint64_t high = uint64_t(product >> 64);
+    uint64_t low = uint64_t(product);
+    constexpr uint64_t precisionMask = 0xFFFFFFFFFFFFFFFF >> 55;
+    if ((high & precisionMask) == precisionMask) {
+        const unsigned __int128 second = (unsigned __int128)w * power.low;
+        const uint64_t secondHigh = uint64_t(second >> 64);
+        low += secondHigh;
+        if (secondHigh > low)
+            ++high;
+    }
+    if (low == 0xFFFFFFFFFFFFFFFF)
+        return false;
+    const int upperBit = int(high >> 63);
+    uint64_t bits = high >> (upperBit + 9);
+    int power2 = (((152170 + 65536) * exponent) >> 16) + 63 + upperBit - leadingZeros + 1023;
+    if (power2 <= 0 || power2 >= 0x7FF)
+        return false;
+    // Exactly halfway between two doubles: round to even.
+    if (low <= 1 && exponent >= -4 && exponent <= 23 && (bits & 3) == 1 &&
+        (bits << (upperBit + 9)) == high)
+        bits &= ~uint64_t(1);
+    bits += bits & 1;
+    bits >>= 1;
+    if (bits >= (uint64_t(2) << 52)) {
+        bits = uint64_t(1) << 52;
+        ++power2;
+    }
+    if (power2 >= 0x7FF)
+        return false;
+    bits &= ~(uint64_t(1) << 52);
+    *value = std::bit_cast<double>(bits | (uint64_t(power2) << 52));
+    return true;
+}
 
 // Eight ASCII digits at once (little-endian load), or false when they are not all digits.
 inline bool eightDigits(const char *p, uint32_t *value)
@@ -393,9 +475,8 @@ bool parseRealSlowly(const char *begin, const char *end, double *value)
 // Plain decimal numbers only: [-]digits[.digits][(e|E)[+|-]digits], covering the whole text
 // (no inf, nan, hexadecimal or padded forms: the parser is left to judge those). The result is
 // the correctly rounded double, as the C library gives it. Up to 19 significant digits and a
-// decimal exponent within 27 the value is m / 10^k or m * 10^k in extended precision, one
-// correctly rounded operation; rounding that to double is exact unless the extended result lies
-// within an extended unit of a point halfway between two doubles, which from_chars then settles.
+// decimal exponent within 27 the Eisel-Lemire method gives it from one or two 64-bit products;
+// longer numbers, other exponents and the rare undecided cases go to from_chars.
 bool FastMonthReader::parseReal(const char *begin, const char *end, double *value)
 {
     const char *stop = nullptr;
@@ -444,23 +525,226 @@ bool FastMonthReader::parseRealAt(const char *begin, const char *end, double *va
         return true;
     }
     const int exponent = written - int(fraction);
-    if constexpr (extendedLongDouble) {
-        if (exponent >= -27 && exponent <= 27) {
-            long double x = static_cast<long double>(mantissa);
-            x = exponent < 0 ? x / powersOfTen[size_t(-exponent)]
-                             : x * powersOfTen[size_t(exponent)];
-            uint64_t significand = 0;
-            std::memcpy(&significand, &x, sizeof significand);
-            const unsigned below = unsigned(significand & 0x7FF);   // the 11 bits double drops
-            if (below < 0x3FF || below > 0x401) {
-                const double rounded = double(x);
-                *value = negative ? -rounded : rounded;
-                return true;
-            }
+    if (exponent >= smallestPower && exponent <= largestPower) {
+        double magnitude = 0;
+        if (eiselLemire(mantissa, exponent, &magnitude)) {
+            *value = negative ? -magnitude : magnitude;
+            return true;
         }
     }
     return parseRealSlowly(begin, p, value);
 }
+
+namespace {
+
+// Up to eight digits at p (n in 1 ... 8) as a number; false when one of them is not a digit.
+// Reads the eight bytes at p, which the caller has checked are inside the buffer.
+inline bool shortDigits(const char *p, ptrdiff_t n, uint32_t *value)
+{
+    uint64_t raw = 0;
+    std::memcpy(&raw, p, sizeof raw);
+    // The first n bytes move to the top; the bytes below become leading '0' digits.
+    const unsigned shift = unsigned(8 - n) * 8;
+    raw = (raw << shift) | (0x3030303030303030 & ((uint64_t(1) << shift) - 1));
+    char bytes[8];
+    std::memcpy(bytes, &raw, sizeof bytes);
+    return eightDigits(bytes, value);
+}
+
+// Up to sixteen digits at p (n in 0 ... 16) added to *mantissa.
+inline bool appendDigits(const char *p, ptrdiff_t n, uint64_t *mantissa)
+{
+    uint32_t chunk = 0;
+    if (n > 8) {
+        if (!shortDigits(p, 8, &chunk))
+            return false;
+        *mantissa = *mantissa * 100000000 + chunk;
+        p += 8;
+        n -= 8;
+    }
+    static constexpr uint32_t scale[] = {1,      10,      100,      1000,     10000,
+                                         100000, 1000000, 10000000, 100000000};
+    if (n > 0) {
+        if (!shortDigits(p, n, &chunk))
+            return false;
+        *mantissa = *mantissa * scale[n] + chunk;
+    }
+    return true;
+}
+
+// The '<' ending a number at p and the '.' before it (nullptr when none); false when no '<'
+// follows within 32 bytes.
+inline bool findNumberEnd(const char *p, const char *end, const char **stop, const char **dot)
+{
+#if defined(__SSE2__)
+    if (end - p >= 32) {
+        const __m128i first = _mm_loadu_si128(reinterpret_cast<const __m128i *>(p));
+        const __m128i second = _mm_loadu_si128(reinterpret_cast<const __m128i *>(p + 16));
+        const __m128i lt = _mm_set1_epi8('<');
+        const __m128i period = _mm_set1_epi8('.');
+        const uint32_t ltMask = uint32_t(_mm_movemask_epi8(_mm_cmpeq_epi8(first, lt))) |
+                                (uint32_t(_mm_movemask_epi8(_mm_cmpeq_epi8(second, lt))) << 16);
+        if (ltMask == 0)
+            return false;
+        const int length = std::countr_zero(ltMask);
+        const uint32_t dotMask =
+            (uint32_t(_mm_movemask_epi8(_mm_cmpeq_epi8(first, period))) |
+             (uint32_t(_mm_movemask_epi8(_mm_cmpeq_epi8(second, period))) << 16)) &
+            ((uint32_t(1) << length) - 1);
+        *stop = p + length;
+        *dot = dotMask ? p + std::countr_zero(dotMask) : nullptr;
+        return true;
+    }
+#endif
+    *stop = static_cast<const char *>(std::memchr(p, '<', std::min<size_t>(size_t(end - p), 32)));
+    if (!*stop)
+        return false;
+    *dot = static_cast<const char *>(std::memchr(p, '.', size_t(*stop - p)));
+    return true;
+}
+
+// The number filling [begin, stop), where stop is the '<' after it, dot the first '.' in it
+// (or nullptr) and bufferEnd the end of the whole buffer: the plain forms of our files
+// ([-]digits[.digits], up to 16 digits each side and 19 in all) by whole words, anything else
+// through parseReal.
+bool parseDelimitedReal(const char *begin, const char *stop, const char *dot, const char *bufferEnd,
+                        double *value)
+{
+    const char *p = begin;
+    const bool negative = p < stop && *p == '-';
+    p += negative ? 1 : 0;
+    const ptrdiff_t whole = (dot ? dot : stop) - p;
+    const ptrdiff_t fraction = dot ? stop - dot - 1 : 0;
+    uint64_t mantissa = 0;
+    if (whole < 1 || whole > 16 || (dot && fraction < 1) || fraction > 16 ||
+        whole + fraction > 19 || bufferEnd - stop < 8 || !appendDigits(p, whole, &mantissa) ||
+        (dot && !appendDigits(dot + 1, fraction, &mantissa)))
+        return FastMonthReader::parseReal(begin, stop, value);
+    double magnitude = 0;
+    if (mantissa == 0)
+        magnitude = 0;
+    else if (!eiselLemire(mantissa, -int(fraction), &magnitude))
+        return FastMonthReader::parseReal(begin, stop, value);
+    *value = negative ? -magnitude : magnitude;
+    return true;
+}
+
+// "real>NUMBER</real>" or "integer>NUMBER</integer>" (the '<' already passed).
+bool templateNumber(Cursor *cursor, double *value)
+{
+    if (cursor->literal("real>")) {
+        const char *stop = nullptr;
+        const char *dot = nullptr;
+        if (!findNumberEnd(cursor->p, cursor->end, &stop, &dot) ||
+            !parseDelimitedReal(cursor->p, stop, dot, cursor->end, value))
+            return false;
+        cursor->p = stop;
+        return cursor->literal("</real>");
+    }
+    int64_t integer = 0;
+    string_view text;
+    if (cursor->literal("integer>") && cursor->textUntil("</integer>", &text) &&
+        parseInteger(text, &integer)) {
+        *value = double(integer);
+        return true;
+    }
+    return false;
+}
+
+// "string>TEXT</string>" or "string/>" without references, CR or NUL (the '<' already
+// passed); the text is returned.
+bool templateString(Cursor *cursor, string_view *text)
+{
+    if (cursor->literal("string/>")) {
+        *text = {};
+        return true;
+    }
+    if (!cursor->literal("string>"))
+        return false;
+    const char *start = cursor->p;
+    const char *p = start;
+    while (p < cursor->end && *p != '<') {
+        if (*p == '&' || *p == '\r' || *p == '\0')
+            return false;
+        ++p;
+    }
+    *text = string_view(start, size_t(p - start));
+    cursor->p = p;
+    return cursor->literal("</string>");
+}
+
+// The same as literal(), with the length known at compile time so the comparison is inlined.
+template <size_t N> inline bool fixedLiteral(Cursor *cursor, const char (&text)[N])
+{
+    constexpr size_t length = N - 1;
+    if (size_t(cursor->end - cursor->p) < length)
+        return false;
+    uint64_t difference = 0;
+    size_t i = 0;
+    for (; i + 8 <= length; i += 8) {
+        uint64_t a = 0;
+        uint64_t b = 0;
+        std::memcpy(&a, cursor->p + i, 8);
+        std::memcpy(&b, text + i, 8);
+        difference |= a ^ b;
+    }
+    for (; i < length; ++i)
+        difference |= uint64_t(uchar(cursor->p[i]) ^ uchar(text[i]));
+    if (difference != 0)
+        return false;
+    cursor->p += length;
+    return true;
+}
+
+// One "<key>...</key>" line and the number after it into a float field.
+template <size_t N> inline bool templateFloat(Cursor *cursor, const char (&lead)[N], float *field)
+{
+    double value = 0;
+    if (!fixedLiteral(cursor, lead) || !templateNumber(cursor, &value))
+        return false;
+    *field = float(value);
+    return true;
+}
+
+// A sample exactly in our writer's layout (the thirteen keys of a sample in ascending order,
+// each on its own line three tabs in), from just after its "<dict>" to just after its
+// "</dict>"; false as soon as the bytes leave that layout. The sample is then read the general
+// way from its start, so what was filled in here does not matter.
+bool readTemplateSample(Cursor *cursor, WeatherSample *sample)
+{
+    string_view text;
+    if (!fixedLiteral(cursor, "\n\t\t\t<key>current_conditions</key>\n\t\t\t<") ||
+        !templateString(cursor, &text))
+        return false;
+    MonthFileReader::copyConditions(sample, text.data(), qsizetype(text.size()));
+    if (!templateFloat(cursor, "\n\t\t\t<key>dewpoint_C</key>\n\t\t\t<", &sample->dewpoint_C) ||
+        !templateFloat(cursor, "\n\t\t\t<key>precipitation_mm</key>\n\t\t\t<",
+                       &sample->precipitation_mm) ||
+        !templateFloat(cursor, "\n\t\t\t<key>pressure_mB</key>\n\t\t\t<", &sample->pressure_mB) ||
+        !templateFloat(cursor, "\n\t\t\t<key>rh</key>\n\t\t\t<", &sample->rh) ||
+        !templateFloat(cursor, "\n\t\t\t<key>temperature_C</key>\n\t\t\t<", &sample->temperature_C))
+        return false;
+    double validation = 0;
+    if (!fixedLiteral(cursor, "\n\t\t\t<key>time_of_sample</key>\n\t\t\t<") ||
+        !templateNumber(cursor, &sample->time_of_sample) ||
+        !fixedLiteral(cursor, "\n\t\t\t<key>user_notes</key>\n\t\t\t<") ||
+        !templateString(cursor, &text) ||
+        !fixedLiteral(cursor, "\n\t\t\t<key>validation</key>\n\t\t\t<") ||
+        !templateNumber(cursor, &validation))
+        return false;
+    sample->validation = MonthDictionary::validationFromNumber(validation);
+    return templateFloat(cursor, "\n\t\t\t<key>visibility_km</key>\n\t\t\t<",
+                         &sample->visibility_km) &&
+           templateFloat(cursor, "\n\t\t\t<key>wind_chill_C</key>\n\t\t\t<",
+                         &sample->windchill_C) &&
+           templateFloat(cursor, "\n\t\t\t<key>winddirection_degrees</key>\n\t\t\t<",
+                         &sample->winddirection_degrees) &&
+           templateFloat(cursor, "\n\t\t\t<key>windspeed_kph</key>\n\t\t\t<",
+                         &sample->windspeed_kmh) &&
+           fixedLiteral(cursor, "\n\t\t</dict>");
+}
+
+}   // namespace
 
 bool FastMonthReader::checkXMLVersion(const char **position, const char *end)
 {
@@ -493,8 +777,15 @@ bool FastMonthReader::moveToDict(const char **position, const char *end)
 bool FastMonthReader::extractSampleFromFile(WeatherSample *sample, const char **position,
                                             const char *end)
 {
+    static const WeatherSample defaults = MonthDictionary::defaultSample();
     Cursor cursor{*position, end};
-    *sample = MonthDictionary::defaultSample();
+    *sample = defaults;
+    if (readTemplateSample(&cursor, sample)) {
+        *position = cursor.p;
+        return true;
+    }
+    cursor.p = *position;
+    *sample = defaults;
     unsigned seen = 0;
     for (;;) {
         cursor.skipSpace();

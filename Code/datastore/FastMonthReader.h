@@ -6,6 +6,8 @@
 // ascending order), with no objects built and numbers parsed in place. It accepts a strict
 // subset of property lists and gives for them the same records as the property-list parser;
 // for anything else it returns false and the caller reads the file with MonthFileReader.
+// Samples laid out exactly as our writer writes them are matched against that layout as whole
+// runs of bytes; a sample that leaves it anywhere is read again from its start the general way.
 class FastMonthReader final
 {
 public:

@@ -155,8 +155,20 @@ plist_t PlistTree::dictFromMap(const QVariantMap &map)
             ascii = ascii && c.unicode() < 0x80;
     }
     if (ascii) {
-        for (auto it = map.constBegin(); it != map.constEnd(); ++it)
-            plist_dict_set_item(dict, it.key().toLatin1().constData(), fromVariant(it.value()));
+        // Short keys (all of a sample's) go through a stack buffer rather than a QByteArray
+        // each: a month has some forty thousand of them.
+        char name[64];
+        for (auto it = map.constBegin(); it != map.constEnd(); ++it) {
+            const QString &key = it.key();
+            if (key.size() >= qsizetype(sizeof name)) {
+                plist_dict_set_item(dict, key.toLatin1().constData(), fromVariant(it.value()));
+                continue;
+            }
+            for (qsizetype i = 0; i < key.size(); ++i)
+                name[i] = char(key.at(i).unicode());
+            name[key.size()] = '\0';
+            plist_dict_set_item(dict, name, fromVariant(it.value()));
+        }
         return dict;
     }
     for (const QByteArray &key : sortedKeys(map))

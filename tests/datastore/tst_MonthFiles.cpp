@@ -217,6 +217,8 @@ private Q_SLOTS:
     void sameMonthFromTwoWriters();
     void fastReaderDecodesWhatTheParserDecodes();
     void numbersRoundAsTheCLibraryRounds();
+    void leavingOurLayoutMidSample_data();
+    void leavingOurLayoutMidSample();
     void fallbackToTheParser_data();
     void fallbackToTheParser();
     void rejectedFiles_data();
@@ -694,6 +696,110 @@ const QByteArray oneSample =
     "\t\t<dict>\n\t\t\t<key>temperature_C</key>\n\t\t\t<real>21.5</real>\n\t\t</dict>\n";
 
 }   // namespace
+
+void tst_MonthFiles::leavingOurLayoutMidSample_data()
+{
+    // Three samples as our writer lays them out (all thirteen keys, float values in reals);
+    // each row changes only the middle one, so the reader has to leave its fast path for our
+    // layout midway and find its way back for the third.
+    MonthDictionary month = MonthDictionary::newMonth(788918401.0, 789000000.5, 1);
+    month.sampleArray.resize(3);
+    for (qsizetype k = 0; k < 3; ++k) {
+        QVariantMap &s = month.sampleArray[k];
+        s[QStringLiteral("validation")] = qint64(4);
+        s[QStringLiteral("temperature_C")] = double(7.8511662f + float(k));
+        s[QStringLiteral("dewpoint_C")] = double(-4.0452304f);
+        s[QStringLiteral("wind_chill_C")] = double(3.6067979f);
+        s[QStringLiteral("rh")] = double(76.85967f);
+        s[QStringLiteral("pressure_mB")] = double(1024.8818f);
+        s[QStringLiteral("windspeed_kph")] = double(13.362072f);
+        s[QStringLiteral("winddirection_degrees")] = 161.0;
+        s[QStringLiteral("precipitation_mm")] = 0.0;
+        s[QStringLiteral("visibility_km")] = double(16.09f);
+        s[QStringLiteral("time_of_sample")] = 788918438.75576055 + 900.0 * double(k);
+        s[QStringLiteral("current_conditions")] =
+            k == 1 ? QStringLiteral("Middle") : QStringLiteral("Partly Cloudy");
+    }
+    const QByteArray xml = MonthFileWriter::toXml(month);
+    const qsizetype start = xml.lastIndexOf("<dict>", xml.indexOf("<string>Middle</string>"));
+    const qsizetype end = xml.indexOf("</dict>", start) + 7;
+    const auto middle = [&](const QByteArray &from, const QByteArray &to) {
+        QByteArray sample = xml.mid(start, end - start);
+        if (!sample.contains(from))
+            qFatal("no %s in the middle sample", from.constData());
+        return xml.left(start) + sample.replace(from, to) + xml.mid(end);
+    };
+    const QByteArray lead = "\n\t\t\t";
+
+    QTest::addColumn<QByteArray>("file");
+    QTest::addColumn<bool>("fastReads");   // else the file goes to the parser
+    QTest::newRow("unchanged") << xml << true;
+    QTest::newRow("first key missing")
+        << middle(lead + "<key>current_conditions</key>" + lead + "<string>Middle</string>", {})
+        << true;
+    QTest::newRow("a key missing")
+        << middle(lead + "<key>user_notes</key>" + lead + "<string></string>", {}) << true;
+    QByteArray lastMissing = xml.mid(start, end - start);
+    lastMissing = xml.left(start) +
+                  lastMissing.left(lastMissing.indexOf(lead + "<key>windspeed_kph</key>")) +
+                  "\n\t\t</dict>" + xml.mid(end);
+    QTest::newRow("last key missing") << lastMissing << true;
+    QTest::newRow("extra key") << middle("<key>rh</key>", "<key>rh_extra</key>" + lead +
+                                                              "<integer>1</integer>" + lead +
+                                                              "<key>rh</key>")
+                               << true;
+    QTest::newRow("extra key at the end")
+        << middle("\n\t\t</dict>", lead + "<key>zzz</key>" + lead + "<true/>\n\t\t</dict>") << true;
+    const QByteArray dewpoint =
+        lead + "<key>dewpoint_C</key>" + lead + "<real>-4.0452303886413574</real>";
+    const QByteArray precipitation =
+        lead + "<key>precipitation_mm</key>" + lead + "<real>0.0</real>";
+    QTest::newRow("keys in another order")
+        << middle(dewpoint + precipitation, precipitation + dewpoint) << true;
+    QTest::newRow("entity in the conditions") << middle("Middle", "Mid &amp; &#233;dle") << true;
+    QTest::newRow("entity in the notes")
+        << middle("<string></string>", "<string>a &lt; b</string>") << false;
+    QTest::newRow("empty conditions") << middle("<string>Middle</string>", "<string/>") << true;
+    QTest::newRow("CRLF line ends") << QByteArray(xml).replace("\n", "\r\n") << true;
+    QTest::newRow("spaces for tabs")
+        << middle(lead + "<key>rh</key>", "\n      <key>rh</key>") << true;
+    QTest::newRow("integer for a real")
+        << middle("<real>161</real>", "<integer>-161</integer>") << true;
+    QTest::newRow("real for an integer")
+        << middle("<integer>4</integer>", "<real>4.75</real>") << true;
+    QTest::newRow("exponent form") << middle("<real>161</real>", "<real>1.61E2</real>") << true;
+    QTest::newRow("negative zero") << middle("<real>0.0</real>", "<real>-0.0</real>") << true;
+    QTest::newRow("leading dot") << middle("<real>0.0</real>", "<real>.5</real>") << true;
+    QTest::newRow("trailing dot") << middle("<real>0.0</real>", "<real>5.</real>") << true;
+    QTest::newRow("twenty digits")
+        << middle("<real>161</real>", "<real>161.00000000000000000123</real>") << true;
+    QTest::newRow("seventeen whole digits")
+        << middle("<real>161</real>", "<real>12345678901234567.5</real>") << true;
+    QTest::newRow("halfway between two doubles")
+        << middle("<real>161</real>", "<real>9007199254740993</real>") << true;
+    QTest::newRow("number with a space")
+        << middle("<real>161</real>", "<real>16 1</real>") << false;
+    QTest::newRow("number with a sign") << middle("<real>161</real>", "<real>+161</real>") << false;
+    QTest::newRow("two dots") << middle("<real>161</real>", "<real>1.6.1</real>") << false;
+    QTest::newRow("cut inside a number") << xml.left(xml.indexOf("161", start) + 2) << false;
+    QTest::newRow("cut inside a key") << xml.left(xml.indexOf("<key>rh</key>", start) + 6) << false;
+}
+
+void tst_MonthFiles::leavingOurLayoutMidSample()
+{
+    QFETCH(QByteArray, file);
+    QFETCH(bool, fastReads);
+    Samples fast, full;
+    bool accepted = false;
+    QString mismatch;
+    const MonthReadStatus status = readBoth(file, &fast, &full, &accepted, &mismatch);
+    QVERIFY2(mismatch.isEmpty(), qPrintable(mismatch));
+    QCOMPARE(accepted, fastReads);
+    if (status == MonthReadStatus::Ok) {
+        QCOMPARE(full.header.number_of_samples, 3);
+        QCOMPARE(full.records[2].conditionsString(), QStringLiteral("Partly Cloudy"));
+    }
+}
 
 void tst_MonthFiles::fallbackToTheParser_data()
 {
