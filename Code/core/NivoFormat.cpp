@@ -37,7 +37,7 @@ bool numberFromVariant(const QVariant &value, double *number)
     }
 }
 
-QString printfNumber(const QByteArray &spec, double value, char conversion)
+QString printfNumber(const QByteArray &directive, double value, char conversion)
 {
     char buffer[512];
     int written = 0;
@@ -49,14 +49,14 @@ QString printfNumber(const QByteArray &spec, double value, char conversion)
             const char32_t code = char32_t(whole > 0 && whole < 0x110000 ? whole : u'?');
             return QString::fromUcs4(&code, 1);
         }
-        QByteArray full = spec + "ll" + conversion;
+        QByteArray full = directive + "ll" + conversion;
         if (conversion == 'd' || conversion == 'i')
             written = std::snprintf(buffer, sizeof buffer, full.constData(), whole);
         else
             written = std::snprintf(buffer, sizeof buffer, full.constData(),
                                     static_cast<unsigned long long>(whole));
     } else {
-        const QByteArray full = spec + conversion;
+        const QByteArray full = directive + conversion;
         written = std::snprintf(buffer, sizeof buffer, full.constData(), value);
     }
     if (written < 0)
@@ -92,27 +92,27 @@ QString NivoFormat::format(const QString &fmt, const QVariantList &arguments)
             i = j;
             continue;
         }
-        QByteArray spec = "%";
+        QByteArray directive = "%";
         bool leftAlign = false;
         while (j < n && QStringView(u"-+ 0#").contains(fmt[j])) {
             leftAlign = leftAlign || fmt[j] == u'-';
-            spec += char(fmt[j].unicode());
+            directive += char(fmt[j].unicode());
             ++j;
         }
         int width = 0;
         while (j < n && fmt[j].isDigit() && width < 1000) {
             width = width * 10 + fmt[j].digitValue();
-            spec += char(fmt[j].unicode());
+            directive += char(fmt[j].unicode());
             ++j;
         }
         int precision = -1;
         if (j < n && fmt[j] == u'.') {
             precision = 0;
-            spec += '.';
+            directive += '.';
             ++j;
             while (j < n && fmt[j].isDigit() && precision < 100) {
                 precision = precision * 10 + fmt[j].digitValue();
-                spec += char(fmt[j].unicode());
+                directive += char(fmt[j].unicode());
                 ++j;
             }
         }
@@ -147,7 +147,7 @@ QString NivoFormat::format(const QString &fmt, const QVariantList &arguments)
             out += padText(value.toString(), width, leftAlign);
             continue;
         }
-        out += printfNumber(spec, number, char(conversion.unicode()));
+        out += printfNumber(directive, number, char(conversion.unicode()));
     }
     return out;
 }
