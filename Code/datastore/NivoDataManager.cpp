@@ -32,18 +32,11 @@ QDateTime nowDate()
     return TimeBaseManager::sharedInstance()->getCurrentTimeAsDate();
 }
 
+// The month files' defaults, with the visibility the reference samples carry.
 WeatherSample referenceSample(int validation)
 {
-    WeatherSample sample;
-    sample.temperature_C = 10.0f;
-    sample.dewpoint_C = 10.0f;
-    sample.windchill_C = 10.0f;
-    sample.windspeed_kmh = 0;
-    sample.pressure_mB = 1000.0f;
-    sample.winddirection_degrees = 180.0f;
-    sample.rh = 0;
+    WeatherSample sample = MonthDictionary::defaultSample();
     sample.visibility_km = 100.0f;
-    sample.precipitation_mm = 0;
     sample.validation = validation;
     return sample;
 }
@@ -76,8 +69,6 @@ bool NivoDataManager::isLocationInUse() const
 
 void NivoDataManager::initLocation()
 {
-    invalid_sample = referenceSample(SampleEmpty);
-    void_sample = referenceSample(SampleVoid);
     Nivolast_good_sample_time = 0;
 
     if (!isLocationInUse()) {
