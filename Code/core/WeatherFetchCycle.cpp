@@ -94,24 +94,25 @@ void WeatherFetchCycle::get_weather(int step)
     ToolManagerDataLookup::sharedInstance()->fetchWeather(address, fetching_decoder_name);
 }
 
-void WeatherFetchCycle::tryBackupDecoder()
+bool WeatherFetchCycle::advanceToNextDecoder()
 {
     ++current_decoder;
     ++current_fetch_step;
     if (current_decoder == 1) {
-        if (!decoderKey(1).isEmpty()) {
-            get_weather(current_fetch_step);
-            return;
-        }
+        if (!decoderKey(1).isEmpty())
+            return true;
         ++current_decoder;
         ++current_fetch_step;
     }
-    if (current_decoder == 2 && !decoderKey(2).isEmpty()) {
+    return current_decoder == 2 && !decoderKey(2).isEmpty();
+}
+
+void WeatherFetchCycle::tryBackupDecoder()
+{
+    if (advanceToNextDecoder())
         get_weather(current_fetch_step);
-        return;
-    }
-    // No decoder is left for this location: the cycle goes on with the next one.
-    get_next_weather();
+    else   // no decoder is left for this location: the cycle goes on with the next one
+        get_next_weather();
 }
 
 void WeatherFetchCycle::weather_is_ready()
@@ -145,24 +146,10 @@ void WeatherFetchCycle::weather_is_ready()
                      : 50.0f;
 
     if (!got_temperature && !got_dewpoint && !got_pressure && !got_windspeed &&
-        current_decoder != 2) {
-        ++current_decoder;
-        ++current_fetch_step;
-        bool tryNext = false;
-        if (current_decoder == 1 && !decoderKey(1).isEmpty()) {
-            tryNext = true;
-        } else {
-            if (current_decoder == 1) {
-                ++current_decoder;
-                ++current_fetch_step;
-            }
-            tryNext = current_decoder == 2 && !decoderKey(2).isEmpty();
-        }
-        if (tryNext) {
-            logEntry(L("BackupDecode"));
-            get_weather(current_fetch_step);
-            return;
-        }
+        current_decoder != 2 && advanceToNextDecoder()) {
+        logEntry(L("BackupDecode"));
+        get_weather(current_fetch_step);
+        return;
     }
     process_weather();
     controller->force_redraw();
@@ -197,9 +184,7 @@ void WeatherFetchCycle::process_weather()
 
     if (got_temperature && got_dewpoint && got_pressure) {
         fixUpData();
-        dm->insert_reading(current_temperature, current_dewpoint, current_windchill, current_rh,
-                           current_pressure, current_windspeed, current_winddirection,
-                           current_precipitation, conditions, 4, QByteArray(), true);
+        storeReading(conditions);
         const int directionUnits = controller->get_Nivodatamanager(0)
                                        ? controller->get_Nivodatamanager(0)->get_units(6)
                                        : 0;
@@ -226,13 +211,17 @@ void WeatherFetchCycle::process_weather()
             current_pressure = 1000.0f;
         logEntry(L("Error: Didn't get pressure, using last known or default."));
     }
-    if (!got_precipitation)
-        current_precipitation = -1.0f;
     fixUpData();
-    dm->insert_reading(current_temperature, current_dewpoint, current_windchill, current_rh,
-                       current_pressure, current_windspeed, current_winddirection,
-                       current_precipitation, conditions, 4, QByteArray(), true);
+    storeReading(conditions);
     logSummary("data2");
+}
+
+void WeatherFetchCycle::storeReading(const QString &conditions)
+{
+    Nivocurrent_DataManager->insert_reading(
+        current_temperature, current_dewpoint, current_windchill, current_rh, current_pressure,
+        current_windspeed, current_winddirection, current_precipitation, conditions, SampleReal,
+        QByteArray(), true);
 }
 
 bool WeatherFetchCycle::fixUpData()

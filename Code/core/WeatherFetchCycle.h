@@ -49,6 +49,10 @@ private:
     QString settingForLocation(const QString &key) const;
     void logSummary(const char *formatKey);
     int previousSlotIndex() const;
+    // The checked reading as the slot's real sample, saved at once.
+    void storeReading(const QString &conditions);
+    // Moves to the location's next configured decoder; false when none is left.
+    bool advanceToNextDecoder();
     // The step could not run its decoder: the next configured one of the location, else the
     // next location.
     void skipUnavailableDecoder();
