@@ -5,7 +5,7 @@
 // Usage: generate_month_archive DATA_HOME [YEARS]
 // The files go to DATA_HOME/Nivostat/NivoData/LocationN/YYYY/M_Nivo_Data.xml.
 
-#include "core/NivoTime.h"
+#include "base/NivoTime.h"
 #include "datastore/MonthDictionary.h"
 #include "datastore/MonthFilePaths.h"
 #include "datastore/MonthFileWriter.h"

@@ -1,6 +1,6 @@
 #include "CommandLine.h"
 #include "NivoController.h"
-#include "NivoTime.h"
+#include "base/NivoTime.h"
 #include "settings/SettingsDefaults.h"
 
 #include <QDir>

@@ -1,5 +1,5 @@
 #include "HeadlessUiHost.h"
-#include "LogManager.h"
+#include "base/LogManager.h"
 
 int HeadlessUiHost::runAlert(AlertStyle, const QString &title, const QString &text,
                              const QStringList &)

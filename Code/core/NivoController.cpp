@@ -1,22 +1,24 @@
 #include "NivoController.h"
-#include "Localization.h"
-#include "LogManager.h"
-#include "MessagePort.h"
-#include "NivoFormat.h"
-#include "NivoPaths.h"
+#include "CorruptDataPrompt.h"
+#include "DecoderLookupWiring.h"
 #include "NivoUiHost.h"
-#include "TimeBaseManager.h"
 #include "WatchdogController.h"
 #include "WeatherFetchCycle.h"
+#include "base/Localization.h"
+#include "base/LogManager.h"
+#include "base/MessagePort.h"
+#include "base/NivoFormat.h"
+#include "base/NivoPaths.h"
+#include "base/TimeBaseManager.h"
 #include "datastore/NivoDataManager.h"
 #include "datastore/UnitLabels.h"
-#include "datastore/upgradeAssistant.h"
 #include "notify/MailManager.h"
 #include "platform/PowerMonitor.h"
 #include "settings/SettingsStore.h"
 #include "sources/NivoToolManager.h"
 #include "sources/ToolManagerDataLookup.h"
 #include "sources/locationLookup.h"
+#include "upgradeAssistant.h"
 
 #include <QCoreApplication>
 #include <QDir>
@@ -53,7 +55,7 @@ NivoController::NivoController(NivoUiHost *uiHost, QObject *parent) : QObject(pa
             &NivoController::weatherCycleCompleted);
     connect(timeBase, &TimeBaseManager::statusBarExpired, this, &NivoController::showBuildText);
     connect(timeBase, &TimeBaseManager::quitTimerFired, this, &NivoController::NivoQuit);
-    timeBase->init(this);
+    timeBase->init();
 
     if (settings()->integerForKey(QStringLiteral("buildNumber")) != buildNumberValue) {
         installed = true;
@@ -114,7 +116,6 @@ bool NivoController::awakeFromNib()
     LogManager *log = LogManager::sharedInstance();
 
     const QString greeting = greetingForHour(timeBase->getCurrentTimeAsDate().time().hour());
-    log->setMyController(this);
     const QString loading =
         NivoFormat::format(L("Nivo Build %i. %@ %@ loading..."),
                            {buildNumberValue, QStringLiteral(__TIME__), QStringLiteral(__DATE__)});
@@ -134,13 +135,10 @@ bool NivoController::awakeFromNib()
     NivoToolManager *tools = NivoToolManager::sharedInstance();
     tools->launchKicker();
 
-    MailManager::sharedInstance()->set_controller(this);
-    tools->setMyController(this);
-    ToolManagerDataLookup::sharedInstance()->setMyController(this);
+    DecoderLookupWiring::connect(ToolManagerDataLookup::sharedInstance(), timeBase);
 
     logEntry(L("Setting up locations. Please wait, this can take some time..."));
     locationLookupController = std::make_unique<locationLookup>();
-    locationLookupController->setMyController(this);
     upgradeAssistant::sharedInstance()->run();
 
     if (!checkDiskIsWriteable()) {
@@ -156,8 +154,10 @@ bool NivoController::awakeFromNib()
 
     for (int index = 0; index < 3; ++index) {
         logEntry(NivoFormat::format(L("Loading Location %i..."), {index + 1}));
-        dataManagers[index] = std::make_unique<NivoDataManager>(index, this);
+        dataManagers[index] = std::make_unique<NivoDataManager>(index, timeBase->clock(), this);
         dataManagers[index]->init();
+        if (shutting_down)
+            return false;
     }
     logEntry(L("Finished loading."));
     logEntry(QString());
@@ -371,6 +371,26 @@ void NivoController::do_awake_instance()
     timeBase->reset_fetch_timer();
     timeBase->setup_initial_fetch_timer(2);
     sleep_time = 0;
+}
+
+NivoController::CorruptDataAnswer NivoController::askAboutCorruptData(int locationNumber, int month,
+                                                                      int year)
+{
+    const CorruptDataAnswer answer = CorruptDataPrompt::ask(ui, locationNumber, month, year);
+    if (answer == CorruptDataAnswer::Quit) {
+        // The person will restore the files: nothing is written and nothing restarts us.
+        NSLog(QStringLiteral("Quitting on the corrupt data alert."));
+        exit_status = 1;
+        NivoQuit();
+    }
+    return answer;
+}
+
+void NivoController::fatalStop(const QString &alertText)
+{
+    ui->runAlert(NivoUiHost::AlertStyle::Critical, L("Fatal Error."), alertText, {L("OK")});
+    exit_status = 1;
+    NivoQuit();
 }
 
 void NivoController::applicationShouldTerminate()

@@ -1,4 +1,6 @@
 #pragma once
+#include "datastore/DataStoreHost.h"
+
 #include <QObject>
 #include <QString>
 #include <memory>
@@ -14,7 +16,7 @@ struct PortMessage;
 
 // The program's main controller: runs construction and the start-up sequence, reacts to sleep
 // and wake, and shuts down in order. One instance lives for the whole run.
-class NivoController final : public QObject
+class NivoController final : public QObject, public DataStoreHost
 {
     Q_OBJECT
     Q_DISABLE_COPY_MOVE(NivoController)
@@ -39,7 +41,13 @@ public:
 
     NivoDataManager *get_Nivodatamanager(int locationIndex) const;
     QString getLocationString(int locationIndex) const;
-    bool isLocationInUse(int locationIndex) const;
+    bool isLocationInUse(int locationIndex) const override;
+    QString currentConditions(int locationIndex) const override
+    {
+        return get_current_str(locationIndex);
+    }
+    CorruptDataAnswer askAboutCorruptData(int locationNumber, int month, int year) override;
+    void fatalStop(const QString &alertText) override;
     int get_current_site() const;
     QString get_current_str(int locationIndex) const;
     void set_current_conditions_str(const QString &text);
@@ -77,6 +85,8 @@ public:
     bool checkSystemVersionOK();
     void applicationShouldTerminate();
     void NivoQuit();
+    // The status the program ends with: 0, or 1 after a quit on corrupt data.
+    int exitStatus() const { return exit_status; }
 
 Q_SIGNALS:
     void startupFinished();
@@ -108,4 +118,5 @@ private:
     bool panther = false;
     bool installed = false;
     bool quitRequested = false;
+    int exit_status = 0;
 };

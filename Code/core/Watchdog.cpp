@@ -1,6 +1,6 @@
 #include "Watchdog.h"
-#include "LogManager.h"
-#include "MessagePort.h"
+#include "base/LogManager.h"
+#include "base/MessagePort.h"
 #include "settings/SettingsStore.h"
 
 #include <unistd.h>

@@ -1,5 +1,5 @@
 #pragma once
-#include "PortMessage.h"
+#include "base/PortMessage.h"
 
 #include <QObject>
 #include <QString>

@@ -1,8 +1,8 @@
 #include "WatchdogController.h"
-#include "Localization.h"
-#include "LogManager.h"
-#include "MessagePort.h"
-#include "TimeBaseManager.h"
+#include "base/Localization.h"
+#include "base/LogManager.h"
+#include "base/MessagePort.h"
+#include "base/TimeBaseManager.h"
 #include "notify/MailManager.h"
 #include "settings/SettingsStore.h"
 

@@ -1,11 +1,13 @@
-#include "core/CommandLine.h"
-#include "core/HeadlessUiHost.h"
-#include "core/Localization.h"
-#include "core/LogManager.h"
-#include "core/NivoController.h"
-#include "core/NivoPaths.h"
-#include "core/ScaledClock.h"
-#include "core/TimeBaseManager.h"
+#include "AppServices.h"
+#include "CommandLine.h"
+#include "HeadlessUiHost.h"
+#include "NivoController.h"
+#include "base/Localization.h"
+#include "base/LogManager.h"
+#include "base/NivoPaths.h"
+#include "base/ScaledClock.h"
+#include "base/SharedServices.h"
+#include "base/TimeBaseManager.h"
 #include "core/ui/WidgetUiHost.h"
 #include "platform/LogindPowerMonitor.h"
 #include "platform/TerminationSignals.h"
@@ -15,6 +17,7 @@
 #include <QDir>
 #include <QGuiApplication>
 #include <QLockFile>
+#include <algorithm>
 #include <cstdio>
 #include <memory>
 #include <vector>
@@ -111,6 +114,10 @@ int main(int argc, char *argv[])
     QCoreApplication::setOrganizationName(QStringLiteral("Nivostat"));
     QGuiApplication::setQuitOnLastWindowClosed(false);
 
+    // Every shared service goes before the application object does.
+    SharedServices::Lifetime services;
+    AppServices::create();
+
     NivoPaths::setResourceDir(options.resourceDir);
     if (!QFileInfo(NivoPaths::resourceDir()).isDir()) {
         printLine(stderr, QStringLiteral("nivostat: the resource folder %1 does not exist")
@@ -151,8 +158,8 @@ int main(int argc, char *argv[])
                      &NivoController::NivoQuit);
 
     if (!controller.awakeFromNib())
-        return 1;
+        return std::max(1, controller.exitStatus());
     const int status = QCoreApplication::exec();
     settings->synchronize();
-    return status;
+    return controller.exitStatus() ? controller.exitStatus() : status;
 }

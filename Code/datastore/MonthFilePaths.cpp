@@ -1,8 +1,8 @@
 #include "MonthFilePaths.h"
 
-#include "core/LogManager.h"
-#include "core/NivoFormat.h"
-#include "core/NivoPaths.h"
+#include "base/LogManager.h"
+#include "base/NivoFormat.h"
+#include "base/NivoPaths.h"
 
 #include <QDir>
 

@@ -2,8 +2,8 @@
 
 #include "FastMonthReader.h"
 #include "MonthFilePaths.h"
-#include "PlistTree.h"
-#include "core/LogManager.h"
+#include "base/LogManager.h"
+#include "base/PlistTree.h"
 
 #include <QFile>
 #include <cstring>

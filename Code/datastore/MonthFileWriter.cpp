@@ -3,9 +3,9 @@
 #include "FastMonthReader.h"
 #include "MonthFilePaths.h"
 #include "MonthFileReader.h"
-#include "PlistTree.h"
-#include "core/LogManager.h"
-#include "core/TimeBaseManager.h"
+#include "base/LogManager.h"
+#include "base/PlistTree.h"
+#include "base/TimeBaseManager.h"
 
 #include <QDir>
 #include <QFile>

@@ -2,10 +2,10 @@
 
 #include "MonthFilePaths.h"
 #include "MonthFileWriter.h"
-#include "core/Localization.h"
-#include "core/LogManager.h"
-#include "core/NivoFormat.h"
-#include "core/NivoTime.h"
+#include "base/Localization.h"
+#include "base/LogManager.h"
+#include "base/NivoFormat.h"
+#include "base/NivoTime.h"
 
 namespace {
 bool belongsTo(const MonthDictionary &dict, int year, int month)

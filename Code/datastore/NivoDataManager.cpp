@@ -1,6 +1,6 @@
 #include "NivoDataManager.h"
 
-#include "CorruptDataPrompt.h"
+#include "DataStoreHost.h"
 #include "MonthFilePaths.h"
 #include "MonthFileReader.h"
 #include "MonthFileWriter.h"
@@ -8,13 +8,12 @@
 #include "PrecipitationEstimate.h"
 #include "SampleInterpolator.h"
 #include "WebKeyData.h"
-#include "core/Localization.h"
-#include "core/LogManager.h"
-#include "core/NivoController.h"
-#include "core/NivoFormat.h"
-#include "core/NivoTime.h"
-#include "core/NivoUiHost.h"
-#include "core/TimeBaseManager.h"
+#include "base/Clock.h"
+#include "base/Localization.h"
+#include "base/LogManager.h"
+#include "base/NivoFormat.h"
+#include "base/NivoTime.h"
+#include "base/TimeBaseManager.h"
 #include "settings/SettingsStore.h"
 
 #include <QDir>
@@ -22,16 +21,6 @@
 #include <cmath>
 
 namespace {
-double now()
-{
-    return TimeBaseManager::sharedInstance()->getCurrentTimeAsIntervalSinceReferenceDate();
-}
-
-QDateTime nowDate()
-{
-    return TimeBaseManager::sharedInstance()->getCurrentTimeAsDate();
-}
-
 // The month files' defaults, with the visibility the reference samples carry.
 WeatherSample referenceSample(int validation)
 {
@@ -42,14 +31,27 @@ WeatherSample referenceSample(int validation)
 }
 }   // namespace
 
-NivoDataManager::NivoDataManager(int location, NivoController *owner)
-    : which_location(location), controller(owner), months(location), keyStrings(10)
+NivoDataManager::NivoDataManager(int location, const Clock *theClock, DataStoreHost *theHost)
+    : which_location(location),
+      clock(theClock ? *theClock
+                     : static_cast<const Clock &>(*TimeBaseManager::sharedInstance()->clock())),
+      host(theHost), months(location), keyStrings(10)
 {
     invalid_sample = referenceSample(SampleEmpty);
     void_sample = referenceSample(SampleVoid);
 }
 
 NivoDataManager::~NivoDataManager() = default;
+
+double NivoDataManager::now() const
+{
+    return clock.now();
+}
+
+QDateTime NivoDataManager::nowDate() const
+{
+    return NivoTime::toDateTime(clock.now());
+}
 
 void NivoDataManager::init()
 {
@@ -61,6 +63,8 @@ bool NivoDataManager::isLocationInUse() const
 {
     if (which_location < 0 || which_location > 2)
         return false;
+    if (host)
+        return host->isLocationInUse(which_location);
     return SettingsStore::sharedInstance()->boolForKey(
         QStringLiteral("Location%1InUse").arg(which_location + 1));
 }
@@ -78,6 +82,8 @@ void NivoDataManager::initLocation()
     }
     check_Nivo_data_directory();
     sampleCacheInit();
+    if (halted)
+        return;
     loadCurrentMonthData();
     if (const MonthDictionary *current = months.month())
         Nivolast_good_sample_time = current->date_of_last_sample;
@@ -183,6 +189,8 @@ bool NivoDataManager::holdsMonth(int year, int month) const
 
 void NivoDataManager::saveDataSet()
 {
+    if (halted)
+        return;
     months.save();
 }
 
@@ -235,17 +243,11 @@ void NivoDataManager::fatalDataSetError(const char *stage)
         L("Fatal error in NivoDataManager loadCurrentMonthData - %@ Couldn't create data set. "
           "Nivo terminating..."),
         {where}));
-    NivoController *main = controller ? controller : NivoController::main_controller();
-    if (!main)
-        return;
-    if (NivoUiHost *ui = main->uiHost()) {
-        ui->runAlert(NivoUiHost::AlertStyle::Critical, L("Fatal Error."),
-                     NivoFormat::format(L("Fatal error in NivoDataManager loadCurrentMonthData - "
-                                          "%@ Couldn't create data set. Nivo will quit."),
-                                        {where}),
-                     {L("OK")});
-    }
-    main->NivoQuit();
+    if (host)
+        host->fatalStop(
+            NivoFormat::format(L("Fatal error in NivoDataManager loadCurrentMonthData - "
+                                 "%@ Couldn't create data set. Nivo will quit."),
+                               {where}));
 }
 
 void NivoDataManager::initialiseCurrentMonth(const char *stage)
@@ -390,9 +392,8 @@ SampleCache::MonthRead NivoDataManager::readMonthForCache(int year, int month,
         return SampleCache::MonthRead::Missing;
     case MonthReadStatus::Empty:
         if (fast) {
-            if (CorruptDataPrompt::ask(which_location + 1, month, year) ==
-                CorruptDataPrompt::Answer::Quit)
-                CorruptDataPrompt::quitNow();
+            if (askAboutCorruptData(month, year) == DataStoreHost::CorruptDataAnswer::Quit)
+                halted = true;
             return SampleCache::MonthRead::Failed;
         }
         return SampleCache::MonthRead::Missing;
@@ -420,6 +421,29 @@ bool NivoDataManager::buildCache(bool fast)
         });
 }
 
+QString NivoDataManager::corruptDataTitle()
+{
+    return L("Nivo - Corrupt Data Problem");
+}
+
+QString NivoDataManager::corruptDataText(int locationNumber, int month, int year)
+{
+    return NivoFormat::format(
+        L("Nivo has detected a problem with the weather data for location %i, date = "
+          "%i/%i.\nDo you want to Quit Nivo (so you can restore the data from back-up) or "
+          "replace the bad data with default data?"),
+        {locationNumber, month, year});
+}
+
+DataStoreHost::CorruptDataAnswer NivoDataManager::askAboutCorruptData(int month, int year)
+{
+    if (host)
+        return host->askAboutCorruptData(which_location + 1, month, year);
+    logEntry(corruptDataTitle() + QStringLiteral(": ") +
+             corruptDataText(which_location + 1, month, year));
+    return DataStoreHost::CorruptDataAnswer::Replace;
+}
+
 bool NivoDataManager::sampleCacheInit2()
 {
     return buildCache(true);
@@ -431,6 +455,8 @@ void NivoDataManager::sampleCacheInit()
     took.start();
     saveDataSet();
     if (!sampleCacheInit2()) {
+        if (halted)
+            return;
         logEntry(L("sampleCacheInit2 failed, running sampleCacheInit"));
         buildCache(false);
     }
@@ -1006,11 +1032,9 @@ QString NivoDataManager::fill_delta_str(float change, int, bool scrolled)
 
 void NivoDataManager::generateWebKeyData()
 {
-    NivoController *main = controller ? controller : NivoController::main_controller();
-    const bool inUse = main ? main->isLocationInUse(which_location) : isLocationInUse();
-    if (!inUse)
+    if (!isLocationInUse())
         return;
-    const QString conditions = main ? main->get_current_str(which_location) : QString();
+    const QString conditions = host ? host->currentConditions(which_location) : QString();
     keyStrings = WebKeyData::keyStrings(*this, conditions);
 }
 

@@ -1,4 +1,5 @@
 #pragma once
+#include "DataStoreHost.h"
 #include "MinMaxStruct.h"
 #include "MonthDictionary.h"
 #include "MonthHolder.h"
@@ -16,7 +17,7 @@
 #include <memory>
 #include <optional>
 
-class NivoController;
+class Clock;
 
 // The weather store of one location (index 0-2): its units, the month it holds in memory, the
 // sample cache of its history, and the current reading. The controller makes one per location
@@ -27,13 +28,17 @@ class NivoDataManager final
 public:
     static constexpr int uncachedIndexLimit = 210239;   // 6 x 365 x 96 - 1
 
-    // No disk work; init() starts the location.
-    explicit NivoDataManager(int which_location, NivoController *controller = nullptr);
+    // No disk work; init() starts the location. "Now" comes from the clock (the program's
+    // clock when none is given); the host answers what the store cannot decide alone.
+    explicit NivoDataManager(int which_location, const Clock *clock = nullptr,
+                             DataStoreHost *host = nullptr);
     ~NivoDataManager();
 
     // Logs the greeting and runs initLocation.
     void init();
-    void setMyController(NivoController *newController) { controller = newController; }
+    void setHost(DataStoreHost *newHost) { host = newHost; }
+    // The person chose to quit over corrupt data: nothing more is written.
+    bool isHalted() const { return halted; }
     int whichLocation() const { return which_location; }
     bool isLocationInUse() const;
 
@@ -69,6 +74,10 @@ public:
     bool hasUnsavedMonths() const { return months.hasUnsavedMonths(); }
     int lastMonthLoaded() const { return last_month_loaded; }
     const MonthDictionary *currentMonthDictionary() const;
+
+    // The corrupt-data question (location number 1-3).
+    static QString corruptDataTitle();
+    static QString corruptDataText(int locationNumber, int month, int year);
 
     // Sample cache and time indexing.
     void sampleCacheInit();
@@ -190,13 +199,19 @@ private:
     bool adoptUnsavedMonth(int year, int month);
     void initialiseCurrentMonth(const char *stage);
     void fatalDataSetError(const char *stage);
+    DataStoreHost::CorruptDataAnswer askAboutCorruptData(int month, int year);
     SampleCache::MonthRead readMonthForCache(int year, int month, WeatherSample *records,
                                              int *count, bool fast);
     bool buildCache(bool fast);
     const WeatherSample &sampleRef(int index);
 
+    double now() const;
+    QDateTime nowDate() const;
+
     int which_location = 0;
-    NivoController *controller = nullptr;   // not owned
+    const Clock &clock;              // not owned
+    DataStoreHost *host = nullptr;   // not owned
+    bool halted = false;
     NivoUnits units;
 
     MonthHolder months;   // the month held in memory (monthData1Dict) and its dirty flag

@@ -1,8 +1,8 @@
 #include "NivoUnits.h"
 
 #include "WeatherSample.h"
-#include "core/Localization.h"
-#include "core/LogManager.h"
+#include "base/Localization.h"
+#include "base/LogManager.h"
 #include "settings/SettingsStore.h"
 
 void NivoUnits::set_units()

@@ -2,7 +2,7 @@
 
 #include "NivoDataManager.h"
 #include "NivoUnits.h"
-#include "core/LogManager.h"
+#include "base/LogManager.h"
 
 #include <algorithm>
 

@@ -1,10 +1,10 @@
 #include "SampleInterpolator.h"
 
 #include "NivoDataManager.h"
-#include "core/Localization.h"
-#include "core/LogManager.h"
-#include "core/NivoFormat.h"
-#include "core/NivoTime.h"
+#include "base/Localization.h"
+#include "base/LogManager.h"
+#include "base/NivoFormat.h"
+#include "base/NivoTime.h"
 
 #include <QList>
 #include <QVariantMap>

@@ -1,11 +1,12 @@
 #include "WeatherAlgorithms.h"
+#include "base/SharedServices.h"
 
 #include <cmath>
 
 WeatherAlgorithms *WeatherAlgorithms::sharedInstance()
 {
-    static WeatherAlgorithms instance;
-    return &instance;
+    return SharedInstance<WeatherAlgorithms>::get(
+        [] { return std::unique_ptr<WeatherAlgorithms>(new WeatherAlgorithms); });
 }
 
 float WeatherAlgorithms::calcWindChillInC(float temperature_C, float windspeed_kmh) const

@@ -2,8 +2,8 @@
 
 #include "NivoDataManager.h"
 #include "UnitLabels.h"
-#include "core/Localization.h"
-#include "core/NivoFormat.h"
+#include "base/Localization.h"
+#include "base/NivoFormat.h"
 
 QStringList WebKeyData::keyStrings(NivoDataManager &manager, const QString &conditions)
 {

@@ -1,27 +1,17 @@
 #include "MailManager.h"
-#include "core/LogManager.h"
+#include "base/LogManager.h"
+#include "base/SharedServices.h"
 
 #include <memory>
 
-namespace {
-std::unique_ptr<MailManager> &sharedMail()
-{
-    static std::unique_ptr<MailManager> mail;
-    return mail;
-}
-}   // namespace
-
 MailManager *MailManager::sharedInstance()
 {
-    auto &mail = sharedMail();
-    if (!mail)
-        mail = std::make_unique<MailManager>();
-    return mail.get();
+    return SharedInstance<MailManager>::get();
 }
 
 void MailManager::resetSharedInstance()
 {
-    sharedMail().reset();
+    SharedInstance<MailManager>::reset();
 }
 
 MailManager::MailManager(QObject *parent) : QObject(parent) {}

@@ -2,8 +2,6 @@
 #include <QObject>
 #include <QString>
 
-class NivoController;
-
 // The program's e-mail sender. No transport is configured yet: every message is refused and
 // the refusal is written to the console, so callers see a failure, never a false success.
 class MailManager final : public QObject
@@ -15,9 +13,6 @@ public:
     static void resetSharedInstance();
     explicit MailManager(QObject *parent = nullptr);
 
-    void set_controller(NivoController *newController) { controller = newController; }
-    NivoController *getController() const { return controller; }
-
     // Sends body with subject to the address; true only when the message was handed over for
     // delivery. Safe to call from any thread.
     bool deliverMessage(const QString &body, const QString &subject, const QString &to);
@@ -27,5 +22,4 @@ Q_SIGNALS:
     void deliveryFailed(const QString &subject, const QString &to);
 
 private:
-    NivoController *controller = nullptr;   // not owned
 };

@@ -1,17 +1,12 @@
 #include "SettingsStore.h"
 #include "SettingsDefaults.h"
+#include "base/SharedServices.h"
 
 #include <QDir>
 #include <QStandardPaths>
 #include <cmath>
 
 namespace {
-std::unique_ptr<SettingsStore> &sharedStore()
-{
-    static std::unique_ptr<SettingsStore> store;
-    return store;
-}
-
 // The number at the start of a text ("5.0" -> 5.0, " 12abc" -> 12); false when there is none.
 bool leadingNumber(const QString &text, double *number)
 {
@@ -47,17 +42,15 @@ bool leadingNumber(const QString &text, double *number)
 
 SettingsStore *SettingsStore::sharedInstance()
 {
-    auto &store = sharedStore();
-    if (!store) {
+    return SharedInstance<SettingsStore>::get([] {
         const QString dir = QStandardPaths::writableLocation(QStandardPaths::GenericConfigLocation);
-        store = std::make_unique<SettingsStore>(dir + QStringLiteral("/Nivostat/Nivostat.conf"));
-    }
-    return store.get();
+        return std::make_unique<SettingsStore>(dir + QStringLiteral("/Nivostat/Nivostat.conf"));
+    });
 }
 
 void SettingsStore::resetSharedInstance()
 {
-    sharedStore().reset();
+    SharedInstance<SettingsStore>::reset();
 }
 
 SettingsStore::SettingsStore(const QString &iniPath, QObject *parent)

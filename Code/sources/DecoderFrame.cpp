@@ -1,6 +1,6 @@
 #include "DecoderFrame.h"
 #include "DecoderOutputNormaliser.h"
-#include "OMMiscLib.h"
+#include "base/OMMiscLib.h"
 
 #include <cmath>
 #include <limits>

@@ -1,6 +1,6 @@
 #include "DecoderRegistryFile.h"
-#include "core/NivoPaths.h"
-#include "datastore/PlistTree.h"
+#include "base/NivoPaths.h"
+#include "base/PlistTree.h"
 
 #include <QDir>
 #include <QSaveFile>

@@ -3,10 +3,11 @@
 #include "DecoderIdentityQuery.h"
 #include "DecoderOutputNormaliser.h"
 #include "DecoderRegistryFile.h"
-#include "core/Localization.h"
-#include "core/LogManager.h"
-#include "core/NivoFormat.h"
-#include "core/NivoPaths.h"
+#include "base/Localization.h"
+#include "base/LogManager.h"
+#include "base/NivoFormat.h"
+#include "base/NivoPaths.h"
+#include "base/SharedServices.h"
 #include "settings/SettingsStore.h"
 
 #include <QCoreApplication>
@@ -18,12 +19,6 @@
 #include <QTimer>
 
 namespace {
-std::unique_ptr<NivoToolManager> &sharedManager()
-{
-    static std::unique_ptr<NivoToolManager> manager;
-    return manager;
-}
-
 int &identityLimit()
 {
     static int milliseconds = NivoToolManager::defaultIdentityMilliseconds;
@@ -89,23 +84,23 @@ bool runLookupDecoder(const QString &path, const QString &argument, const QStrin
 
 NivoToolManager *NivoToolManager::sharedInstance()
 {
-    auto &manager = sharedManager();
-    if (!manager) {
-        // Stored before the scan, so a caller reached from the scan's event loop finds it.
-        manager = std::make_unique<NivoToolManager>();
-        manager->scanDecoderFolder();
-    }
-    return manager.get();
+    if (NivoToolManager *manager = SharedInstance<NivoToolManager>::existing())
+        return manager;
+    // Stored before the scan, so a caller reached from the scan's event loop finds it.
+    NivoToolManager *manager =
+        SharedInstance<NivoToolManager>::install(std::make_unique<NivoToolManager>());
+    manager->scanDecoderFolder();
+    return manager;
 }
 
 NivoToolManager *NivoToolManager::existingInstance()
 {
-    return sharedManager().get();
+    return SharedInstance<NivoToolManager>::existing();
 }
 
 void NivoToolManager::resetSharedInstance()
 {
-    sharedManager().reset();
+    SharedInstance<NivoToolManager>::reset();
 }
 
 void NivoToolManager::setIdentityMilliseconds(int milliseconds)

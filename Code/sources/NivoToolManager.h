@@ -6,8 +6,6 @@
 #include <QVariantMap>
 #include <memory>
 
-class NivoController;
-
 // The registry of decoders: the identity scan of the decoder folder, the lookup of a decoder
 // by name, the location lookup through every decoder, and the restart script ("kicker").
 class NivoToolManager final : public QObject
@@ -31,9 +29,6 @@ public:
     // Test seams: the time limits of an identity query and of one decoder's lookup.
     static void setIdentityMilliseconds(int milliseconds);
     static void setLookupMilliseconds(int milliseconds);
-
-    void setMyController(NivoController *newController) { controller = newController; }
-    NivoController *getController() const { return controller; }
 
     void scanDecoderFolder();
     QString getToolPath(const QString &name) const;   // empty when no decoder has the name
@@ -73,7 +68,6 @@ private:
                                         int decoder_ref);
     QString readLookupFile(const QString &path) const;
 
-    NivoController *controller = nullptr;   // not owned
     std::unique_ptr<QProcess> kickerTask;
     QList<QVariantMap> toolsArray;
     QString extToolPath;

@@ -2,22 +2,15 @@
 #include "DecoderFrame.h"
 #include "NivoToolManager.h"
 #include "TaskWrapper.h"
-#include "core/Localization.h"
-#include "core/LogManager.h"
-#include "core/NivoFormat.h"
-#include "core/TimeBaseManager.h"
-#include "notify/MailManager.h"
+#include "base/Localization.h"
+#include "base/LogManager.h"
+#include "base/NivoFormat.h"
+#include "base/SharedServices.h"
 #include "settings/SettingsStore.h"
 
 #include <memory>
 
 namespace {
-std::unique_ptr<ToolManagerDataLookup> &sharedLookup()
-{
-    static std::unique_ptr<ToolManagerDataLookup> lookup;
-    return lookup;
-}
-
 int &watchLength()
 {
     static int milliseconds = ToolManagerDataLookup::defaultWatchMilliseconds;
@@ -28,15 +21,12 @@ int &watchLength()
 
 ToolManagerDataLookup *ToolManagerDataLookup::sharedInstance()
 {
-    auto &lookup = sharedLookup();
-    if (!lookup)
-        lookup = std::make_unique<ToolManagerDataLookup>();
-    return lookup.get();
+    return SharedInstance<ToolManagerDataLookup>::get();
 }
 
 void ToolManagerDataLookup::resetSharedInstance()
 {
-    sharedLookup().reset();
+    SharedInstance<ToolManagerDataLookup>::reset();
 }
 
 void ToolManagerDataLookup::setWatchMilliseconds(int milliseconds)
@@ -118,25 +108,13 @@ void ToolManagerDataLookup::toolTimedOut()
         timeout_flag = false;
         return;
     }
-    const QString body = L("ToolManager: Possible problem, a decoder has timed out whilst "
-                           "fetching the weather! If you receive more of these messages please "
-                           "check Nivo.") +
-                         L("\n\nTool Name: ") + current_tool_name;
-    SettingsStore *settings = SettingsStore::sharedInstance();
-    const QString address = settings->stringForKey(QStringLiteral("Email1"));
-
     timeout_flag = true;
     const QString entry =
         L("ToolManager: Decoder has timed out; terminating it with extreme prejudice.");
     LogManager::sharedInstance()->do_log_entry(entry);
     NSLog(entry);
 
-    if (!TimeBaseManager::sharedInstance()->isWakeUpTimerRunning() &&
-        settings->boolForKey(QStringLiteral("sendAdminEmail"))) {
-        if (MailManager::sharedInstance()->deliverMessage(body, L("Nivo Admin Alert1"), address))
-            LogManager::sharedInstance()->do_log_entry(
-                L("ToolManager: Admin alert sent to email address 1."));
-    }
+    Q_EMIT decoderTimedOut(current_tool_name);
 
     stopExecTimer();
     myTask->stopProcess();
@@ -174,7 +152,7 @@ void ToolManagerDataLookup::processFinished()
         readWeather(stdOut.text());
     }
     stdOut.clear();
-    TimeBaseManager::sharedInstance()->send_weather_data();
+    Q_EMIT weatherReady();
 }
 
 void ToolManagerDataLookup::readWeather(const QString &output)

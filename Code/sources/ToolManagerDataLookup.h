@@ -8,12 +8,11 @@
 #include <QStringDecoder>
 #include <QTimer>
 
-class NivoController;
 class TaskWrapper;
 
 // Runs one decoder in weather mode at a time, bounds its run with a watch timer and turns its
-// output into the DecoderReading. The result is announced through TimeBaseManager's
-// weatherIsReady signal (a 0.1-second timer), after which get_latest_weather() holds it.
+// output into the DecoderReading. Each run ends with weatherReady, after which
+// get_latest_weather() holds the result; the application hands it on to the cycle.
 class ToolManagerDataLookup final : public QObject, public TaskWrapperController
 {
     Q_OBJECT
@@ -29,9 +28,6 @@ public:
     // Test seam: the watch timer's length for runs started afterwards.
     static void setWatchMilliseconds(int milliseconds);
     static int watchMilliseconds();
-
-    void setMyController(NivoController *newController) { controller = newController; }
-    NivoController *getController() const { return controller; }
 
     // Starts a run of the named decoder with -W and the address; a decoder that is not
     // registered is logged and gives no result.
@@ -50,11 +46,15 @@ public:
     void parse_chunk(const QByteArray &data) override;
     void processFinished() override;
 
+Q_SIGNALS:
+    void weatherReady();
+    // The run of the named decoder took too long and is being ended.
+    void decoderTimedOut(const QString &toolName);
+
 private:
     void readWeather(const QString &output);
 
-    NivoController *controller = nullptr;   // not owned
-    QPointer<TaskWrapper> myTask;           // child of this object
+    QPointer<TaskWrapper> myTask;   // child of this object
     bool task_running = false;
     DecoderOutputNormaliser stdOut;   // normalised as it arrives
     QStringDecoder stdOutDecoder;

@@ -3,7 +3,6 @@
 #include <QString>
 
 class LocationBrowser;
-class NivoController;
 
 // The outcome of one location lookup: the display name and up to three sources.
 struct LocationStruct
@@ -28,8 +27,6 @@ class locationLookup final : public QObject
 public:
     explicit locationLookup(QObject *parent = nullptr) : QObject(parent) {}
 
-    void setMyController(NivoController *newController) { controller = newController; }
-    NivoController *getController() const { return controller; }
     // The browser window (not owned); without one a lookup with rows is never accepted.
     void setLocationBrowser(LocationBrowser *browser) { locationBrowser = browser; }
 
@@ -43,6 +40,5 @@ public:
 
 private:
     LocationStruct location_struct;
-    NivoController *controller = nullptr;         // not owned
     LocationBrowser *locationBrowser = nullptr;   // not owned
 };

@@ -1,5 +1,5 @@
+#include "base/NivoTime.h"
 #include "core/CommandLine.h"
-#include "core/NivoTime.h"
 
 #include <QDir>
 #include <QFile>

@@ -1,11 +1,11 @@
 #include "FakePowerMonitor.h"
+#include "ManualClock.h"
 #include "RecordingUiHost.h"
 #include "TestProfile.h"
-#include "core/LogManager.h"
-#include "core/ManualClock.h"
+#include "base/LogManager.h"
+#include "base/NivoPaths.h"
+#include "base/TimeBaseManager.h"
 #include "core/NivoController.h"
-#include "core/NivoPaths.h"
-#include "core/TimeBaseManager.h"
 #include "settings/SettingsStore.h"
 
 #include <QSignalSpy>

@@ -1,4 +1,4 @@
-#include "core/NivoTime.h"
+#include "base/NivoTime.h"
 #include "datastore/FastMonthReader.h"
 #include "datastore/MonthDictionary.h"
 #include "datastore/MonthFilePaths.h"

@@ -1,8 +1,6 @@
 #include "DataStoreTestProfile.h"
-#include "core/LogManager.h"
-#include "core/NivoController.h"
-#include "core/NivoTime.h"
-#include "core/NivoUiHost.h"
+#include "base/LogManager.h"
+#include "base/NivoTime.h"
 #include "datastore/MonthFilePaths.h"
 #include "datastore/MonthFileReader.h"
 #include "datastore/MonthFileWriter.h"
@@ -30,7 +28,8 @@ private Q_SLOTS:
     void rejectedCurrentMonthIsKeptBeside();
     void rejectedOlderMonthIsLeftAlone();
     void emptyMonthHeadless();
-    void emptyMonthAsksThroughTheUiHost();
+    void emptyMonthAsksTheHost_data();
+    void emptyMonthAsksTheHost();
     void locationNotInUseTouchesNoDisk();
     void eraseThenCreate();
     void oneHourAgo();
@@ -55,6 +54,12 @@ MonthDictionary monthOnDisk(int location, int year, int month)
         .month;
 }
 
+QByteArray readBytes(const QString &path)
+{
+    QFile file(path);
+    return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
+}
+
 bool writeBytes(const QString &path, const QByteArray &bytes)
 {
     QDir().mkpath(QFileInfo(path).path());
@@ -69,30 +74,22 @@ QStringList keptCopies(const QString &path)
         .entryList({info.fileName() + QStringLiteral(".corrupt-*")}, QDir::Files);
 }
 
-// Answers every alert with a fixed button and remembers what it was asked.
-class RecordingUiHost final : public NivoUiHost
+// Answers the corrupt-data question with a fixed answer and remembers what it was asked.
+class RecordingHost final : public DataStoreHost
 {
 public:
-    bool isHeadless() const override { return false; }
-    int runAlert(AlertStyle alertStyle, const QString &alertTitle, const QString &,
-                 const QStringList &alertButtons) override
+    explicit RecordingHost(CorruptDataAnswer chosen) : answer(chosen) {}
+    bool isLocationInUse(int) const override { return true; }
+    QString currentConditions(int) const override { return {}; }
+    CorruptDataAnswer askAboutCorruptData(int locationNumber, int month, int year) override
     {
-        style = alertStyle;
-        title = alertTitle;
-        buttons = alertButtons;
-        return 1;
+        asked.append({locationNumber, month, year});
+        return answer;
     }
-    void showLogWindow() override {}
-    void showBootWindow(int) override {}
-    void setStatusBarText(const QString &) override {}
-    void reopenWindows() override {}
-    void displayReleaseNotes() override {}
-    void displayManual() override {}
-    void resetDockIcon() override {}
+    void fatalStop(const QString &) override {}
 
-    AlertStyle style = AlertStyle::Informational;
-    QString title;
-    QStringList buttons;
+    CorruptDataAnswer answer;
+    QList<QList<int>> asked;
 };
 }   // namespace
 
@@ -308,24 +305,38 @@ void tst_NivoDataManager::emptyMonthHeadless()
     QVERIFY(keptCopies(february).isEmpty());
 }
 
-void tst_NivoDataManager::emptyMonthAsksThroughTheUiHost()
+void tst_NivoDataManager::emptyMonthAsksTheHost_data()
 {
+    QTest::addColumn<bool>("quit");
+    QTest::newRow("replace") << false;
+    QTest::newRow("quit") << true;
+}
+
+void tst_NivoDataManager::emptyMonthAsksTheHost()
+{
+    QFETCH(bool, quit);
     DataStoreTestProfile profile;
     QVERIFY(DataStoreTestProfile::writeMarkedMonth(0, 2007, 3, 99));
+    const QByteArray march = readBytes(currentPath());
     const QString february = MonthFilePaths::pathForMonth(0, 2007, 2);
     QVERIFY(writeBytes(february, QByteArray()));
     profile.setNow(DataStoreTestProfile::local(2007, 3, 2, 1, 0));
-    RecordingUiHost ui;
-    NivoController controller(&ui);
-    NivoDataManager manager(0, &controller);
+    RecordingHost host(quit ? DataStoreHost::CorruptDataAnswer::Quit
+                            : DataStoreHost::CorruptDataAnswer::Replace);
+    NivoDataManager manager(0, nullptr, &host);
     manager.init();
 
-    QCOMPARE(ui.title, QStringLiteral("Nivo - Corrupt Data Problem"));
-    QCOMPARE(ui.buttons, QStringList({"Quit", "Replace"}));
-    QCOMPARE(int(ui.style), int(NivoUiHost::AlertStyle::Critical));
-    QCOMPARE(manager.getOldestIndex(), 101u);
-    QCOMPARE(manager.getTemperatureAtIndexConverted(1), 99.0f);
+    QCOMPARE(host.asked, QList<QList<int>>({{1, 2, 2007}}));
     QCOMPARE(QFileInfo(february).size(), 0);
+    QCOMPARE(manager.isHalted(), quit);
+    if (quit) {
+        // The person restores the files from a back-up: nothing may be written meanwhile.
+        manager.insert_synth_data(true);
+        QCOMPARE(readBytes(currentPath()), march);
+    } else {
+        QCOMPARE(manager.getOldestIndex(), 101u);
+        QCOMPARE(manager.getTemperatureAtIndexConverted(1), 99.0f);
+    }
 }
 
 void tst_NivoDataManager::locationNotInUseTouchesNoDisk()

@@ -1,6 +1,6 @@
 #include "DataStoreTestProfile.h"
-#include "core/LogManager.h"
-#include "core/NivoTime.h"
+#include "base/LogManager.h"
+#include "base/NivoTime.h"
 #include "datastore/MonthFilePaths.h"
 #include "datastore/MonthFileReader.h"
 #include "datastore/NivoDataManager.h"

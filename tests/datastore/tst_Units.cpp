@@ -1,4 +1,4 @@
-#include "core/Localization.h"
+#include "base/Localization.h"
 #include "datastore/NivoUnits.h"
 #include "datastore/UnitLabels.h"
 #include "datastore/WeatherAlgorithms.h"

@@ -15,7 +15,7 @@ bool processExists(qint64 pid)
 // Runs the named decoder with the address and waits for the result timer.
 bool fetch(const QString &address, const QString &decoderName)
 {
-    QSignalSpy ready(TimeBaseManager::sharedInstance(), &TimeBaseManager::weatherIsReady);
+    QSignalSpy ready(ToolManagerDataLookup::sharedInstance(), &ToolManagerDataLookup::weatherReady);
     ToolManagerDataLookup::sharedInstance()->fetchWeather(address, decoderName);
     return ready.wait(20000) && ready.size() == 1;
 }
@@ -38,7 +38,6 @@ private Q_SLOTS:
     void standardErrorIsCollected();
     void missingValuesKeepEarlierOnes();
     void unknownDecoderIsLoggedAndGivesNoResult();
-    void timeOut_data();
     void timeOut();
     void killAnyDecodersReadsTheOutputSoFar();
     void runawayOutputIsCapped();
@@ -179,7 +178,7 @@ void tst_ToolManagerDataLookup::missingValuesKeepEarlierOnes()
 void tst_ToolManagerDataLookup::unknownDecoderIsLoggedAndGivesNoResult()
 {
     DecoderTestFolder folder;
-    QSignalSpy ready(TimeBaseManager::sharedInstance(), &TimeBaseManager::weatherIsReady);
+    QSignalSpy ready(ToolManagerDataLookup::sharedInstance(), &ToolManagerDataLookup::weatherReady);
     ToolManagerDataLookup::sharedInstance()->fetchWeather(QStringLiteral("x"),
                                                           QStringLiteral("No Such"));
     QVERIFY(DecoderTestFolder::log().contains(
@@ -188,36 +187,16 @@ void tst_ToolManagerDataLookup::unknownDecoderIsLoggedAndGivesNoResult()
     QVERIFY(!ready.wait(500));
 }
 
-// sendAdminEmail, whether the machine just woke, and whether a mail is tried.
-void tst_ToolManagerDataLookup::timeOut_data()
-{
-    QTest::addColumn<bool>("sendAdminEmail");
-    QTest::addColumn<bool>("justWoken");
-    QTest::addColumn<bool>("mailTried");
-    QTest::newRow("mail") << true << false << true;
-    QTest::newRow("just woken") << true << true << false;
-    QTest::newRow("mail off") << false << false << false;
-}
-
 void tst_ToolManagerDataLookup::timeOut()
 {
-    QFETCH(bool, sendAdminEmail);
-    QFETCH(bool, justWoken);
-    QFETCH(bool, mailTried);
-
     DecoderTestFolder folder;
     QVERIFY(folder.add(QStringLiteral("sleepy_decoder.py")));
-    SettingsStore::sharedInstance()->setBool(sendAdminEmail, QStringLiteral("sendAdminEmail"));
-    SettingsStore::sharedInstance()->setObject(QStringLiteral("admin@example.invalid"),
-                                               QStringLiteral("Email1"));
-    if (justWoken)
-        TimeBaseManager::sharedInstance()->startJustWokenUpTimer();
     NivoToolManager::sharedInstance();
-    QSignalSpy refused(MailManager::sharedInstance(), &MailManager::deliveryFailed);
     ToolManagerDataLookup::setWatchMilliseconds(1500);
 
-    QSignalSpy ready(TimeBaseManager::sharedInstance(), &TimeBaseManager::weatherIsReady);
     ToolManagerDataLookup *lookup = ToolManagerDataLookup::sharedInstance();
+    QSignalSpy ready(lookup, &ToolManagerDataLookup::weatherReady);
+    QSignalSpy timedOut(lookup, &ToolManagerDataLookup::decoderTimedOut);
     lookup->fetchWeather(QStringLiteral("x"), QStringLiteral("Sleepy Decoder"));
     const qint64 pid = lookup->decoderProcessId();
     QVERIFY(ready.wait(20000));
@@ -228,13 +207,8 @@ void tst_ToolManagerDataLookup::timeOut()
     QVERIFY(DecoderTestFolder::log().contains(
         QStringLiteral("ToolManager: Decoder has timed out; terminating it with extreme "
                        "prejudice.")));
-    QCOMPARE(refused.size(), mailTried ? 1 : 0);
-    if (mailTried) {
-        QCOMPARE(refused.first().value(0).toString(), QStringLiteral("Nivo Admin Alert1"));
-        QCOMPARE(refused.first().value(1).toString(), QStringLiteral("admin@example.invalid"));
-    }
-    // The stand-in never delivers, so success is never claimed.
-    QVERIFY(!DecoderTestFolder::log().contains(QStringLiteral("Admin alert sent")));
+    QCOMPARE(timedOut.size(), 1);
+    QCOMPARE(timedOut.first().value(0).toString(), QStringLiteral("Sleepy Decoder"));
     QTRY_VERIFY_WITH_TIMEOUT(!processExists(pid), 10000);
     QTest::qWait(200);
     QCOMPARE(ready.size(), 1);
@@ -245,7 +219,7 @@ void tst_ToolManagerDataLookup::killAnyDecodersReadsTheOutputSoFar()
     DecoderTestFolder folder;
     QVERIFY(folder.add(QStringLiteral("sleepy_decoder.py")));
     NivoToolManager::sharedInstance();
-    QSignalSpy ready(TimeBaseManager::sharedInstance(), &TimeBaseManager::weatherIsReady);
+    QSignalSpy ready(ToolManagerDataLookup::sharedInstance(), &ToolManagerDataLookup::weatherReady);
     ToolManagerDataLookup *lookup = ToolManagerDataLookup::sharedInstance();
     lookup->fetchWeather(QStringLiteral("x"), QStringLiteral("Sleepy Decoder"));
     const qint64 pid = lookup->decoderProcessId();
@@ -254,7 +228,7 @@ void tst_ToolManagerDataLookup::killAnyDecodersReadsTheOutputSoFar()
 
     lookup->killAnyDecoders();
     QVERIFY(!lookup->isDecoderRunning());
-    QVERIFY(ready.wait(5000));
+    QVERIFY(ready.size() == 1 || ready.wait(5000));
     QVERIFY(reading().temperature_received && reading().pressure_received);
     QCOMPARE(reading().temperature, 4.5f);
     QCOMPARE(reading().pressure, 1001.0f);
@@ -286,7 +260,7 @@ void tst_ToolManagerDataLookup::aNewRunReplacesARunningOne()
     QVERIFY(folder.add(QStringLiteral("sleepy_decoder.py")));
     QVERIFY(folder.add(QStringLiteral("second_decoder.py")));
     NivoToolManager::sharedInstance();
-    QSignalSpy ready(TimeBaseManager::sharedInstance(), &TimeBaseManager::weatherIsReady);
+    QSignalSpy ready(ToolManagerDataLookup::sharedInstance(), &ToolManagerDataLookup::weatherReady);
     ToolManagerDataLookup *lookup = ToolManagerDataLookup::sharedInstance();
     lookup->fetchWeather(QStringLiteral("x"), QStringLiteral("Sleepy Decoder"));
     const qint64 sleepy = lookup->decoderProcessId();

@@ -1,8 +1,8 @@
 #include "DataStoreTestProfile.h"
 
-#include "core/LogManager.h"
-#include "core/NivoTime.h"
-#include "core/TimeBaseManager.h"
+#include "base/LogManager.h"
+#include "base/NivoTime.h"
+#include "base/TimeBaseManager.h"
 #include "datastore/MonthDictionary.h"
 #include "datastore/MonthFilePaths.h"
 #include "datastore/MonthFileWriter.h"
@@ -12,36 +12,28 @@
 #include <QFile>
 #include <ctime>
 
-DataStoreTestProfile::DataStoreTestProfile()
+DataStoreTestProfile::DataStoreTestProfile() : profile(startTime())
+{
+    TestProfile::registerDefaults();
+}
+
+DataStoreTestProfile::~DataStoreTestProfile() = default;
+
+QDateTime DataStoreTestProfile::startTime()
 {
     qputenv("TZ", "Europe/London");
     tzset();
-    qputenv("XDG_CONFIG_HOME", QFile::encodeName(dir.filePath(QStringLiteral("config"))));
-    qputenv("XDG_DATA_HOME", QFile::encodeName(dir.filePath(QStringLiteral("data"))));
-    SettingsStore::resetSharedInstance();
-    SettingsStore::sharedInstance()->registerStandardDefaults();
-    LogManager::resetSharedInstance();
-    auto manual = std::make_unique<ManualClock>(local(2007, 3, 2, 1, 0));
-    clock = manual.get();
-    TimeBaseManager::resetSharedInstance();
-    TimeBaseManager::sharedInstance()->setClock(std::move(manual));
-}
-
-DataStoreTestProfile::~DataStoreTestProfile()
-{
-    TimeBaseManager::resetSharedInstance();
-    SettingsStore::resetSharedInstance();
-    LogManager::resetSharedInstance();
+    return QDateTime(QDate(2007, 3, 2), QTime(1, 0), Qt::LocalTime);
 }
 
 QString DataStoreTestProfile::path(const QString &relative) const
 {
-    return relative.isEmpty() ? dir.path() : dir.filePath(relative);
+    return relative.isEmpty() ? profile.path() : profile.filePath(relative);
 }
 
 QString DataStoreTestProfile::dataDir() const
 {
-    return dir.filePath(QStringLiteral("data/Nivostat/NivoData"));
+    return profile.filePath(QStringLiteral("data/Nivostat/NivoData"));
 }
 
 double DataStoreTestProfile::local(int year, int month, int day, int hour, int minute, int second)
@@ -52,12 +44,12 @@ double DataStoreTestProfile::local(int year, int month, int day, int hour, int m
 
 void DataStoreTestProfile::setNow(double seconds)
 {
-    clock->setNow(seconds);
+    profile.clock()->setNow(seconds);
 }
 
 double DataStoreTestProfile::now() const
 {
-    return clock->now();
+    return profile.clock()->now();
 }
 
 QVariantMap DataStoreTestProfile::marked(int year, int month, int slot, int validation)

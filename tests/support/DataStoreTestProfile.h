@@ -1,5 +1,6 @@
 #pragma once
-#include "core/ManualClock.h"
+#include "ManualClock.h"
+#include "TestProfile.h"
 
 #include <QMap>
 #include <QString>
@@ -7,8 +8,9 @@
 #include <QVariantMap>
 #include <memory>
 
-// A throw-away profile for data store tests: settings and data in a temporary folder, the
-// Europe/London zone, and a manual clock. Month files are written with the program's own writer.
+// A throw-away profile for data store tests: a test profile with the registered defaults, the
+// Europe/London zone, and a manual clock on 2 March 2007. Month files are written with the
+// program's own writer.
 class DataStoreTestProfile final
 {
     Q_DISABLE_COPY_MOVE(DataStoreTestProfile)
@@ -16,7 +18,7 @@ public:
     DataStoreTestProfile();
     ~DataStoreTestProfile();
 
-    bool isValid() const { return dir.isValid(); }
+    bool isValid() const { return !profile.path().isEmpty(); }
     QString path(const QString &relative = QString()) const;
     QString dataDir() const;   // the NivoData folder
 
@@ -35,6 +37,7 @@ public:
     static bool writeMarkedMonth(int location, int year, int month, int lastSlot = -1);
 
 private:
-    QTemporaryDir dir;
-    ManualClock *clock = nullptr;   // owned by the TimeBaseManager
+    static QDateTime startTime();   // also sets the zone
+
+    TestProfile profile;
 };

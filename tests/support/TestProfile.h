@@ -5,17 +5,31 @@
 
 class ManualClock;
 
-// A fresh per-user profile for one test: XDG homes in a temporary folder, new settings, log and
-// timebase, a manual clock at a chosen local time and the build tree's resources.
+// A fresh per-user profile for one test: XDG homes in a temporary folder, every shared service
+// made anew (and destroyed again at the end), a manual clock at a chosen local time (or the
+// system clock) and the build tree's resources.
 class TestProfile final
 {
     Q_DISABLE_COPY_MOVE(TestProfile)
 public:
-    explicit TestProfile(const QDateTime &start = QDateTime(QDate(2026, 3, 1), QTime(12, 0)));
+    enum class ClockKind
+    {
+        Manual,
+        System
+    };
+
+    explicit TestProfile(const QDateTime &start = QDateTime(QDate(2026, 3, 1), QTime(12, 0)),
+                         ClockKind kind = ClockKind::Manual);
     ~TestProfile();
 
     QString path() const { return dir.path(); }
-    ManualClock *clock() const { return manualClock; }
+    QString filePath(const QString &relative) const { return dir.filePath(relative); }
+    ManualClock *clock() const { return manualClock; }   // null with the system clock
+
+    // The settings table's defaults, as the controller registers them at start-up.
+    static void registerDefaults();
+    // Destroys every shared service (log, timebase, settings, decoder registry, mail ...).
+    static void resetServices();
 
 private:
     QTemporaryDir dir;

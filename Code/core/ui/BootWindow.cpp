@@ -1,5 +1,5 @@
 #include "BootWindow.h"
-#include "core/LogManager.h"
+#include "base/LogManager.h"
 #include "ui_BootWindow.h"
 
 BootWindow::BootWindow(LogManager *log, QWidget *parent)

@@ -1,5 +1,5 @@
 #include "LogWindow.h"
-#include "core/LogManager.h"
+#include "base/LogManager.h"
 #include "settings/SettingsStore.h"
 #include "ui_LogWindow.h"
 
@@ -15,12 +15,14 @@ LogWindow::LogWindow(LogManager *log, QWidget *parent)
     font.setPointSize(10);
     ui->logTextField->setFont(font);
     SettingsStore *settings = SettingsStore::sharedInstance();
-    QPalette palette = ui->logTextField->palette();
-    palette.setColor(
-        QPalette::Base,
+    const QColor background =
         QColor::fromRgbF(settings->floatForKey(QStringLiteral("backgroundColourRed")),
                          settings->floatForKey(QStringLiteral("backgroundColourGreen")),
-                         settings->floatForKey(QStringLiteral("backgroundColourBlue"))));
+                         settings->floatForKey(QStringLiteral("backgroundColourBlue")));
+    QPalette palette = ui->logTextField->palette();
+    palette.setColor(QPalette::Base, background);
+    // The desktop's own text colour may be light (a dark theme): follow the background instead.
+    palette.setColor(QPalette::Text, background.lightnessF() > 0.5 ? Qt::black : Qt::white);
     ui->logTextField->setPalette(palette);
     ui->logTextField->setPlainText(log->logText());
     connect(log, &LogManager::entryAppended, this, &LogWindow::append);
@@ -29,6 +31,11 @@ LogWindow::LogWindow(LogManager *log, QWidget *parent)
 }
 
 LogWindow::~LogWindow() = default;
+
+QPalette LogWindow::textPalette() const
+{
+    return ui->logTextField->palette();
+}
 
 QString LogWindow::text() const
 {

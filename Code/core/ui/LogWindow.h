@@ -17,6 +17,7 @@ public:
     ~LogWindow() override;
 
     QString text() const;
+    QPalette textPalette() const;
 
 protected:
     void showEvent(QShowEvent *event) override;

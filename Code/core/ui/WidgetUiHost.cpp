@@ -1,8 +1,8 @@
 #include "WidgetUiHost.h"
 #include "BootWindow.h"
 #include "LogWindow.h"
-#include "core/LogManager.h"
-#include "core/NivoPaths.h"
+#include "base/LogManager.h"
+#include "base/NivoPaths.h"
 
 #include <QDesktopServices>
 #include <QFileInfo>

@@ -1,5 +1,5 @@
 #include "TestProfile.h"
-#include "core/LogManager.h"
+#include "base/LogManager.h"
 #include "core/NivoController.h"
 #include "core/ui/BootWindow.h"
 #include "core/ui/LogWindow.h"

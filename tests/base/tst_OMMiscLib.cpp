@@ -1,4 +1,4 @@
-#include "sources/OMMiscLib.h"
+#include "base/OMMiscLib.h"
 
 #include <QtTest>
 

@@ -1,6 +1,6 @@
+#include "ManualClock.h"
 #include "TestProfile.h"
-#include "core/ManualClock.h"
-#include "core/TimeBaseManager.h"
+#include "base/TimeBaseManager.h"
 #include "settings/SettingsStore.h"
 
 #include <QSignalSpy>
@@ -26,7 +26,7 @@ void tst_TimeBaseManager::fetchScheduleCountsFromStartUp()
     SettingsStore::sharedInstance()->registerStandardDefaults();
     TimeBaseManager *timeBase = TimeBaseManager::sharedInstance();
     QSignalSpy ticks(timeBase, &TimeBaseManager::getWeatherTick);
-    timeBase->init(nullptr);
+    timeBase->init();
     profile.clock()->advance(100);
     timeBase->setup_initial_fetch_timer(5);   // the argument does not change the delay
     profile.clock()->advance(1.9);
@@ -47,7 +47,7 @@ void tst_TimeBaseManager::resetFetchTimerRestartsTheSchedule()
     SettingsStore::sharedInstance()->registerStandardDefaults();
     TimeBaseManager *timeBase = TimeBaseManager::sharedInstance();
     QSignalSpy ticks(timeBase, &TimeBaseManager::getWeatherTick);
-    timeBase->init(nullptr);
+    timeBase->init();
     profile.clock()->advance(600);
     timeBase->reset_fetch_timer();
     profile.clock()->advance(899);
@@ -129,7 +129,7 @@ void tst_TimeBaseManager::dockTimerTakesANewIntervalAtOnce()
     SettingsStore::sharedInstance()->registerStandardDefaults();
     TimeBaseManager *tb = TimeBaseManager::sharedInstance();
     QSignalSpy dock(tb, &TimeBaseManager::dockIconTick);
-    tb->init(nullptr);
+    tb->init();
     profile.clock()->advance(10.5);
     QCOMPARE(dock.size(), 2);   // the registered "5.0"
     SettingsStore::sharedInstance()->setFloat(2.0f, QStringLiteral("dockUpdateTime"));

@@ -1,5 +1,5 @@
 #include "ManualClock.h"
-#include "ClockTimer.h"
+#include "base/ClockTimer.h"
 
 #include <algorithm>
 

@@ -1,5 +1,5 @@
 #include "TestProfile.h"
-#include "core/LogManager.h"
+#include "base/LogManager.h"
 #include "settings/SettingsStore.h"
 
 #include <QSignalSpy>

@@ -7,7 +7,6 @@
 #include <memory>
 
 class Clock;
-class NivoController;
 
 // The program's one source of "now" and the owner of its timers, each in a named field with
 // one start and one stop operation. Every timer reports through its own signal.
@@ -25,7 +24,7 @@ public:
     void setClock(std::unique_ptr<Clock> newClock);
     Clock *clock() const { return theClock.get(); }
 
-    void init(NivoController *controller);
+    void init();
 
     double getCoreCurrentTimeSinceReferenceDate() const;
     double getCurrentTimeAsIntervalSinceReferenceDate() const;
@@ -78,7 +77,6 @@ private:
     QPointer<ClockTimer> makeTimer(double seconds, bool repeats, void (TimeBaseManager::*action)());
     static void invalidate(QPointer<ClockTimer> &timer);
 
-    NivoController *controller = nullptr;   // not owned
     std::unique_ptr<Clock> theClock;
 
     QPointer<ClockTimer> get_weather_timer;

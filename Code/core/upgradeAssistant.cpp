@@ -1,8 +1,9 @@
 #include "upgradeAssistant.h"
+#include "base/SharedServices.h"
 
-#include "core/Localization.h"
-#include "core/LogManager.h"
-#include "core/NivoPaths.h"
+#include "base/Localization.h"
+#include "base/LogManager.h"
+#include "base/NivoPaths.h"
 #include "settings/SettingsStore.h"
 
 #include <QDir>
@@ -17,8 +18,8 @@ bool isFolder(const QString &path)
 
 upgradeAssistant *upgradeAssistant::sharedInstance()
 {
-    static upgradeAssistant instance;
-    return &instance;
+    return SharedInstance<upgradeAssistant>::get(
+        [] { return std::unique_ptr<upgradeAssistant>(new upgradeAssistant); });
 }
 
 void upgradeAssistant::run()

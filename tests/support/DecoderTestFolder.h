@@ -1,8 +1,8 @@
 #pragma once
-#include "core/LogManager.h"
-#include "core/NivoPaths.h"
-#include "core/TimeBaseManager.h"
-#include "notify/MailManager.h"
+#include "TestProfile.h"
+#include "base/LogManager.h"
+#include "base/NivoPaths.h"
+#include "base/TimeBaseManager.h"
 #include "settings/SettingsStore.h"
 #include "sources/NivoToolManager.h"
 #include "sources/ToolManagerDataLookup.h"
@@ -14,31 +14,22 @@
 #include <QTemporaryDir>
 #include <QTest>
 
-// A fresh profile and resource folder for one test: XDG homes and a decoder folder in a
-// temporary folder, new settings, log, timebase, mail sender and decoder registry. Fixture
+// A fresh profile and resource folder for one test: a test profile on the system clock with a
+// decoder folder of its own and the registered defaults. Fixture
 // decoders from tests/fixtures/decoders are copied in by name.
 class DecoderTestFolder final
 {
     Q_DISABLE_COPY_MOVE(DecoderTestFolder)
 public:
-    DecoderTestFolder()
+    DecoderTestFolder() : profile(QDateTime(), TestProfile::ClockKind::System)
     {
-        qputenv("XDG_DATA_HOME", QFile::encodeName(dir.filePath(QStringLiteral("data"))));
-        qputenv("XDG_CONFIG_HOME", QFile::encodeName(dir.filePath(QStringLiteral("config"))));
         QDir().mkpath(resources() + QStringLiteral("/Decoders"));
         NivoPaths::setResourceDir(resources());
-        resetSingletons();
-        SettingsStore::sharedInstance()->registerStandardDefaults();
+        TestProfile::registerDefaults();
     }
 
-    ~DecoderTestFolder()
-    {
-        resetSingletons();
-        NivoPaths::setResourceDir(QString());
-    }
-
-    QString path() const { return dir.path(); }
-    QString resources() const { return dir.filePath(QStringLiteral("resources")); }
+    QString path() const { return profile.path(); }
+    QString resources() const { return profile.filePath(QStringLiteral("resources")); }
     QString decoders() const { return resources() + QStringLiteral("/Decoders"); }
 
     // Copies a fixture into the decoder folder (under another name when given).
@@ -80,16 +71,8 @@ public:
 
     static QString log() { return LogManager::sharedInstance()->logText(); }
 
-    static void resetSingletons()
-    {
-        ToolManagerDataLookup::resetSharedInstance();
-        NivoToolManager::resetSharedInstance();
-        MailManager::resetSharedInstance();
-        TimeBaseManager::resetSharedInstance();
-        LogManager::resetSharedInstance();
-        SettingsStore::resetSharedInstance();
-    }
+    static void resetSingletons() { TestProfile::resetServices(); }
 
 private:
-    QTemporaryDir dir;
+    TestProfile profile;
 };

@@ -1,6 +1,6 @@
 #include "PlistTree.h"
 
-#include "core/NivoTime.h"
+#include "NivoTime.h"
 
 #include <QDateTime>
 #include <QVariantList>

@@ -1,6 +1,7 @@
 #include "LogManager.h"
 #include "Localization.h"
 #include "NivoFormat.h"
+#include "SharedServices.h"
 #include "TimeBaseManager.h"
 #include "platform/KeyboardState.h"
 #include "settings/SettingsStore.h"
@@ -9,27 +10,18 @@
 #include <memory>
 
 namespace {
-std::unique_ptr<LogManager> &sharedLog()
-{
-    static std::unique_ptr<LogManager> log;
-    return log;
-}
-
 const bool verbose_flag = true;
 bool verbose_force_flag = false;
 }   // namespace
 
 LogManager *LogManager::sharedInstance()
 {
-    auto &log = sharedLog();
-    if (!log)
-        log = std::make_unique<LogManager>();
-    return log.get();
+    return SharedInstance<LogManager>::get();
 }
 
 void LogManager::resetSharedInstance()
 {
-    sharedLog().reset();
+    SharedInstance<LogManager>::reset();
 }
 
 LogManager::LogManager(QObject *parent) : QObject(parent) {}

@@ -1,6 +1,7 @@
 #include "DataStoreTestProfile.h"
-#include "core/LogManager.h"
-#include "datastore/upgradeAssistant.h"
+#include "base/Localization.h"
+#include "base/LogManager.h"
+#include "core/upgradeAssistant.h"
 #include "settings/SettingsStore.h"
 
 #include <QDir>
@@ -61,7 +62,7 @@ void tst_upgradeAssistant::homeAndOfficeBecomeLocation1And2()
     QCOMPARE(settings->stringForKey(QStringLiteral("Location1search")), QStringLiteral("Home"));
     QCOMPARE(settings->stringForKey(QStringLiteral("Location2search")), QStringLiteral("Office"));
     QCOMPARE(settings->stringForKey(QStringLiteral("Location3search")), QStringLiteral("Cottage"));
-    QVERIFY(log().contains(QStringLiteral("Update120")));
+    QVERIFY(log().contains(L("Update120")));
     QVERIFY(log().contains(QStringLiteral("Updated Location 1 to 1.20 spec")));
     QVERIFY(log().contains(QStringLiteral("Updated Location 2 to 1.20 spec")));
     QVERIFY(!log().contains(QStringLiteral("Location 3 to 1.20")));

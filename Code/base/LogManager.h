@@ -2,8 +2,6 @@
 #include <QObject>
 #include <QString>
 
-class NivoController;
-
 // The program's running, time-stamped log; its first entries also drive the boot window. The
 // windows mirror it through the signals.
 class LogManager final : public QObject
@@ -20,7 +18,6 @@ public:
     explicit LogManager(QObject *parent = nullptr);
 
     void init();   // a new run: the boot window counts again from 0
-    void setMyController(NivoController *newController) { controller = newController; }
     void setEchoToStandardError(bool echo) { echoToStandardError = echo; }
 
     void do_log_entry(const QString &text);
@@ -39,7 +36,6 @@ Q_SIGNALS:
     void bootWindowClosed();
 
 private:
-    NivoController *controller = nullptr;   // not owned
     QString text;
     QString bootTextField;
     int boot_progress_count = 0;

@@ -1,28 +1,18 @@
 #include "TimeBaseManager.h"
 #include "LogManager.h"
 #include "NivoTime.h"
+#include "SharedServices.h"
 #include "SystemClock.h"
 #include "settings/SettingsStore.h"
 
-namespace {
-std::unique_ptr<TimeBaseManager> &sharedTimeBase()
-{
-    static std::unique_ptr<TimeBaseManager> timeBase;
-    return timeBase;
-}
-}   // namespace
-
 TimeBaseManager *TimeBaseManager::sharedInstance()
 {
-    auto &timeBase = sharedTimeBase();
-    if (!timeBase)
-        timeBase = std::make_unique<TimeBaseManager>();
-    return timeBase.get();
+    return SharedInstance<TimeBaseManager>::get();
 }
 
 void TimeBaseManager::resetSharedInstance()
 {
-    sharedTimeBase().reset();
+    SharedInstance<TimeBaseManager>::reset();
 }
 
 TimeBaseManager::TimeBaseManager(QObject *parent)
@@ -63,9 +53,8 @@ void TimeBaseManager::invalidate(QPointer<ClockTimer> &timer)
     timer.clear();
 }
 
-void TimeBaseManager::init(NivoController *newController)
+void TimeBaseManager::init()
 {
-    controller = newController;
     get_weather_timer =
         makeTimer(getUpdateSeconds(), true, &TimeBaseManager::timebase_tick_get_weather);
     update_dock_icon_timer =

@@ -1,4 +1,4 @@
-#include "core/NivoFormat.h"
+#include "base/NivoFormat.h"
 
 #include <QTest>
 

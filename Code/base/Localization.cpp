@@ -1,4 +1,5 @@
 #include "Localization.h"
+#include "SharedServices.h"
 
 #include <QFile>
 #include <QJsonDocument>
@@ -6,8 +7,7 @@
 
 Localization *Localization::sharedInstance()
 {
-    static Localization table;
-    return &table;
+    return SharedInstance<Localization>::get();
 }
 
 QString Localization::text(const QString &key)

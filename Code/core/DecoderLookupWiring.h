@@ -1,0 +1,12 @@
+#pragma once
+
+class TimeBaseManager;
+class ToolManagerDataLookup;
+
+// Connects the decoder lookup to the application: a finished run reaches the cycle through the
+// timebase's 0.1-second ready timer, a time-out becomes an administrative mail.
+class DecoderLookupWiring final
+{
+public:
+    static void connect(ToolManagerDataLookup *lookup, TimeBaseManager *timeBase);
+};
