@@ -1,5 +1,6 @@
 #include "TestProfile.h"
 #include "base/LogManager.h"
+#include "core/AppServices.h"
 #include "core/NivoController.h"
 #include "core/ui/BootWindow.h"
 #include "core/ui/LogWindow.h"
@@ -16,6 +17,8 @@ private Q_SLOTS:
     void startUpShowsBootAndLogWindows();
     void logWindowStaysClosedWhenTheUserClosedIt();
     void logWindowFollowsTrimming();
+    void freshProfileLogWindowIsReadable_data();
+    void freshProfileLogWindowIsReadable();
 };
 
 void tst_WidgetUiHost::startUpShowsBootAndLogWindows()
@@ -64,6 +67,36 @@ void tst_WidgetUiHost::logWindowFollowsTrimming()
     for (int i = 0; i < 130; ++i)
         LogManager::sharedInstance()->do_log_entry(chunk + QString::number(i % 10));
     QCOMPARE(ui.logWindow()->text(), LogManager::sharedInstance()->logText());
+}
+
+// Background setting (empty: the registered default) and the colours the log text shows in.
+void tst_WidgetUiHost::freshProfileLogWindowIsReadable_data()
+{
+    QTest::addColumn<QString>("background");
+    QTest::addColumn<QColor>("base");
+    QTest::addColumn<QColor>("text");
+    QTest::newRow("fresh profile") << QString() << QColor(Qt::white) << QColor(Qt::black);
+    QTest::newRow("dark background")
+        << QStringLiteral("0.1") << QColor::fromRgbF(0.1f, 0.1f, 0.1f) << QColor(Qt::white);
+}
+
+void tst_WidgetUiHost::freshProfileLogWindowIsReadable()
+{
+    QFETCH(QString, background);
+    QFETCH(QColor, base);
+    QFETCH(QColor, text);
+    TestProfile profile;
+    // The windows are made as main makes them: right after the shared services.
+    AppServices::create();
+    if (!background.isEmpty()) {
+        for (const char *channel : {"Red", "Green", "Blue"})
+            SettingsStore::sharedInstance()->setObject(
+                background, QStringLiteral("backgroundColour") + QLatin1String(channel));
+    }
+    WidgetUiHost ui;
+    const QPalette palette = ui.logWindow()->textPalette();
+    QCOMPARE(palette.color(QPalette::Base), base);
+    QCOMPARE(palette.color(QPalette::Text), text);
 }
 
 QTEST_MAIN(tst_WidgetUiHost)
