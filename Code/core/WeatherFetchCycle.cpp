@@ -189,12 +189,14 @@ void WeatherFetchCycle::process_weather()
                                        ? controller->get_Nivodatamanager(0)->get_units(6)
                                        : 0;
         logSummary(directionUnits == 0 ? "data1" : "data3");
+        Q_EMIT readingStored(current_location, ReadingKind::Full);
         return;
     }
     if (!got_temperature && !got_dewpoint && !got_pressure) {
         dm->insert_synth_data(true);
         logEntry(L("Error: Didn't get pressure, dewpoint, temperature, windspeed or direction."));
         logEntry(L("Couldn't fetch data from server. Data not valid."));
+        Q_EMIT readingStored(current_location, ReadingKind::Synthesized);
         return;
     }
     if (!got_temperature) {
@@ -214,6 +216,7 @@ void WeatherFetchCycle::process_weather()
     fixUpData();
     storeReading(conditions);
     logSummary("data2");
+    Q_EMIT readingStored(current_location, ReadingKind::Partial);
 }
 
 void WeatherFetchCycle::storeReading(const QString &conditions)

@@ -14,6 +14,16 @@ class WeatherFetchCycle final : public QObject
     Q_OBJECT
     Q_DISABLE_COPY_MOVE(WeatherFetchCycle)
 public:
+    // What a stored reading was: temperature, dew point and pressure received; some of them
+    // (the rest the last known); none (a synthesized sample, which raises no alert).
+    enum class ReadingKind
+    {
+        Full,
+        Partial,
+        Synthesized
+    };
+    Q_ENUM(ReadingKind)
+
     explicit WeatherFetchCycle(NivoController *controller, QObject *parent = nullptr);
 
     // Starts a cycle unless one runs; false when the request was dropped.
@@ -42,6 +52,9 @@ public:
 Q_SIGNALS:
     void stepStarted(int step);
     void cycleFinished(int checkCount);
+    // A reading is in the location's month and cache (index 0). What follows a reading (records,
+    // alerts, speech, statistics, redraws) connects here, in that order.
+    void readingStored(int locationIndex, WeatherFetchCycle::ReadingKind kind);
 
 private:
     QString decoderKey(int decoder) const;

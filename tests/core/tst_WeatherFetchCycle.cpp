@@ -38,6 +38,7 @@ private Q_SLOTS:
     void emptySecondDecoderGoesStraightToTheThird();
     void missingDecoderDoesNotBlockLaterCycles();
     void requestDuringACycleIsDropped();
+    void everyStoredReadingIsAnnounced();
 
 private:
     void start();
@@ -261,6 +262,30 @@ void tst_WeatherFetchCycle::requestDuringACycleIsDropped()
     QTest::qWait(300);
     QCOMPARE(cycles.size(), 1);   // the first-fetch timer's request was dropped too
     QCOMPARE(folder->runs().size(), 3);
+}
+
+void tst_WeatherFetchCycle::everyStoredReadingIsAnnounced()
+{
+    folder->addDecoder(QStringLiteral("nodew.py"), QStringLiteral("NoDew"),
+                       QStringLiteral("OBS.temperature: 20\nOBS.pressure: 1015"));
+    folder->addDecoder(QStringLiteral("rain.py"), QStringLiteral("Rain"), precipitationOnly);
+    setLocation(2, {QStringLiteral("NoDew"), QString(), QString()});
+    setLocation(3, {QStringLiteral("Rain"), QString(), QString()});
+    start();
+    using Kind = WeatherFetchCycle::ReadingKind;
+    QList<std::pair<int, Kind>> announced;
+    QList<int> validationSeen;
+    connect(controller->fetchCycle(), &WeatherFetchCycle::readingStored, this,
+            [&](int location, Kind kind) {
+                announced.append({location, kind});
+                validationSeen.append(manager(location)->isEntryValid(0));
+            });
+    QSignalSpy cycles(controller->fetchCycle(), &WeatherFetchCycle::cycleFinished);
+    QVERIFY(waitForCycles(1, cycles));
+    QCOMPARE(announced, (QList<std::pair<int, Kind>>{
+                            {0, Kind::Full}, {1, Kind::Partial}, {2, Kind::Synthesized}}));
+    // Announced once the reading is in the store.
+    QCOMPARE(validationSeen, (QList<int>{4, 4, 1}));
 }
 
 QTEST_GUILESS_MAIN(tst_WeatherFetchCycle)
