@@ -211,28 +211,28 @@ int NivoController::get_current_site() const
     return cycle->get_current_site();
 }
 
-int NivoController::unitsOf(int selector) const
+int NivoController::unitsOf(DataSelector selector) const
 {
     NivoDataManager *first = get_Nivodatamanager(0);
     return first ? first->get_units(selector) : 0;
 }
 
-QString NivoController::getUnitsString(int selector) const
+QString NivoController::getUnitsString(DataSelector selector) const
 {
     return UnitLabels::getUnitsString(selector, unitsOf(selector));
 }
 
-QString NivoController::getUnitsDeltaString(int selector) const
+QString NivoController::getUnitsDeltaString(DataSelector selector) const
 {
     return UnitLabels::getUnitsDeltaString(selector, unitsOf(selector));
 }
 
-QString NivoController::getUnitsStringSpeech(int selector) const
+QString NivoController::getUnitsStringSpeech(DataSelector selector) const
 {
     return UnitLabels::getUnitsStringSpeech(selector, unitsOf(selector));
 }
 
-QString NivoController::getUnitsStringAbs(int selector) const
+QString NivoController::getUnitsStringAbs(DataSelector selector) const
 {
     return UnitLabels::getUnitsStringAbs(selector, unitsOf(selector));
 }

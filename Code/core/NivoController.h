@@ -1,4 +1,5 @@
 #pragma once
+#include "datastore/DataSelector.h"
 #include "datastore/DataStoreHost.h"
 
 #include <QObject>
@@ -65,10 +66,10 @@ public:
     const QString &statusBarText() const { return statusText; }
 
     // Labels after a value in the user's units (the units of location 1).
-    QString getUnitsString(int selector) const;
-    QString getUnitsDeltaString(int selector) const;
-    QString getUnitsStringSpeech(int selector) const;
-    QString getUnitsStringAbs(int selector) const;
+    QString getUnitsString(DataSelector selector) const;
+    QString getUnitsDeltaString(DataSelector selector) const;
+    QString getUnitsStringSpeech(DataSelector selector) const;
+    QString getUnitsStringAbs(DataSelector selector) const;
 
     // Starts a weather cycle unless one runs.
     void update_weather();
@@ -93,7 +94,7 @@ Q_SIGNALS:
     void terminating();
 
 private:
-    int unitsOf(int selector) const;   // the units type of location 1
+    int unitsOf(DataSelector selector) const;   // the units type of location 1
     void launchWatchdog();
     void handlePortMessage(const PortMessage &message);
     void checkReadManual();

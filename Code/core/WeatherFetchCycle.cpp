@@ -185,9 +185,10 @@ void WeatherFetchCycle::process_weather()
     if (got_temperature && got_dewpoint && got_pressure) {
         fixUpData();
         storeReading(conditions);
-        const int directionUnits = controller->get_Nivodatamanager(0)
-                                       ? controller->get_Nivodatamanager(0)->get_units(6)
-                                       : 0;
+        const int directionUnits =
+            controller->get_Nivodatamanager(0)
+                ? controller->get_Nivodatamanager(0)->get_units(SelectorWinddirection)
+                : 0;
         logSummary(directionUnits == 0 ? "data1" : "data3");
         Q_EMIT readingStored(current_location, ReadingKind::Full);
         return;
@@ -274,20 +275,22 @@ void WeatherFetchCycle::logSummary(const char *formatKey)
     NivoDataManager *dm = Nivocurrent_DataManager;
     const QString conditions = controller->get_current_str(current_location);
     const QString key = QString::fromLatin1(formatKey);
-    QVariantList arguments{
-        wholeNumber(dm->get_current_temperature_converted()), controller->getUnitsString(1),
-        wholeNumber(dm->get_current_dewpoint_converted()), controller->getUnitsString(2)};
+    QVariantList arguments{wholeNumber(dm->get_current_temperature_converted()),
+                           controller->getUnitsString(SelectorTemperature),
+                           wholeNumber(dm->get_current_dewpoint_converted()),
+                           controller->getUnitsString(SelectorDewpoint)};
     if (key != QLatin1String("data2")) {
         arguments << wholeNumber(dm->get_current_windchill_converted())
-                  << controller->getUnitsString(3);
+                  << controller->getUnitsString(SelectorWindchill);
     }
-    arguments << wholeNumber(dm->get_current_pressure_converted()) << controller->getUnitsString(4)
+    arguments << wholeNumber(dm->get_current_pressure_converted())
+              << controller->getUnitsString(SelectorPressure)
               << wholeNumber(dm->get_current_windspeed_converted())
-              << controller->getUnitsString(5);
+              << controller->getUnitsString(SelectorWindspeed);
     if (key == QLatin1String("data3")) {
         NivoDataManager *first = controller->get_Nivodatamanager(0);
-        arguments << first->getDirectionAsCompassMoreEnglish(current_winddirection,
-                                                             first->get_units(6));
+        arguments << first->getDirectionAsCompassMoreEnglish(
+            current_winddirection, first->get_units(SelectorWinddirection));
     } else {
         arguments << double(current_winddirection);
     }

@@ -5,7 +5,7 @@
 
 #include <algorithm>
 
-LocationRanges::Range LocationRanges::combinedRange(const Managers &managers, int selector,
+LocationRanges::Range LocationRanges::combinedRange(const Managers &managers, DataSelector selector,
                                                     bool forWeb)
 {
     SettingsStore *settings = SettingsStore::sharedInstance();
@@ -31,7 +31,7 @@ LocationRanges::Range LocationRanges::combinedRange(const Managers &managers, in
     return range;
 }
 
-float LocationRanges::get_max_item_converted_aggregate(const Managers &managers, int selector,
+float LocationRanges::get_max_item_converted_aggregate(const Managers &managers, DataSelector selector,
                                                        bool forWeb, const SensibleRange &sensible)
 {
     Range range = combinedRange(managers, selector, forWeb);
@@ -40,7 +40,7 @@ float LocationRanges::get_max_item_converted_aggregate(const Managers &managers,
     return range.maximum;
 }
 
-float LocationRanges::get_min_item_converted_aggregate(const Managers &managers, int selector,
+float LocationRanges::get_min_item_converted_aggregate(const Managers &managers, DataSelector selector,
                                                        bool forWeb, const SensibleRange &sensible)
 {
     Range range = combinedRange(managers, selector, forWeb);

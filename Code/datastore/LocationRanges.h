@@ -1,4 +1,5 @@
 #pragma once
+#include "DataSelector.h"
 #include <QtGlobal>
 #include <array>
 #include <functional>
@@ -24,10 +25,10 @@ public:
     };
 
     // The raw range before rounding; a location without a data manager takes no part.
-    static Range combinedRange(const Managers &managers, int selector, bool forWeb);
-    static float get_max_item_converted_aggregate(const Managers &managers, int selector,
+    static Range combinedRange(const Managers &managers, DataSelector selector, bool forWeb);
+    static float get_max_item_converted_aggregate(const Managers &managers, DataSelector selector,
                                                   bool forWeb, const SensibleRange &sensible);
-    static float get_min_item_converted_aggregate(const Managers &managers, int selector,
+    static float get_min_item_converted_aggregate(const Managers &managers, DataSelector selector,
                                                   bool forWeb, const SensibleRange &sensible);
     // The furthest the graphs can scroll back: the largest oldest index of the locations in
     // use, 0 when none is.

@@ -627,7 +627,7 @@ float NivoDataManager::getRHAtIndexConverted(int index)
     return (rh >= 0 && rh <= 100) ? rh : 50.0f;
 }
 
-float NivoDataManager::get_data_converted_at_index(int selector, int index)
+float NivoDataManager::get_data_converted_at_index(DataSelector selector, int index)
 {
     switch (selector) {
     case SelectorTemperature:
@@ -959,17 +959,17 @@ PeriodAverages NivoDataManager::getAverageOverPeriodInHours(int hours, int start
     return PeriodAggregates::averages(*this, hours, startIndex, use_invalid);
 }
 
-float NivoDataManager::get_min_item_converted(int selector) const
+float NivoDataManager::get_min_item_converted(DataSelector selector) const
 {
     return PeriodAggregates::item(min_max_current, selector, false);
 }
 
-float NivoDataManager::get_max_item_converted(int selector) const
+float NivoDataManager::get_max_item_converted(DataSelector selector) const
 {
     return PeriodAggregates::item(min_max_current, selector, true);
 }
 
-float NivoDataManager::getCurrentValueConverted(int selector) const
+float NivoDataManager::getCurrentValueConverted(DataSelector selector) const
 {
     switch (selector) {
     case SelectorTemperature:
@@ -994,7 +994,7 @@ float NivoDataManager::getCurrentValueConverted(int selector) const
     }
 }
 
-float NivoDataManager::getHourDelta(int selector)
+float NivoDataManager::getHourDelta(DataSelector selector)
 {
     if (!isDataValid1HourAgo())
         return 10000000.0f;
@@ -1021,7 +1021,7 @@ float NivoDataManager::getHourDelta(int selector)
     }
 }
 
-QString NivoDataManager::fill_delta_str(float change, int, bool scrolled)
+QString NivoDataManager::fill_delta_str(float change, DataSelector, bool scrolled)
 {
     if (scrolled)
         return QStringLiteral(" ");
@@ -1047,7 +1047,7 @@ QString NivoDataManager::getDataAsString(int index) const
 
 // ---- Test and debug data --------------------------------------------------------------------
 
-float NivoDataManager::getTestData(int)
+float NivoDataManager::getTestData(DataSelector)
 {
     return 0.0f;
 }

@@ -49,8 +49,11 @@ public:
     void setupSampleZero();
 
     // Units.
-    float convert(float value, int selector) const { return units.convert(value, selector); }
-    int get_units(int selector) const { return units.get_units(selector); }
+    float convert(float value, DataSelector selector) const
+    {
+        return units.convert(value, selector);
+    }
+    int get_units(DataSelector selector) const { return units.get_units(selector); }
     void set_units();
     void tellDataManagerUnitsHaveChanged() { units.tellDataManagerUnitsHaveChanged(); }
     const NivoUnits &getUnits() const { return units; }
@@ -113,7 +116,7 @@ public:
     float getPrecipitationAtIndexConverted(int index);
     float getWinddirectionAtIndex(int index);
     float getRHAtIndexConverted(int index);
-    float get_data_converted_at_index(int selector, int index);
+    float get_data_converted_at_index(DataSelector selector, int index);
     int isEntryValid(int index);
     QString get_conditions_at_index(int index);
     QString getDateAtIndexAsString(int index);
@@ -176,12 +179,12 @@ public:
     MinMaxStruct initMinMaxOverPeriodInHours(int hours, int startIndex, bool use_invalid);
     float getTotalPrecipitationOverPeriod(int hours, int startIndex, bool use_invalid);
     PeriodAverages getAverageOverPeriodInHours(int hours, int startIndex, bool use_invalid);
-    float get_min_item_converted(int selector) const;
-    float get_max_item_converted(int selector) const;
+    float get_min_item_converted(DataSelector selector) const;
+    float get_max_item_converted(DataSelector selector) const;
     const MinMaxStruct &minMaxCurrent() const { return min_max_current; }
-    float getHourDelta(int selector);
-    float getCurrentValueConverted(int selector) const;
-    static QString fill_delta_str(float change, int selector, bool scrolled);
+    float getHourDelta(DataSelector selector);
+    float getCurrentValueConverted(DataSelector selector) const;
+    static QString fill_delta_str(float change, DataSelector selector, bool scrolled);
     void generateWebKeyData();
     QString getDataAsString(int index) const;
     void flushMinMaxCache() {}
@@ -189,7 +192,7 @@ public:
     // Test and debug data.
     void generateDebugArchive();
     void setLocationForTest();
-    static float getTestData(int selector);
+    static float getTestData(DataSelector selector);
 
 private:
     bool holdsMonth(int year, int month) const;

@@ -31,7 +31,7 @@ void NivoUnits::set_units()
     tellDataManagerUnitsHaveChanged();
 }
 
-int NivoUnits::get_units(int selector) const
+int NivoUnits::get_units(DataSelector selector) const
 {
     switch (selector) {
     case SelectorTemperature:
@@ -66,7 +66,7 @@ float convertTemperature(float value, int units)
 
 }   // namespace
 
-float NivoUnits::convert(float value, int selector) const
+float NivoUnits::convert(float value, DataSelector selector) const
 {
     switch (selector) {
     case SelectorTemperature:

@@ -1,4 +1,5 @@
 #pragma once
+#include "DataSelector.h"
 #include <QString>
 
 // The units a person chose for each quantity, and the conversion of stored metric values into
@@ -14,9 +15,9 @@ public:
     void tellDataManagerUnitsHaveChanged() {}
 
     // Units type of a quantity; -1 (and a log entry) for an unknown selector.
-    int get_units(int selector) const;
+    int get_units(DataSelector selector) const;
     // A metric value in the chosen units; 0.0 for selectors without a conversion.
-    float convert(float value, int selector) const;
+    float convert(float value, DataSelector selector) const;
 
     // Compass name of a direction: form 1 gives the 32-point name, any other the 4-point name.
     static QString getDirectionAsCompass(float degrees, int form);

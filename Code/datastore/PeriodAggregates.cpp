@@ -138,7 +138,7 @@ PeriodAverages PeriodAggregates::averages(NivoDataManager &manager, int hours, i
 
 void PeriodAggregates::convertMinMaxStruct(const NivoUnits &units, MinMaxStruct *r)
 {
-    const auto both = [&units](float *minimum, float *maximum, int selector) {
+    const auto both = [&units](float *minimum, float *maximum, DataSelector selector) {
         *minimum = units.convert(*minimum, selector);
         *maximum = units.convert(*maximum, selector);
     };
@@ -151,7 +151,7 @@ void PeriodAggregates::convertMinMaxStruct(const NivoUnits &units, MinMaxStruct 
     both(&r->min_cum_precipitation, &r->max_cum_precipitation, SelectorPrecipitation);
 }
 
-float PeriodAggregates::item(const MinMaxStruct &r, int selector, bool maximum)
+float PeriodAggregates::item(const MinMaxStruct &r, DataSelector selector, bool maximum)
 {
     switch (selector) {
     case SelectorTemperature:

@@ -1,4 +1,5 @@
 #pragma once
+#include "DataSelector.h"
 #include "MinMaxStruct.h"
 #include "PeriodAverages.h"
 
@@ -24,5 +25,5 @@ public:
                                    bool use_invalid);
     static void convertMinMaxStruct(const NivoUnits &units, MinMaxStruct *record);
     // The field of a selector; wind direction gives 360 as minimum and 0 as maximum.
-    static float item(const MinMaxStruct &record, int selector, bool maximum);
+    static float item(const MinMaxStruct &record, DataSelector selector, bool maximum);
 };

@@ -17,7 +17,7 @@ bool isInchesOfMercury(int units)
 
 }   // namespace
 
-QString UnitLabels::getUnitsString(int selector, int units)
+QString UnitLabels::getUnitsString(DataSelector selector, int units)
 {
     switch (selector) {
     case SelectorWinddirection:
@@ -64,7 +64,7 @@ QString UnitLabels::getUnitsString(int selector, int units)
 }
 
 // The change labels name the unit the converted hourly change is in.
-QString UnitLabels::getUnitsDeltaString(int selector, int units)
+QString UnitLabels::getUnitsDeltaString(DataSelector selector, int units)
 {
     switch (selector) {
     case SelectorTemperature:
@@ -102,7 +102,7 @@ QString UnitLabels::getUnitsDeltaString(int selector, int units)
     return badSelector("getUnitsDeltaString");
 }
 
-QString UnitLabels::getUnitsStringSpeech(int selector, int units)
+QString UnitLabels::getUnitsStringSpeech(DataSelector selector, int units)
 {
     switch (selector) {
     case SelectorTemperature:
@@ -140,7 +140,7 @@ QString UnitLabels::getUnitsStringSpeech(int selector, int units)
     return badSelector("getUnitsStringSpeech");
 }
 
-QString UnitLabels::getUnitsStringAbs(int selector, int units)
+QString UnitLabels::getUnitsStringAbs(DataSelector selector, int units)
 {
     if (selector == SelectorPrecipitation || selector == SelectorCumulativePrecipitation)
         return units == 0 ? QStringLiteral("mm") : QStringLiteral("inches");

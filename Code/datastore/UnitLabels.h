@@ -1,4 +1,5 @@
 #pragma once
+#include "DataSelector.h"
 #include <QString>
 
 // The labels shown, and the words spoken, after a value in the chosen units. Each function takes
@@ -8,9 +9,9 @@ class UnitLabels final
 public:
     UnitLabels() = delete;
 
-    static QString getUnitsString(int selector, int units);
-    static QString getUnitsDeltaString(int selector, int units);
+    static QString getUnitsString(DataSelector selector, int units);
+    static QString getUnitsDeltaString(DataSelector selector, int units);
     // A localization key, looked up by the caller or by the speech.
-    static QString getUnitsStringSpeech(int selector, int units);
-    static QString getUnitsStringAbs(int selector, int units);
+    static QString getUnitsStringSpeech(DataSelector selector, int units);
+    static QString getUnitsStringAbs(DataSelector selector, int units);
 };

@@ -1,4 +1,6 @@
 #pragma once
+#include "DataSelector.h"
+
 #include <QString>
 #include <cstring>
 
@@ -9,21 +11,6 @@ enum SampleValidation : int
     SampleSynthesized = 1,   // last known values, defaults, or interpolated across a gap
     SampleReal = 4,          // a reading received from a decoder
     SampleVoid = 8,          // the index lies outside the stored history
-};
-
-// The integer that names a quantity everywhere in the program.
-enum DataSelector : int
-{
-    SelectorNone = 0,
-    SelectorTemperature = 1,
-    SelectorDewpoint = 2,
-    SelectorWindchill = 3,
-    SelectorPressure = 4,
-    SelectorWindspeed = 5,
-    SelectorWinddirection = 6,
-    SelectorPrecipitation = 7,
-    SelectorCumulativePrecipitation = 8,
-    SelectorRH = 9,
 };
 
 // One observation of one location for one 15-minute slot, in metric units.

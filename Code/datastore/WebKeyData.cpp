@@ -7,16 +7,16 @@
 
 QStringList WebKeyData::keyStrings(NivoDataManager &manager, const QString &conditions)
 {
-    const auto label = [&manager](int selector) {
+    const auto label = [&manager](DataSelector selector) {
         return UnitLabels::getUnitsString(selector, manager.get_units(selector));
     };
-    const auto change = [&manager](int selector) {
+    const auto change = [&manager](DataSelector selector) {
         return NivoDataManager::fill_delta_str(manager.getHourDelta(selector), selector, false);
     };
-    const auto value = [&manager](int selector) {
+    const auto value = [&manager](DataSelector selector) {
         return double(manager.get_data_converted_at_index(selector, 0));
     };
-    const auto line = [&](const char *format, int selector, const QString &unitsLabel) {
+    const auto line = [&](const char *format, DataSelector selector, const QString &unitsLabel) {
         return NivoFormat::format(QString::fromLatin1(format),
                                   {value(selector), unitsLabel, change(selector)});
     };

@@ -403,10 +403,13 @@ void tst_NivoDataManager::oneHourAgo()
     profile.setNow(DataStoreTestProfile::local(2007, 3, 2, 1, 15, 10));
     QVERIFY(!manager.isDataValid1HourAgo());
     QCOMPARE(manager.getHourDelta(SelectorTemperature), 10000000.0f);
-    QCOMPARE(NivoDataManager::fill_delta_str(manager.getHourDelta(SelectorTemperature), 1, false),
+    QCOMPARE(NivoDataManager::fill_delta_str(manager.getHourDelta(SelectorTemperature),
+                                             SelectorTemperature, false),
              QStringLiteral("(Cal)"));
-    QCOMPARE(NivoDataManager::fill_delta_str(0.44f, 1, false), QStringLiteral("(0.4)"));
-    QCOMPARE(NivoDataManager::fill_delta_str(0.44f, 1, true), QStringLiteral(" "));
+    QCOMPARE(NivoDataManager::fill_delta_str(0.44f, SelectorTemperature, false),
+             QStringLiteral("(0.4)"));
+    QCOMPARE(NivoDataManager::fill_delta_str(0.44f, SelectorTemperature, true),
+             QStringLiteral(" "));
 }
 
 void tst_NivoDataManager::images()

@@ -183,9 +183,9 @@ void tst_PeriodAggregates::itemsBySelector()
     manager.set_units();
     manager.initMinMaxOverPeriodInHours(1, 0, false);
     QCOMPARE(manager.get_max_item_converted(SelectorTemperature), 69.0f);
-    QCOMPARE(manager.get_min_item_converted(42), 0.0f);
+    QCOMPARE(manager.get_min_item_converted(DataSelector(42)), 0.0f);
     QCOMPARE(manager.getCurrentValueConverted(SelectorTemperature), 68.0f);
-    QCOMPARE(manager.getCurrentValueConverted(42), 0.0f);
+    QCOMPARE(manager.getCurrentValueConverted(DataSelector(42)), 0.0f);
 }
 
 void tst_PeriodAggregates::keyStrings()

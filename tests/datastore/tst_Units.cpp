@@ -89,7 +89,7 @@ void tst_Units::convert()
     NivoUnits model;
     model.t_units_type = model.d_units_type = model.p_units_type = model.w_units_type = units;
     model.winddirection_units_type = model.precipitation_units_type = units;
-    QCOMPARE(model.convert(metric, selector), expected);
+    QCOMPARE(model.convert(metric, DataSelector(selector)), expected);
 }
 
 void tst_Units::get_units()
@@ -103,9 +103,9 @@ void tst_Units::get_units()
     model.precipitation_units_type = 1;
     const QList<int> expected = {1, 0, 1, 4, 2, 1, 1, 1, 0};
     for (int selector = 1; selector <= 9; ++selector)
-        QCOMPARE(model.get_units(selector), expected.at(selector - 1));
-    QCOMPARE(model.get_units(0), -1);
-    QCOMPARE(model.get_units(12), -1);
+        QCOMPARE(model.get_units(DataSelector(selector)), expected.at(selector - 1));
+    QCOMPARE(model.get_units(DataSelector(0)), -1);
+    QCOMPARE(model.get_units(DataSelector(12)), -1);
 }
 
 // Settings value -> resulting type; "keep" columns start at 2 so unchanged is visible.
@@ -148,7 +148,7 @@ void tst_Units::set_units()
     model.rh_units_type = 5;
     SettingsStore::sharedInstance()->setObject(value, key);
     model.set_units();
-    QCOMPARE(model.get_units(selector), expected);
+    QCOMPARE(model.get_units(DataSelector(selector)), expected);
     QCOMPARE(model.rh_units_type, 0);
 }
 
@@ -222,15 +222,15 @@ void tst_Units::labels()
     QFETCH(QString, label);
     QFETCH(QString, delta);
     QFETCH(QString, speech);
-    QCOMPARE(UnitLabels::getUnitsString(selector, units), label);
-    QCOMPARE(UnitLabels::getUnitsDeltaString(selector, units), delta);
-    QCOMPARE(UnitLabels::getUnitsStringSpeech(selector, units), speech);
+    QCOMPARE(UnitLabels::getUnitsString(DataSelector(selector), units), label);
+    QCOMPARE(UnitLabels::getUnitsDeltaString(DataSelector(selector), units), delta);
+    QCOMPARE(UnitLabels::getUnitsStringSpeech(DataSelector(selector), units), speech);
 
     const QString abs =
         selector == 7 || selector == 8
             ? (units == 0 ? QStringLiteral("mm") : QStringLiteral("inches"))
             : QStringLiteral("Bad Selector to NivoController:getUnitsStringAbs:selector");
-    QCOMPARE(UnitLabels::getUnitsStringAbs(selector, units), abs);
+    QCOMPARE(UnitLabels::getUnitsStringAbs(DataSelector(selector), units), abs);
 }
 
 void tst_Units::compass_data()

@@ -1,0 +1,23 @@
+#pragma once
+#include <QString>
+#include <QStringList>
+
+// Alert panels: a question or a message that waits for the person's answer.
+class AlertPanelHost
+{
+public:
+    enum class AlertStyle
+    {
+        Informational,
+        Warning,
+        Critical
+    };
+
+    virtual ~AlertPanelHost() = default;
+
+    // True when nobody sees the windows (a service).
+    virtual bool isHeadless() const = 0;
+    // Runs an alert panel; the index of the button chosen (0 when nobody can answer).
+    virtual int runAlert(AlertStyle style, const QString &title, const QString &text,
+                         const QStringList &buttons) = 0;
+};

@@ -1,0 +1,12 @@
+#pragma once
+#include <QString>
+
+// What the graphs' windows show of the program's state: the status bar and the dock icon.
+class PresentationHost
+{
+public:
+    virtual ~PresentationHost() = default;
+
+    virtual void setStatusBarText(const QString &text) = 0;
+    virtual void resetDockIcon() = 0;
+};
