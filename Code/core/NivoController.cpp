@@ -14,6 +14,7 @@
 #include "datastore/UnitLabels.h"
 #include "notify/MailManager.h"
 #include "platform/PowerMonitor.h"
+#include "settings/LocationKeys.h"
 #include "settings/SettingsStore.h"
 #include "sources/NivoToolManager.h"
 #include "sources/ToolManagerDataLookup.h"
@@ -241,14 +242,14 @@ QString NivoController::getLocationString(int locationIndex) const
 {
     if (locationIndex < 0 || locationIndex > 2)
         return {};
-    return settings()->stringForKey(QStringLiteral("Location%1").arg(locationIndex + 1));
+    return settings()->stringForKey(locationKeyOfIndex(locationIndex));
 }
 
 bool NivoController::isLocationInUse(int locationIndex) const
 {
     if (locationIndex < 0 || locationIndex > 2)
         return false;
-    return settings()->boolForKey(QStringLiteral("Location%1InUse").arg(locationIndex + 1));
+    return settings()->boolForKey(locationKeyOfIndex(locationIndex, "InUse"));
 }
 
 QString NivoController::get_current_str(int locationIndex) const

@@ -8,6 +8,7 @@
 #include "base/TimeBaseManager.h"
 #include "datastore/NivoDataManager.h"
 #include "datastore/WeatherAlgorithms.h"
+#include "settings/LocationKeys.h"
 #include "settings/SettingsStore.h"
 #include "sources/NivoToolManager.h"
 #include "sources/ToolManagerDataLookup.h"
@@ -23,22 +24,22 @@ WeatherFetchCycle::WeatherFetchCycle(NivoController *owner, QObject *parent)
     : QObject(parent), controller(owner)
 {}
 
-QString WeatherFetchCycle::settingForLocation(const QString &suffix) const
+QString WeatherFetchCycle::settingForLocation(const char *suffix) const
 {
     return SettingsStore::sharedInstance()->stringForKey(
-        QStringLiteral("Location%1%2").arg(current_location + 1).arg(suffix));
+        locationKeyOfIndex(current_location, suffix));
 }
 
 QString WeatherFetchCycle::decoderKey(int decoder) const
 {
     static const char *const suffixes[] = {"decoderName", "decoderName2", "decoderName3"};
-    return settingForLocation(QString::fromLatin1(suffixes[std::clamp(decoder, 0, 2)]));
+    return settingForLocation(suffixes[std::clamp(decoder, 0, 2)]);
 }
 
 QString WeatherFetchCycle::addressKey(int decoder) const
 {
     static const char *const suffixes[] = {"_URL", "_URL2", "_URL3"};
-    return settingForLocation(QString::fromLatin1(suffixes[std::clamp(decoder, 0, 2)]));
+    return settingForLocation(suffixes[std::clamp(decoder, 0, 2)]);
 }
 
 bool WeatherFetchCycle::update_weather()

@@ -59,7 +59,7 @@ Q_SIGNALS:
 private:
     QString decoderKey(int decoder) const;
     QString addressKey(int decoder) const;
-    QString settingForLocation(const QString &key) const;
+    QString settingForLocation(const char *suffix) const;
     void logSummary(const char *formatKey);
     int previousSlotIndex() const;
     // The checked reading as the slot's real sample, saved at once.

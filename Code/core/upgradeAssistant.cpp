@@ -4,6 +4,7 @@
 #include "base/Localization.h"
 #include "base/LogManager.h"
 #include "base/NivoPaths.h"
+#include "settings/LocationKeys.h"
 #include "settings/SettingsStore.h"
 
 #include <QDir>
@@ -31,8 +32,8 @@ QString upgradeAssistant::getOldDataPath(int locationIndex) const
 {
     if (locationIndex < 0 || locationIndex > 2)
         return {};
-    const QString name = SettingsStore::sharedInstance()->stringForKey(
-        QStringLiteral("Location%1").arg(locationIndex + 1));
+    const QString name =
+        SettingsStore::sharedInstance()->stringForKey(locationKeyOfIndex(locationIndex));
     if (name.isEmpty() || name == QLatin1String(".") || name == QLatin1String("..") ||
         name.contains(QLatin1Char('/')) || name.contains(QChar(0)))
         return {};
@@ -73,7 +74,7 @@ void upgradeAssistant::doVersion120()
     if (found > 0) {
         SettingsStore *settings = SettingsStore::sharedInstance();
         for (int location = 1; location <= 3; ++location) {
-            const QString key = QStringLiteral("Location%1").arg(location);
+            const QString key = locationKey(location);
             settings->setObject(settings->stringForKey(key), key + QStringLiteral("search"));
         }
         settings->synchronize();

@@ -1,6 +1,7 @@
 #include "LocationRanges.h"
 
 #include "NivoDataManager.h"
+#include "settings/LocationKeys.h"
 #include "settings/SettingsStore.h"
 
 #include <algorithm>
@@ -31,8 +32,9 @@ LocationRanges::Range LocationRanges::combinedRange(const Managers &managers, Da
     return range;
 }
 
-float LocationRanges::get_max_item_converted_aggregate(const Managers &managers, DataSelector selector,
-                                                       bool forWeb, const SensibleRange &sensible)
+float LocationRanges::get_max_item_converted_aggregate(const Managers &managers,
+                                                       DataSelector selector, bool forWeb,
+                                                       const SensibleRange &sensible)
 {
     Range range = combinedRange(managers, selector, forWeb);
     if (sensible)
@@ -40,8 +42,9 @@ float LocationRanges::get_max_item_converted_aggregate(const Managers &managers,
     return range.maximum;
 }
 
-float LocationRanges::get_min_item_converted_aggregate(const Managers &managers, DataSelector selector,
-                                                       bool forWeb, const SensibleRange &sensible)
+float LocationRanges::get_min_item_converted_aggregate(const Managers &managers,
+                                                       DataSelector selector, bool forWeb,
+                                                       const SensibleRange &sensible)
 {
     Range range = combinedRange(managers, selector, forWeb);
     if (sensible)
@@ -55,7 +58,7 @@ quint32 LocationRanges::getOldestindex(const Managers &managers)
     quint32 oldest = 0;
     for (int location = 0; location < 3; ++location) {
         const NivoDataManager *manager = managers[size_t(location)];
-        if (manager && settings->boolForKey(QStringLiteral("Location%1InUse").arg(location + 1)))
+        if (manager && settings->boolForKey(locationKeyOfIndex(location, "InUse")))
             oldest = std::max(oldest, manager->getOldestIndex());
     }
     return oldest;

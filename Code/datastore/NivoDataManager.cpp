@@ -14,6 +14,7 @@
 #include "base/NivoFormat.h"
 #include "base/NivoTime.h"
 #include "base/TimeBaseManager.h"
+#include "settings/LocationKeys.h"
 #include "settings/SettingsStore.h"
 
 #include <QDir>
@@ -65,8 +66,7 @@ bool NivoDataManager::isLocationInUse() const
         return false;
     if (host)
         return host->isLocationInUse(which_location);
-    return SettingsStore::sharedInstance()->boolForKey(
-        QStringLiteral("Location%1InUse").arg(which_location + 1));
+    return SettingsStore::sharedInstance()->boolForKey(locationKeyOfIndex(which_location, "InUse"));
 }
 
 // ---- Location lifecycle -------------------------------------------------------------------
