@@ -203,5 +203,8 @@ void ToolManagerDataLookup::readWeather(const QString &output)
     QString conditions;
     my_weather.conditions_received =
         DecoderFrame::decode_string(output, QStringLiteral("OBS.currentconditions:"), &conditions);
-    my_weather.conditions = my_weather.conditions_received ? conditions : L("N/A");
+    my_weather.conditions =
+        my_weather.conditions_received
+            ? DecoderFrame::cutToUtf8Bytes(conditions, DecoderReading::conditionsBytes)
+            : L("N/A");
 }

@@ -92,6 +92,26 @@ void tst_ToolManagerDataLookup::frames_data()
     QTest::newRow("nothing at all") << QByteArray() << "-"
                                     << "-"
                                     << "-";
+    // The conditions text is cut to what a sample holds, never inside a character.
+    const QByteArray x127(127, 'x');
+    QTest::newRow("127 bytes of conditions")
+        << QByteArray("\nOBS.currentconditions: \"" + x127 + "\"\n") << "-"
+        << "-" << QString::fromLatin1(x127);
+    QTest::newRow("128 bytes of conditions")
+        << QByteArray("\nOBS.currentconditions: \"" + x127 + "y\"\n") << "-"
+        << "-" << QString::fromLatin1(x127);
+    QTest::newRow("two-byte character across the cut")
+        << QByteArray("\nOBS.currentconditions: \"" + x127.first(126) + "\xc2\xb0" + "C\"\n") << "-"
+        << "-" << QString::fromLatin1(x127.first(126));
+    QTest::newRow("four-byte character across the cut")
+        << QByteArray("\nOBS.currentconditions: \"" + x127.first(125) + "\xf0\x9f\x8c\xa7\"\n")
+        << "-"
+        << "-" << QString::fromLatin1(x127.first(125));
+    QTest::newRow("900 KB of conditions, then the pressure")
+        << QByteArray("\nOBS.temperature: 6\nOBS.currentconditions: \"" +
+                      QByteArray(900 * 1024, 'z') + "\"\nOBS.pressure: 1004\n")
+        << "6"
+        << "1004" << QString(127, u'z');
 }
 
 void tst_ToolManagerDataLookup::frames()
