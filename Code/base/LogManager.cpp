@@ -31,8 +31,19 @@ void LogManager::init()
     boot_progress_count = 0;
 }
 
-void LogManager::do_log_entry(const QString &entry)
+QString LogManager::bounded(const QString &text)
 {
+    if (text.size() <= entryLimit)
+        return text;
+    qsizetype length = entryLimit - 1;
+    if (text.at(length - 1).isHighSurrogate())
+        --length;
+    return text.first(length) + QChar(0x2026);
+}
+
+void LogManager::do_log_entry(const QString &fullEntry)
+{
+    const QString entry = bounded(fullEntry);
     const double now =
         TimeBaseManager::sharedInstance()->getCurrentTimeAsIntervalSinceReferenceDate();
     if (now == 0)
@@ -89,7 +100,7 @@ void logEntry(const QString &text)
 
 void NSLog(const QString &message)
 {
-    std::fprintf(stderr, "Nivostat: %s\n", message.toLocal8Bit().constData());
+    std::fprintf(stderr, "Nivostat: %s\n", LogManager::bounded(message).toLocal8Bit().constData());
     std::fflush(stderr);
 }
 

@@ -12,6 +12,11 @@ public:
     static constexpr int bootEntries = 20;
     static constexpr qsizetype maximumLength = 100000;
     static constexpr qsizetype trimLength = 20000;
+    // Entries carry outside text (decoder output and names, conditions): one is cut to this
+    // many characters, the last being an ellipsis.
+    static constexpr qsizetype entryLimit = 500;
+
+    static QString bounded(const QString &text);
 
     static LogManager *sharedInstance();
     static void resetSharedInstance();

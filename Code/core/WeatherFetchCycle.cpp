@@ -13,6 +13,8 @@
 #include "sources/NivoToolManager.h"
 #include "sources/ToolManagerDataLookup.h"
 
+#include <algorithm>
+
 namespace {
 qint64 wholeNumber(float value)
 {
@@ -121,10 +123,7 @@ void WeatherFetchCycle::weather_is_ready()
     if (!waitingForDecoder)
         return;
     waitingForDecoder = false;
-    DecoderReading r = ToolManagerDataLookup::sharedInstance()->get_latest_weather();
-    if (r.windspeed < 0.1f)
-        r.winddirection = Nivocurrent_DataManager->getWinddirectionAtIndex(previousSlotIndex());
-
+    const DecoderReading &r = ToolManagerDataLookup::sharedInstance()->get_latest_weather();
     current_temperature = r.temperature;
     current_dewpoint = r.dewpoint;
     current_pressure = r.pressure;
@@ -137,14 +136,23 @@ void WeatherFetchCycle::weather_is_ready()
     got_precipitation = r.precipitation_received;
     got_windspeed = r.windspeed_received;
     controller->set_current_conditions_str(r.conditions);
+    fixUpData();
+
+    // A wind speed that did not arrive (or was implausible) is stored as a calm, so it keeps
+    // the last direction as a measured calm does.
+    if (!got_windspeed || current_windspeed < 0.1f)
+        current_winddirection =
+            Nivocurrent_DataManager->getWinddirectionAtIndex(previousSlotIndex());
 
     WeatherAlgorithms *algorithms = WeatherAlgorithms::sharedInstance();
     current_windchill = got_temperature && got_windspeed
                             ? algorithms->calcWindChillInC(current_temperature, current_windspeed)
                             : 10.0f;
-    current_rh = got_temperature && got_dewpoint
-                     ? algorithms->calcRHInC(current_temperature, current_dewpoint)
-                     : 50.0f;
+    checkWindchill();
+    current_rh =
+        got_temperature && got_dewpoint
+            ? std::min(algorithms->calcRHInC(current_temperature, current_dewpoint), 100.0f)
+            : 50.0f;
 
     if (!got_temperature && !got_dewpoint && !got_pressure && !got_windspeed &&
         current_decoder != 2 && advanceToNextDecoder()) {
@@ -184,7 +192,6 @@ void WeatherFetchCycle::process_weather()
     const QString conditions = controller->get_current_str(current_location);
 
     if (got_temperature && got_dewpoint && got_pressure) {
-        fixUpData();
         storeReading(conditions);
         const int directionUnits =
             controller->get_Nivodatamanager(0)
@@ -215,7 +222,6 @@ void WeatherFetchCycle::process_weather()
             current_pressure = 1000.0f;
         logEntry(L("Error: Didn't get pressure, using last known or default."));
     }
-    fixUpData();
     storeReading(conditions);
     logSummary("data2");
     Q_EMIT readingStored(current_location, ReadingKind::Partial);
@@ -234,41 +240,54 @@ bool WeatherFetchCycle::fixUpData()
     struct Check
     {
         float *value;
+        bool *received;
         bool above;
         float bound;
-        float replacement;
         const char *message;
     };
     const Check checks[] = {
-        {&current_windspeed, true, 350, 0,
+        {&current_windspeed, &got_windspeed, true, 350,
          "Received wind speed greater than 350km/h, setting to default value"},
-        {&current_windspeed, false, 0, 0,
+        {&current_windspeed, &got_windspeed, false, 0,
          "Received wind speed less than 0km/h, setting to default value"},
-        {&current_pressure, false, 600, 1000,
+        {&current_pressure, &got_pressure, false, 600,
          "Received pressure less than 600 mBar, setting to default value"},
-        {&current_pressure, true, 2000, 1000,
+        {&current_pressure, &got_pressure, true, 2000,
          "Received pressure greater than 2000 mBar, setting to default value"},
-        {&current_dewpoint, true, 100, 10,
+        {&current_dewpoint, &got_dewpoint, true, 100,
          "Received dew point greater than 100\u00b0C, setting to default value"},
-        {&current_dewpoint, false, -100, 10,
+        {&current_dewpoint, &got_dewpoint, false, -100,
          "Received dew point less than -100\u00b0C, setting to default value"},
-        {&current_temperature, true, 100, 10,
+        {&current_temperature, &got_temperature, true, 100,
          "Received temperature greater than 100\u00b0C, setting to default value"},
-        {&current_temperature, false, -100, 10,
+        {&current_temperature, &got_temperature, false, -100,
          "Received temperature less than -100\u00b0C, setting to default value"},
-        {&current_windchill, true, 100, 10,
-         "Received windchill greater than 100\u00b0C, setting to default value"},
-        {&current_windchill, false, -100, 10,
-         "Received windchill less than -100\u00b0C, setting to default value"},
     };
     for (const Check &check : checks) {
-        const bool outside = check.above ? *check.value > check.bound : *check.value < check.bound;
-        if (outside) {
-            *check.value = check.replacement;
+        if (!*check.received)
+            continue;
+        if (check.above ? *check.value > check.bound : *check.value < check.bound) {
+            // Not stored as if measured: the value goes the way of one that never arrived.
+            *check.received = false;
             logEntry(L(check.message));
         }
     }
     return true;
+}
+
+void WeatherFetchCycle::checkWindchill()
+{
+    // Outside its range the formula no longer means anything; the air temperature is the
+    // nearest measured value.
+    const char *message = nullptr;
+    if (current_windchill > 100)
+        message = "Received windchill greater than 100\u00b0C, setting to default value";
+    else if (current_windchill < -100)
+        message = "Received windchill less than -100\u00b0C, setting to default value";
+    if (!message)
+        return;
+    current_windchill = current_temperature;
+    logEntry(L(message));
 }
 
 void WeatherFetchCycle::logSummary(const char *formatKey)

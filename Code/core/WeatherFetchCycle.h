@@ -32,6 +32,8 @@ public:
     void tryBackupDecoder();
     void weather_is_ready();
     void process_weather();
+    // Range checks of the received values: one outside its range is logged and counts as not
+    // received. Always true.
     bool fixUpData();
     void get_next_weather();
 
@@ -61,6 +63,7 @@ private:
     QString addressKey(int decoder) const;
     QString settingForLocation(const char *suffix) const;
     void logSummary(const char *formatKey);
+    void checkWindchill();
     int previousSlotIndex() const;
     // The checked reading as the slot's real sample, saved at once.
     void storeReading(const QString &conditions);

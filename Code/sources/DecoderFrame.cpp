@@ -160,6 +160,20 @@ bool DecoderFrame::quotedText(const QString &output, qsizetype from, QString *te
     return true;
 }
 
+QString DecoderFrame::cutToUtf8Bytes(const QString &text, qsizetype maxBytes)
+{
+    // A UTF-16 unit takes at most three bytes: a text this short needs no measuring.
+    if (text.size() * 3 <= maxBytes)
+        return text;
+    const QByteArray bytes = text.toUtf8();
+    if (bytes.size() <= maxBytes)
+        return text;
+    qsizetype length = std::max<qsizetype>(maxBytes, 0);
+    while (length > 0 && (uchar(bytes[length]) & 0xC0) == 0x80)
+        --length;
+    return QString::fromUtf8(bytes.constData(), length);
+}
+
 bool DecoderFrame::decode_string(const QString &output, const QString &key, QString *string_return)
 {
     const qsizetype position = keyPosition(output, key);

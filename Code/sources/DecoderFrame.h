@@ -22,6 +22,9 @@ public:
     // The quoted text at or after position from; *end is set just after its closing quote.
     static bool quotedText(const QString &output, qsizetype from, QString *text, qsizetype *end);
 
+    // text cut to at most maxBytes of UTF-8, never inside a character.
+    static QString cutToUtf8Bytes(const QString &text, qsizetype maxBytes);
+
     // The number at the start of a word after optional white space; false when there is none.
     static bool leadingDouble(const QString &word, double *value);
     static bool leadingInt(const QString &word, int *value);

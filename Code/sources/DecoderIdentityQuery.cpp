@@ -1,5 +1,8 @@
 #include "DecoderIdentityQuery.h"
 #include "DecoderOutputNormaliser.h"
+#include "DecoderProcess.h"
+
+#include <csignal>
 
 DecoderIdentityQuery::DecoderIdentityQuery(const QString &path, const QString &workingDirectory,
                                            int timeLimit, QObject *parent)
@@ -10,6 +13,7 @@ DecoderIdentityQuery::DecoderIdentityQuery(const QString &path, const QString &w
     process.setWorkingDirectory(workingDirectory);
     process.setStandardInputFile(QProcess::nullDevice());
     process.setProcessChannelMode(QProcess::ForwardedErrorChannel);
+    DecoderProcess::prepare(process);
     limit.setSingleShot(true);
     limit.setInterval(timeLimit);
 
@@ -19,12 +23,14 @@ DecoderIdentityQuery::DecoderIdentityQuery(const QString &path, const QString &w
         finish();
     });
     connect(&process, &QProcess::errorOccurred, this, [this](QProcess::ProcessError error) {
-        if (error == QProcess::FailedToStart)
+        if (error == QProcess::FailedToStart) {
+            startFailure = process.errorString();
             finish();
+        }
     });
     connect(&limit, &QTimer::timeout, this, [this] {
         timeout = true;
-        process.kill();
+        killGroup();
         finish();
     });
 }
@@ -33,7 +39,7 @@ DecoderIdentityQuery::~DecoderIdentityQuery()
 {
     process.disconnect(this);
     if (process.state() != QProcess::NotRunning) {
-        process.kill();
+        killGroup();
         process.waitForFinished(1000);
     }
 }
@@ -42,6 +48,13 @@ void DecoderIdentityQuery::start()
 {
     limit.start();
     process.start(QIODevice::ReadOnly);
+    processGroup = DecoderProcess::started(process);
+}
+
+void DecoderIdentityQuery::killGroup()
+{
+    DecoderProcess::signalGroup(processGroup, SIGKILL);
+    process.kill();
 }
 
 void DecoderIdentityQuery::readOutput()

@@ -18,6 +18,8 @@ public:
     void start();
     bool isDone() const { return done; }
     bool timedOut() const { return timeout; }
+    // Why the decoder could not be started; empty when it was.
+    const QString &startError() const { return startFailure; }
     // The output as text; empty when it held a byte above 127.
     QString output() const;
 
@@ -27,10 +29,13 @@ Q_SIGNALS:
 private:
     void readOutput();
     void finish();
+    void killGroup();
 
     QProcess process;
     QTimer limit;
     QByteArray collected;
+    QString startFailure;
+    qint64 processGroup = 0;
     bool notAscii = false;
     bool timeout = false;
     bool done = false;

@@ -5,6 +5,9 @@
 // value the last run did not deliver keeps its earlier value; only its flag is cleared.
 struct DecoderReading
 {
+    // The conditions text is cut to this many UTF-8 bytes, what a sample holds.
+    static constexpr qsizetype conditionsBytes = 127;
+
     float temperature = 0;   // °C
     bool temperature_received = false;
     float dewpoint = 0;   // °C
@@ -17,6 +20,6 @@ struct DecoderReading
     bool windspeed_received = false;
     float winddirection = 0;   // degrees
     bool winddirection_received = false;
-    QString conditions;
+    QString conditions;   // at most conditionsBytes in UTF-8
     bool conditions_received = false;
 };

@@ -2,6 +2,7 @@
 #include "DecoderFrame.h"
 #include "DecoderIdentityQuery.h"
 #include "DecoderOutputNormaliser.h"
+#include "DecoderProcess.h"
 #include "DecoderRegistryFile.h"
 #include "base/Localization.h"
 #include "base/LogManager.h"
@@ -17,6 +18,7 @@
 #include <QFileInfo>
 #include <QStringDecoder>
 #include <QTimer>
+#include <csignal>
 
 namespace {
 int &identityLimit()
@@ -39,8 +41,9 @@ QString workingDirectory()
 }
 
 // Runs a decoder in lookup mode with its standard output into outputFile; false when it did
-// not finish within the time limit and was killed.
-bool runLookupDecoder(const QString &path, const QString &argument, const QString &outputFile)
+// not finish within the time limit and was killed. *startError tells why it could not start.
+bool runLookupDecoder(const QString &path, const QString &argument, const QString &outputFile,
+                      QString *startError)
 {
     QProcess process;
     process.setProgram(path);
@@ -49,6 +52,7 @@ bool runLookupDecoder(const QString &path, const QString &argument, const QStrin
     process.setStandardInputFile(QProcess::nullDevice());
     process.setStandardOutputFile(outputFile, QIODevice::Truncate);
     process.setProcessChannelMode(QProcess::ForwardedErrorChannel);
+    DecoderProcess::prepare(process);
 
     QEventLoop loop;
     QTimer limit;
@@ -61,20 +65,26 @@ bool runLookupDecoder(const QString &path, const QString &argument, const QStrin
     };
     QObject::connect(&process, &QProcess::finished, &loop, end);
     QObject::connect(&process, &QProcess::errorOccurred, &loop, [&](QProcess::ProcessError error) {
-        if (error == QProcess::FailedToStart)
+        if (error == QProcess::FailedToStart) {
+            *startError = process.errorString();
             end();
+        }
     });
+    qint64 processGroup = 0;
     QObject::connect(&limit, &QTimer::timeout, &loop, [&] {
         timedOut = true;
+        DecoderProcess::signalGroup(processGroup, SIGKILL);
         process.kill();
         end();
     });
     limit.start(lookupLimit());
     process.start(QIODevice::ReadOnly);
+    processGroup = DecoderProcess::started(process);
     if (!ended)
         loop.exec(QEventLoop::ExcludeUserInputEvents);
     process.disconnect();
     if (process.state() != QProcess::NotRunning) {
+        DecoderProcess::signalGroup(processGroup, SIGKILL);
         process.kill();
         process.waitForFinished(1000);
     }
@@ -176,6 +186,12 @@ void NivoToolManager::scanDecoderFolder()
         loop.exec(QEventLoop::ExcludeUserInputEvents);
 
     for (const Candidate &candidate : candidates) {
+        if (!candidate.query->startError().isEmpty()) {
+            logEntry(
+                NivoFormat::format(L("Decoder '%@' could not be started (%@) and is not used."),
+                                   {candidate.fileName, candidate.query->startError()}));
+            continue;
+        }
         if (candidate.query->timedOut()) {
             logEntry(NivoFormat::format(
                 L("Decoder '%@' did not answer within %i seconds and is not used."),
@@ -281,8 +297,13 @@ void NivoToolManager::get_lookup_result(const QString &searchText, int tool_id,
     }
     // One argument, passed as it stands: no shell ever sees the search text.
     const QString argument = u'"' + searchText + u'"';
-    if (!runLookupDecoder(tool.value(QStringLiteral("decoderPath")).toString(), argument,
-                          lookupFile)) {
+    QString startError;
+    const bool finished = runLookupDecoder(tool.value(QStringLiteral("decoderPath")).toString(),
+                                           argument, lookupFile, &startError);
+    if (!startError.isEmpty()) {
+        logEntry(NivoFormat::format(L("Decoder %@ could not be started for the lookup: %@"),
+                                    {name, startError}));
+    } else if (!finished) {
         logEntry(NivoFormat::format(
             L("Decoder %@ did not finish the lookup within %i seconds and was stopped."),
             {name, lookupLimit() / 1000}));

@@ -1,5 +1,8 @@
 #include "TaskWrapper.h"
+#include "DecoderProcess.h"
 #include "TaskWrapperController.h"
+
+#include <csignal>
 
 TaskWrapper::TaskWrapper(TaskWrapperController *taskController, QStringList taskArguments,
                          QObject *parent)
@@ -7,19 +10,24 @@ TaskWrapper::TaskWrapper(TaskWrapperController *taskController, QStringList task
 {
     killTimer.setSingleShot(true);
     killTimer.setInterval(killGraceMilliseconds);
-    connect(&killTimer, &QTimer::timeout, this, [this] {
-        if (isRunning())
-            task.kill();
-    });
+    // Also when the decoder itself has gone: what it started may ignore the request to end.
+    connect(&killTimer, &QTimer::timeout, this, &TaskWrapper::killAll);
 }
 
 TaskWrapper::~TaskWrapper()
 {
     task.disconnect(this);
-    if (isRunning()) {
-        task.kill();
+    if (isRunning() || killTimer.isActive()) {
+        killAll();
         task.waitForFinished(1000);
     }
+}
+
+void TaskWrapper::killAll()
+{
+    DecoderProcess::signalGroup(processGroup, SIGKILL);
+    if (isRunning())
+        task.kill();
 }
 
 void TaskWrapper::startProcess()
@@ -32,6 +40,7 @@ void TaskWrapper::startProcess()
     task.setArguments(arguments.mid(1));
     task.setProcessChannelMode(QProcess::MergedChannels);
     task.setStandardInputFile(QProcess::nullDevice());
+    DecoderProcess::prepare(task);
     connect(&task, &QProcess::readyReadStandardOutput, this, &TaskWrapper::getData);
     finishedConnection = connect(&task, &QProcess::finished, this, [this] {
         killTimer.stop();
@@ -39,10 +48,13 @@ void TaskWrapper::startProcess()
         stopProcess();
     });
     connect(&task, &QProcess::errorOccurred, this, [this](QProcess::ProcessError error) {
-        if (error == QProcess::FailedToStart)
+        if (error == QProcess::FailedToStart) {
+            startFailure = task.errorString();
             stopProcess();
+        }
     });
     task.start(QIODevice::ReadOnly);
+    processGroup = DecoderProcess::started(task);
 }
 
 void TaskWrapper::getData()
@@ -62,7 +74,8 @@ void TaskWrapper::stopProcess()
         // Take in what already waits in the pipe (without waiting for more), then end it.
         for (int polls = 0; polls < 16 && task.waitForReadyRead(0); ++polls) {
         }
-        task.terminate();
+        if (!DecoderProcess::signalGroup(processGroup, SIGTERM))
+            task.terminate();
         killTimer.start();
     }
     getData();

@@ -7,7 +7,8 @@
 class TaskWrapperController;
 
 // Runs one decoder as a child process, standard output and standard error together, and
-// reports its output to a controller as it arrives.
+// reports its output to a controller as it arrives. A stop ends the decoder's whole process
+// group: whatever it started goes with it.
 class TaskWrapper final : public QObject
 {
     Q_OBJECT
@@ -28,12 +29,17 @@ public:
     void detachController() { controller = nullptr; }
     bool isRunning() const { return task.state() != QProcess::NotRunning; }
     qint64 processId() const { return task.processId(); }
+    // Why the process could not be started; empty when it was.
+    const QString &startError() const { return startFailure; }
 
 private:
     void getData();
+    void killAll();
 
     QProcess task;
     QTimer killTimer;
+    qint64 processGroup = 0;
+    QString startFailure;
     QMetaObject::Connection finishedConnection;
     TaskWrapperController *controller = nullptr;   // not owned
     QStringList arguments;                         // [0] is the executable

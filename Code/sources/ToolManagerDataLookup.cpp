@@ -135,6 +135,10 @@ void ToolManagerDataLookup::parse_chunk(const QByteArray &data)
 
 void ToolManagerDataLookup::processFinished()
 {
+    if (myTask && !myTask->startError().isEmpty()) {
+        logEntry(NivoFormat::format(L("ERROR: The decoder '%@' could not be started: %@"),
+                                    {current_tool_name, myTask->startError()}));
+    }
     current_tool_name.clear();
     task_running = false;
     stopExecTimer();
@@ -181,5 +185,8 @@ void ToolManagerDataLookup::readWeather(const QString &output)
     QString conditions;
     my_weather.conditions_received =
         DecoderFrame::decode_string(output, QStringLiteral("OBS.currentconditions:"), &conditions);
-    my_weather.conditions = my_weather.conditions_received ? conditions : L("N/A");
+    my_weather.conditions =
+        my_weather.conditions_received
+            ? DecoderFrame::cutToUtf8Bytes(conditions, DecoderReading::conditionsBytes)
+            : L("N/A");
 }

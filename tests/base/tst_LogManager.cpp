@@ -12,6 +12,8 @@ private Q_SLOTS:
     void entryFormat();
     void bootWindowTakesTheFirstTwentyEntries();
     void trimsTheOldestCharacters();
+    void longEntriesAreCut_data();
+    void longEntriesAreCut();
     void filteredVariants_data();
     void filteredVariants();
 };
@@ -51,8 +53,8 @@ void tst_LogManager::trimsTheOldestCharacters()
     TestProfile profile;
     LogManager *log = LogManager::sharedInstance();
     QSignalSpy trimmed(log, &LogManager::headTrimmed);
-    const QString chunk(978, u'x');   // 1000 characters with its 22-character stamp
-    for (int i = 0; i < 100; ++i)
+    const QString chunk(478, u'x');   // 500 characters with its 22-character stamp
+    for (int i = 0; i < 200; ++i)
         log->do_log_entry(chunk);
     QCOMPARE(log->logText().size(), 100000);
     QCOMPARE(trimmed.size(), 0);
@@ -62,6 +64,38 @@ void tst_LogManager::trimsTheOldestCharacters()
     QCOMPARE(trimmed.first().at(0).toLongLong(), 20000);
     QCOMPARE(log->logText().size(), 100000 + 22 + 12 - 20000);
     QVERIFY(log->logText().endsWith(QLatin1String("newest entry")));
+}
+
+// An entry made from outside text (a decoder's output or name) cannot flood the log.
+void tst_LogManager::longEntriesAreCut_data()
+{
+    QTest::addColumn<QString>("entry");
+    QTest::addColumn<QString>("logged");
+    const QString limit(LogManager::entryLimit, u'x');
+    const QString ellipsis(QChar(0x2026));
+    const QString rain = QStringLiteral("\U0001F327");   // two UTF-16 units
+    QTest::newRow("at the limit") << limit << limit;
+    QTest::newRow("one over") << limit + u'y' << limit.first(LogManager::entryLimit - 1) + ellipsis;
+    QTest::newRow("pair across the cut")
+        << limit.first(LogManager::entryLimit - 2) + rain + QStringLiteral("yy")
+        << limit.first(LogManager::entryLimit - 2) + ellipsis;
+    QTest::newRow("900 KB of conditions")
+        << QStringLiteral("Conditions: ") + QString(900 * 1024, u'z')
+        << QStringLiteral("Conditions: ") + QString(LogManager::entryLimit - 13, u'z') + ellipsis;
+}
+
+void tst_LogManager::longEntriesAreCut()
+{
+    QFETCH(QString, entry);
+    QFETCH(QString, logged);
+    TestProfile profile;
+    LogManager *log = LogManager::sharedInstance();
+    QSignalSpy appended(log, &LogManager::entryAppended);
+    log->do_log_entry(entry);
+    QCOMPARE(appended.size(), 1);
+    QCOMPARE(appended.first().at(1).toString(), logged);
+    QVERIFY(log->logText().endsWith(logged));
+    QCOMPARE(log->logText().size(), 22 + logged.size());
 }
 
 void tst_LogManager::filteredVariants_data()

@@ -13,6 +13,7 @@
 #include <QElapsedTimer>
 #include <QSignalSpy>
 #include <QTest>
+#include <limits>
 
 namespace {
 const QString full = QStringLiteral("OBS.temperature: 12.5\nOBS.dewpoint: 7\nOBS.pressure: 1008\n"
@@ -35,6 +36,8 @@ private Q_SLOTS:
     void missingDewPointIsAPartialReading();
     void calmWindKeepsThePreviousDirection();
     void implausibleTemperatureIsReplaced();
+    void implausibleValuesCountAsNotReceived_data();
+    void implausibleValuesCountAsNotReceived();
     void emptySecondDecoderGoesStraightToTheThird();
     void missingDecoderDoesNotBlockLaterCycles();
     void requestDuringACycleIsDropped();
@@ -44,6 +47,8 @@ private:
     void start();
     bool waitForCycles(int count, QSignalSpy &spy);
     void setLocation(int number, const QStringList &decoders);
+    // frame_printer.sh as the decoder "Frame Printer", printing frame for location 1.
+    void addFramePrinter(const QByteArray &frame);
     NivoDataManager *manager(int index) const { return controller->get_Nivodatamanager(index); }
 
     std::unique_ptr<TestProfile> profile;
@@ -86,6 +91,17 @@ void tst_WeatherFetchCycle::setLocation(int number, const QStringList &decoders)
         settings->setObject(QStringLiteral("L%1-%2").arg(number).arg(i + 1),
                             QStringLiteral("Location%1%2").arg(number).arg(addresses[i]));
     }
+}
+
+void tst_WeatherFetchCycle::addFramePrinter(const QByteArray &frame)
+{
+    const QString printer = folder->decoderDir() + QStringLiteral("/frame_printer.sh");
+    QVERIFY(QFile::copy(QStringLiteral(NIVO_FIXTURES_DIR "/decoders/frame_printer.sh"), printer));
+    QVERIFY(QFile::setPermissions(printer, QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner));
+    const QString framePath = folder->resourceDir() + QStringLiteral("/frame.txt");
+    QFile file(framePath);
+    QVERIFY(file.open(QIODevice::WriteOnly) && file.write(frame) == frame.size());
+    SettingsStore::sharedInstance()->setObject(framePath, QStringLiteral("Location1_URL"));
 }
 
 void tst_WeatherFetchCycle::start()
@@ -215,13 +231,103 @@ void tst_WeatherFetchCycle::implausibleTemperatureIsReplaced()
     QVERIFY(waitForCycles(1, cycles));
     const WeatherSample sample = manager(0)->getSampleByIndex(0);
     QCOMPARE(sample.validation, 4);
-    QCOMPARE(sample.temperature_C, 10.0f);
-    QCOMPARE(sample.pressure_mB, 600.0f);   // the bounds themselves pass
+    QCOMPARE(sample.temperature_C, 10.0f);   // the last known (start-up default)
+    QCOMPARE(sample.pressure_mB, 600.0f);    // the bounds themselves pass
     QCOMPARE(sample.windspeed_kmh, 350.0f);
     const QString log = LogManager::sharedInstance()->logText();
     QVERIFY(log.contains(
         QStringLiteral("Received temperature greater than 100\u00b0C, setting to default value")));
     QVERIFY(!log.contains(QLatin1String("Received pressure less than 600")));
+    QVERIFY(log.contains(QLatin1String("Error: Didn't get temperature, using last known")));
+}
+
+// A value outside its plausible range goes the way of one that never arrived; it is never
+// stored as if measured. Temperature, RH and windchill are checked where the slot is real;
+// "logged" lists entries that must appear.
+void tst_WeatherFetchCycle::implausibleValuesCountAsNotReceived_data()
+{
+    QTest::addColumn<QByteArray>("frame");
+    QTest::addColumn<bool>("backup");
+    QTest::addColumn<int>("validation");
+    QTest::addColumn<float>("temperature");
+    QTest::addColumn<float>("rh");
+    QTest::addColumn<float>("windchill");
+    QTest::addColumn<QStringList>("logged");
+
+    const float unchecked = std::numeric_limits<float>::quiet_NaN();
+    const QString didntGet = QStringLiteral(
+        "Error: Didn't get pressure, dewpoint, temperature, windspeed or direction.");
+    QTest::newRow("temperature 99999")
+        << QByteArray("\nOBS.temperature: 99999\nOBS.dewpoint: 5\nOBS.pressure: 1010\n"
+                      "OBS.windspeed: 10\nOBS.winddirection: 90\n")
+        << false << 4 << 10.0f << 50.0f << 10.0f
+        << QStringList{"Received temperature greater than 100\u00b0C, setting to default value",
+                       "Error: Didn't get temperature, using last known or default.",
+                       "Partial reading: temperature 10"};
+    QTest::newRow("pressure 0")
+        << QByteArray("\nOBS.temperature: 12\nOBS.dewpoint: 5\nOBS.pressure: 0\n") << false << 4
+        << 12.0f << 62.0f << 10.0f
+        << QStringList{"Received pressure less than 600 mBar, setting to default value",
+                       "Error: Didn't get pressure, using last known or default.",
+                       "Partial reading: temperature 12"};
+    QTest::newRow("nothing plausible")
+        << QByteArray("\nOBS.temperature: 99999\nOBS.dewpoint: -200\nOBS.pressure: 0\n"
+                      "OBS.windspeed: -5\n")
+        << false << 1 << unchecked << unchecked << unchecked
+        << QStringList{"Received wind speed less than 0km/h, setting to default value",
+                       "Received pressure less than 600 mBar, setting to default value",
+                       "Received dew point less than -100\u00b0C, setting to default value",
+                       didntGet};
+    QTest::newRow("too large for the sample")
+        << QByteArray("\nOBS.temperature: 1e39\nOBS.dewpoint: 3e38\nOBS.pressure: 1e300\n"
+                      "OBS.windspeed: 1e30\n")
+        << false << 1 << unchecked << unchecked << unchecked
+        << QStringList{"Received dew point greater than 100\u00b0C, setting to default value",
+                       didntGet};
+    QTest::newRow("nothing plausible, a backup answers")
+        << QByteArray("\nOBS.temperature: 150\nOBS.pressure: 2001\n") << true << 4 << 12.5f
+        << unchecked << unchecked << QStringList{"No usable reading from that decoder"};
+    QTest::newRow("dew point above the temperature")
+        << QByteArray("\nOBS.temperature: 5\nOBS.dewpoint: 8\nOBS.pressure: 1010\n") << false << 4
+        << 5.0f << 100.0f << 10.0f << QStringList{};
+    QTest::newRow("windchill beyond its range")
+        << QByteArray("\nOBS.temperature: -99\nOBS.dewpoint: -100\nOBS.pressure: 1010\n"
+                      "OBS.windspeed: 88\n")
+        << false << 4 << -99.0f << unchecked << -99.0f
+        << QStringList{"Received windchill less than -100\u00b0C, setting to default value"};
+}
+
+void tst_WeatherFetchCycle::implausibleValuesCountAsNotReceived()
+{
+    QFETCH(QByteArray, frame);
+    QFETCH(bool, backup);
+    QFETCH(int, validation);
+    QFETCH(float, temperature);
+    QFETCH(float, rh);
+    QFETCH(float, windchill);
+    QFETCH(QStringList, logged);
+
+    setLocation(1, {QStringLiteral("Frame Printer"), backup ? QStringLiteral("Full") : QString(),
+                    QString()});
+    addFramePrinter(frame);
+    start();
+    QSignalSpy cycles(controller->fetchCycle(), &WeatherFetchCycle::cycleFinished);
+    QVERIFY(waitForCycles(1, cycles));
+    QCOMPARE(folder->runs().first(),
+             backup ? QStringLiteral("Full L1-2") : QStringLiteral("Full L2-1"));
+
+    const WeatherSample sample = manager(0)->getSampleByIndex(0);
+    const QString log = LogManager::sharedInstance()->logText();
+    QVERIFY2(sample.validation == validation, qPrintable(log.right(1200)));
+    if (!qIsNaN(temperature))
+        QCOMPARE(sample.temperature_C, temperature);
+    if (!qIsNaN(rh))
+        QVERIFY2(qAbs(sample.rh - rh) < 0.5f, qPrintable(QString::number(sample.rh)));
+    if (!qIsNaN(windchill))
+        QCOMPARE(sample.windchill_C, windchill);
+    QVERIFY(sample.rh >= 0 && sample.rh <= 100);
+    for (const QString &entry : logged)
+        QVERIFY2(log.contains(entry), qPrintable(entry));
 }
 
 void tst_WeatherFetchCycle::emptySecondDecoderGoesStraightToTheThird()

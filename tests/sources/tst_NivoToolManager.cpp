@@ -51,6 +51,7 @@ private Q_SLOTS:
     void firstOfTwoNamesWins();
     void emptyFolder();
     void hangingIdentityDoesNotStopTheScan();
+    void decodersThatCannotStartAreLogged();
     void kicker();
     void kickerOff();
 };
@@ -209,6 +210,27 @@ void tst_NivoToolManager::hangingIdentityDoesNotStopTheScan()
     QVERIFY(DecoderTestFolder::log().contains(
         QStringLiteral("Decoder 'hang_identity.py' did not answer within 3 seconds and is not "
                        "used.")));
+}
+
+void tst_NivoToolManager::decodersThatCannotStartAreLogged()
+{
+    DecoderTestFolder folder;
+    QVERIFY(folder.add(QStringLiteral("broken_interpreter.py")));
+    QVERIFY(folder.add(QStringLiteral("good_decoder.py")));
+    QCOMPARE(registeredNames(), QStringList{QStringLiteral("Good Decoder")});
+    QVERIFY2(DecoderTestFolder::log().contains(
+                 QStringLiteral("Decoder 'broken_interpreter.py' could not be started (")),
+             qPrintable(DecoderTestFolder::log()));
+
+    // A search text longer than the system takes as one argument.
+    const QString searchText(200 * 1024, u's');
+    QVERIFY(NivoToolManager::sharedInstance()->getLocationLookup(searchText).isEmpty());
+    const QString log = DecoderTestFolder::log();
+    QVERIFY2(log.contains(QStringLiteral("Decoder Good Decoder could not be started for the "
+                                         "lookup: ")),
+             qPrintable(log.right(600)));
+    QVERIFY(!log.contains(QLatin1String("did not finish the lookup")));
+    QVERIFY(log.size() < 4 * LogManager::entryLimit);   // the search text is not logged whole
 }
 
 void tst_NivoToolManager::kicker()

@@ -1,6 +1,7 @@
 #include "sources/TaskWrapper.h"
 #include "sources/TaskWrapperController.h"
 
+#include <QFile>
 #include <QSignalSpy>
 #include <QTest>
 #include <csignal>
@@ -26,6 +27,17 @@ bool processExists(qint64 pid)
 {
     return pid > 0 && ::kill(pid_t(pid), 0) == 0;
 }
+
+// Alive and not a zombie waiting for a parent that may never reap it.
+bool processRuns(qint64 pid)
+{
+    QFile stat(QStringLiteral("/proc/%1/stat").arg(pid));
+    if (!processExists(pid) || !stat.open(QIODevice::ReadOnly))
+        return false;
+    const QByteArray line = stat.readAll();
+    const qsizetype state = line.lastIndexOf(')') + 2;
+    return state > 1 && state < line.size() && line.at(state) != 'Z';
+}
 }   // namespace
 
 class tst_TaskWrapper final : public QObject
@@ -37,6 +49,7 @@ private Q_SLOTS:
     void secondStopCallsNothing();
     void stopEndsARunningProcess();
     void missingProgramStillFinishesOnce();
+    void stopEndsWhatTheProcessStarted();
 };
 
 void tst_TaskWrapper::bothStreamsArriveInOrderThenOneFinish()
@@ -86,8 +99,25 @@ void tst_TaskWrapper::missingProgramStillFinishesOnce()
     wrapper.startProcess();
     QTRY_COMPARE(controller.calls.count(QStringLiteral("finished")), 1);
     QVERIFY(controller.output.isEmpty());
+    QVERIFY(!wrapper.startError().isEmpty());
     QTest::qWait(50);
     QCOMPARE(controller.calls.count(QStringLiteral("finished")), 1);
+}
+
+void tst_TaskWrapper::stopEndsWhatTheProcessStarted()
+{
+    RecordingController controller;
+    TaskWrapper wrapper(&controller, {QStringLiteral("/bin/sh"), QStringLiteral("-c"),
+                                      QStringLiteral("sleep 600 & echo $!; wait")});
+    wrapper.startProcess();
+    QTRY_VERIFY(controller.output.endsWith('\n'));
+    const qint64 child = controller.output.trimmed().toLongLong();
+    QVERIFY(processRuns(child));
+    QVERIFY(wrapper.startError().isEmpty());
+
+    wrapper.stopProcess();
+    QTRY_VERIFY_WITH_TIMEOUT(!processRuns(child), 10000);
+    QTRY_VERIFY(!wrapper.isRunning());
 }
 
 QTEST_GUILESS_MAIN(tst_TaskWrapper)

@@ -1,15 +1,28 @@
 #include "DecoderTestFolder.h"
+#include "core/ManualClock.h"
+#include "core/NivoTime.h"
 #include "sources/DecoderReading.h"
 
 #include <QJsonArray>
 #include <QJsonObject>
 #include <QSignalSpy>
+#include <QTimeZone>
 #include <csignal>
 
 namespace {
 bool processExists(qint64 pid)
 {
     return pid > 0 && ::kill(pid_t(pid), 0) == 0;
+}
+
+// Alive and not a zombie waiting for a parent that may never reap it.
+bool processRuns(qint64 pid)
+{
+    if (!processExists(pid))
+        return false;
+    const QByteArray stat = DecoderTestFolder::read(QStringLiteral("/proc/%1/stat").arg(pid));
+    const qsizetype state = stat.lastIndexOf(')') + 2;
+    return state > 1 && state < stat.size() && stat.at(state) != 'Z';
 }
 
 // Runs the named decoder with the address and waits for the result timer.
@@ -42,6 +55,11 @@ private Q_SLOTS:
     void killAnyDecodersReadsTheOutputSoFar();
     void runawayOutputIsCapped();
     void aNewRunReplacesARunningOne();
+    void decoderSeesTheProgramsTime_data();
+    void decoderSeesTheProgramsTime();
+    void stoppingEndsWhatTheDecoderStarted_data();
+    void stoppingEndsWhatTheDecoderStarted();
+    void decoderThatCannotStartIsLogged();
 };
 
 void tst_ToolManagerDataLookup::cleanup()
@@ -91,6 +109,26 @@ void tst_ToolManagerDataLookup::frames_data()
     QTest::newRow("nothing at all") << QByteArray() << "-"
                                     << "-"
                                     << "-";
+    // The conditions text is cut to what a sample holds, never inside a character.
+    const QByteArray x127(127, 'x');
+    QTest::newRow("127 bytes of conditions")
+        << QByteArray("\nOBS.currentconditions: \"" + x127 + "\"\n") << "-"
+        << "-" << QString::fromLatin1(x127);
+    QTest::newRow("128 bytes of conditions")
+        << QByteArray("\nOBS.currentconditions: \"" + x127 + "y\"\n") << "-"
+        << "-" << QString::fromLatin1(x127);
+    QTest::newRow("two-byte character across the cut")
+        << QByteArray("\nOBS.currentconditions: \"" + x127.first(126) + "\xc2\xb0" + "C\"\n") << "-"
+        << "-" << QString::fromLatin1(x127.first(126));
+    QTest::newRow("four-byte character across the cut")
+        << QByteArray("\nOBS.currentconditions: \"" + x127.first(125) + "\xf0\x9f\x8c\xa7\"\n")
+        << "-"
+        << "-" << QString::fromLatin1(x127.first(125));
+    QTest::newRow("900 KB of conditions, then the pressure")
+        << QByteArray("\nOBS.temperature: 6\nOBS.currentconditions: \"" +
+                      QByteArray(900 * 1024, 'z') + "\"\nOBS.pressure: 1004\n")
+        << "6"
+        << "1004" << QString(127, u'z');
 }
 
 void tst_ToolManagerDataLookup::frames()
@@ -273,6 +311,93 @@ void tst_ToolManagerDataLookup::aNewRunReplacesARunningOne()
     QCOMPARE(ready.size(), 1);
     QCOMPARE(reading().temperature, 7.0f);
     QVERIFY(!processExists(sleepy));
+}
+
+// The decoder is handed the program's clock, as an instant in UTC.
+void tst_ToolManagerDataLookup::decoderSeesTheProgramsTime_data()
+{
+    QTest::addColumn<QDateTime>("now");
+    QTest::addColumn<QString>("seen");
+    const QTimeZone london("Europe/London");
+    QTest::newRow("winter") << QDateTime(QDate(2031, 1, 15), QTime(6, 30, 15, 250), london)
+                            << "2031-01-15T06:30:15.250Z";
+    QTest::newRow("summer time") << QDateTime(QDate(2019, 7, 4), QTime(0, 10), london)
+                                 << "2019-07-03T23:10:00.000Z";
+}
+
+void tst_ToolManagerDataLookup::decoderSeesTheProgramsTime()
+{
+    QFETCH(QDateTime, now);
+    QFETCH(QString, seen);
+    DecoderTestFolder folder;
+    QVERIFY(folder.add(QStringLiteral("clock_reporter.py")));
+    auto clock = std::make_unique<ManualClock>(NivoTime::fromDateTime(now));
+    ManualClock *manual = clock.get();
+    TimeBaseManager::sharedInstance()->setClock(std::move(clock));
+    NivoToolManager::sharedInstance();
+    QSignalSpy ready(TimeBaseManager::sharedInstance(), &TimeBaseManager::weatherIsReady);
+    ToolManagerDataLookup *lookup = ToolManagerDataLookup::sharedInstance();
+    lookup->fetchWeather(QStringLiteral("x"), QStringLiteral("Clock Reporter"));
+    QTRY_VERIFY_WITH_TIMEOUT(!lookup->isDecoderRunning(), 20000);
+    manual->advance(0.1);   // the hand-over timer runs on the program's clock
+    QCOMPARE(ready.size(), 1);
+    QCOMPARE(reading().conditions, seen);
+}
+
+// How the run ends, and whether the decoder's helper ignores the request to end.
+void tst_ToolManagerDataLookup::stoppingEndsWhatTheDecoderStarted_data()
+{
+    QTest::addColumn<bool>("timeOut");
+    QTest::addColumn<QString>("address");
+    QTest::newRow("stopped") << false << "x";
+    QTest::newRow("timed out") << true << "x";
+    QTest::newRow("stopped, helper ignores SIGTERM") << false << "stubborn";
+}
+
+void tst_ToolManagerDataLookup::stoppingEndsWhatTheDecoderStarted()
+{
+    QFETCH(bool, timeOut);
+    QFETCH(QString, address);
+    DecoderTestFolder folder;
+    QVERIFY(folder.add(QStringLiteral("spawning_decoder.py")));
+    NivoToolManager::sharedInstance();
+    SettingsStore::sharedInstance()->setBool(false, QStringLiteral("sendAdminEmail"));
+    if (timeOut)
+        ToolManagerDataLookup::setWatchMilliseconds(3000);
+    QSignalSpy ready(TimeBaseManager::sharedInstance(), &TimeBaseManager::weatherIsReady);
+    ToolManagerDataLookup *lookup = ToolManagerDataLookup::sharedInstance();
+    lookup->fetchWeather(address, QStringLiteral("Spawning Decoder"));
+    const qint64 decoder = lookup->decoderProcessId();
+    const QString pidFile = folder.decoders() + QStringLiteral("/spawned_pid");
+    QTRY_VERIFY_WITH_TIMEOUT(QFile::exists(pidFile), 10000);
+    const qint64 helper = DecoderTestFolder::read(pidFile).toLongLong();
+    QVERIFY(processRuns(helper));
+
+    if (!timeOut)
+        lookup->killAnyDecoders();
+    QVERIFY(ready.wait(20000));
+    QCOMPARE(reading().temperature_received, !timeOut);
+    QTRY_VERIFY_WITH_TIMEOUT(!processRuns(decoder), 10000);
+    QTRY_VERIFY_WITH_TIMEOUT(!processRuns(helper), 10000);
+    if (processExists(helper))   // a zombie nobody reaps: ended all the same
+        ::kill(pid_t(helper), SIGKILL);
+}
+
+void tst_ToolManagerDataLookup::decoderThatCannotStartIsLogged()
+{
+    DecoderTestFolder folder;
+    QVERIFY(folder.add(QStringLiteral("good_decoder.py")));
+    NivoToolManager::sharedInstance();
+    // One argument longer than the system takes.
+    QVERIFY(fetch(QString(200 * 1024, u'a'), QStringLiteral("Good Decoder")));
+    QVERIFY(!reading().temperature_received && !reading().pressure_received);
+    QVERIFY(!ToolManagerDataLookup::sharedInstance()->isDecoderRunning());
+    QVERIFY2(DecoderTestFolder::log().contains(
+                 QStringLiteral("ERROR: The decoder 'Good Decoder' could not be started: ")),
+             qPrintable(DecoderTestFolder::log().right(400)));
+    // Only the identity query ever ran.
+    QVERIFY(!DecoderTestFolder::read(folder.decoders() + QStringLiteral("/good_args.json"))
+                 .contains("\"-W\""));
 }
 
 QTEST_GUILESS_MAIN(tst_ToolManagerDataLookup)
