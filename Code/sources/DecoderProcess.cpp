@@ -1,5 +1,5 @@
 #include "DecoderProcess.h"
-#include "core/TimeBaseManager.h"
+#include "base/TimeBaseManager.h"
 
 #include <QProcess>
 #include <csignal>

@@ -1,6 +1,6 @@
 #include "DecoderTestFolder.h"
-#include "core/ManualClock.h"
-#include "core/NivoTime.h"
+#include "ManualClock.h"
+#include "base/NivoTime.h"
 #include "sources/DecoderReading.h"
 
 #include <QJsonArray>
@@ -332,14 +332,12 @@ void tst_ToolManagerDataLookup::decoderSeesTheProgramsTime()
     DecoderTestFolder folder;
     QVERIFY(folder.add(QStringLiteral("clock_reporter.py")));
     auto clock = std::make_unique<ManualClock>(NivoTime::fromDateTime(now));
-    ManualClock *manual = clock.get();
     TimeBaseManager::sharedInstance()->setClock(std::move(clock));
     NivoToolManager::sharedInstance();
-    QSignalSpy ready(TimeBaseManager::sharedInstance(), &TimeBaseManager::weatherIsReady);
     ToolManagerDataLookup *lookup = ToolManagerDataLookup::sharedInstance();
+    QSignalSpy ready(lookup, &ToolManagerDataLookup::weatherReady);
     lookup->fetchWeather(QStringLiteral("x"), QStringLiteral("Clock Reporter"));
     QTRY_VERIFY_WITH_TIMEOUT(!lookup->isDecoderRunning(), 20000);
-    manual->advance(0.1);   // the hand-over timer runs on the program's clock
     QCOMPARE(ready.size(), 1);
     QCOMPARE(reading().conditions, seen);
 }
@@ -364,8 +362,8 @@ void tst_ToolManagerDataLookup::stoppingEndsWhatTheDecoderStarted()
     SettingsStore::sharedInstance()->setBool(false, QStringLiteral("sendAdminEmail"));
     if (timeOut)
         ToolManagerDataLookup::setWatchMilliseconds(3000);
-    QSignalSpy ready(TimeBaseManager::sharedInstance(), &TimeBaseManager::weatherIsReady);
     ToolManagerDataLookup *lookup = ToolManagerDataLookup::sharedInstance();
+    QSignalSpy ready(lookup, &ToolManagerDataLookup::weatherReady);
     lookup->fetchWeather(address, QStringLiteral("Spawning Decoder"));
     const qint64 decoder = lookup->decoderProcessId();
     const QString pidFile = folder.decoders() + QStringLiteral("/spawned_pid");
@@ -375,7 +373,7 @@ void tst_ToolManagerDataLookup::stoppingEndsWhatTheDecoderStarted()
 
     if (!timeOut)
         lookup->killAnyDecoders();
-    QVERIFY(ready.wait(20000));
+    QVERIFY(ready.size() == 1 || ready.wait(20000));
     QCOMPARE(reading().temperature_received, !timeOut);
     QTRY_VERIFY_WITH_TIMEOUT(!processRuns(decoder), 10000);
     QTRY_VERIFY_WITH_TIMEOUT(!processRuns(helper), 10000);
