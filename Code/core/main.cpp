@@ -47,6 +47,9 @@ bool hasDisplay()
 
 int main(int argc, char *argv[])
 {
+    // First of all: a stop request during start-up must be kept, not end the process half-way.
+    TerminationSignals::arm();
+
     QStringList arguments;
     for (int i = 0; i < argc; ++i)
         arguments.append(QString::fromLocal8Bit(argv[i]));
