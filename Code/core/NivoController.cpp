@@ -108,7 +108,7 @@ bool NivoController::checkSystemVersionOK()
     return true;
 }
 
-bool NivoController::awakeFromNib()
+void NivoController::awakeFromNib()
 {
     TimeBaseManager *timeBase = TimeBaseManager::sharedInstance();
     LogManager *log = LogManager::sharedInstance();
@@ -126,12 +126,25 @@ bool NivoController::awakeFromNib()
 
     launchWatchdog();
 
-    const QString welcome = NivoFormat::format(L("%@elcome to Nivostat!***"), {greeting});
+    welcome = NivoFormat::format(L("%@elcome to Nivostat!***"), {greeting});
     showBuildText();
 
     logEntry(L("Checking Keychain..."));
     logEntry(L("Loading decoders..."));
-    NivoToolManager *tools = NivoToolManager::sharedInstance();
+    // Queued, so that the rest of the start-up always runs from the event loop, where a quit
+    // can end the program.
+    NivoToolManager *tools = NivoToolManager::unscannedInstance();
+    connect(tools, &NivoToolManager::scanFinished, this, &NivoController::finishStartUp,
+            static_cast<Qt::ConnectionType>(Qt::QueuedConnection | Qt::SingleShotConnection));
+    tools->startScan();
+}
+
+void NivoController::finishStartUp()
+{
+    if (shutting_down)
+        return;
+    TimeBaseManager *timeBase = TimeBaseManager::sharedInstance();
+    NivoToolManager *tools = NivoToolManager::existingInstance();
     tools->launchKicker();
 
     MailManager::sharedInstance()->set_controller(this);
@@ -151,7 +164,8 @@ bool NivoController::awakeFromNib()
         ui->runAlert(NivoUiHost::AlertStyle::Critical, title, text, {L("Quit")});
         NSLog(title + QStringLiteral(": ") + text);
         tools->quitKicker();
-        return false;
+        Q_EMIT startupFailed();
+        return;
     }
 
     for (int index = 0; index < 3; ++index) {
@@ -167,12 +181,11 @@ bool NivoController::awakeFromNib()
     timeBase->setupStatusBarUpdateTimer();
 
     ui->reopenWindows();
-    log->closeBootProgressWin();
+    LogManager::sharedInstance()->closeBootProgressWin();
     booted = true;
     Q_EMIT startupFinished();
     if (quitAfterCycles == 0)
         QMetaObject::invokeMethod(this, &NivoController::NivoQuit, Qt::QueuedConnection);
-    return true;
 }
 
 void NivoController::launchWatchdog()
@@ -376,8 +389,10 @@ void NivoController::do_awake_instance()
 void NivoController::applicationShouldTerminate()
 {
     shutting_down = true;
-    if (NivoToolManager *tools = NivoToolManager::existingInstance())
+    if (NivoToolManager *tools = NivoToolManager::existingInstance()) {
+        tools->stopScan();   // a quit during start-up does not wait for slow decoders
         tools->quitKicker();
+    }
     ui->resetDockIcon();
     Q_EMIT terminating();
 }

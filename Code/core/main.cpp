@@ -153,8 +153,9 @@ int main(int argc, char *argv[])
     QObject::connect(&terminationSignals, &TerminationSignals::terminationRequested, &controller,
                      &NivoController::NivoQuit);
 
-    if (!controller.awakeFromNib())
-        return 1;
+    QObject::connect(&controller, &NivoController::startupFailed, &controller,
+                     [] { QCoreApplication::exit(1); });
+    controller.awakeFromNib();
     const int status = QCoreApplication::exec();
     settings->synchronize();
     return status;

@@ -1,3 +1,4 @@
+#include "ControllerStartUp.h"
 #include "DecoderFolder.h"
 #include "RecordingUiHost.h"
 #include "TestProfile.h"
@@ -91,7 +92,7 @@ void tst_WeatherFetchCycle::start()
 {
     folder->addDecoder(QStringLiteral("full.py"), QStringLiteral("Full"), full);
     controller = std::make_unique<NivoController>(ui.get());
-    QVERIFY(controller->awakeFromNib());
+    QVERIFY(runStartUp(controller.get()));
 }
 
 bool tst_WeatherFetchCycle::waitForCycles(int count, QSignalSpy &spy)
