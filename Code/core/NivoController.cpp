@@ -46,7 +46,12 @@ NivoController::NivoController(NivoUiHost *uiHost, QObject *parent) : QObject(pa
 
     TimeBaseManager *timeBase = TimeBaseManager::sharedInstance();
     cycle = std::make_unique<WeatherFetchCycle>(this);
-    connect(timeBase, &TimeBaseManager::getWeatherTick, this, &NivoController::update_weather);
+    // Until the start-up has finished no location is loaded, so a cycle would store nothing
+    // and still count; the first fetch comes 2 seconds after the start-up instead.
+    connect(timeBase, &TimeBaseManager::getWeatherTick, this, [this] {
+        if (booted)
+            update_weather();
+    });
     connect(timeBase, &TimeBaseManager::weatherIsReady, cycle.get(),
             &WeatherFetchCycle::weather_is_ready);
     connect(cycle.get(), &WeatherFetchCycle::cycleFinished, this,
