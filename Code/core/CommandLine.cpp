@@ -18,6 +18,12 @@ bool takeValue(const QStringList &arguments, qsizetype *i, const QString &name,
         *error = QStringLiteral("%1 needs a value").arg(name);
         return false;
     }
+    // "--profile --cycles 0" forgot the folder; taking "--cycles" as one would hide the mistake.
+    const QString &next = arguments.at(*i + 1);
+    if (next.startsWith(QLatin1String("--")) || next == QLatin1String("-h")) {
+        *error = QStringLiteral("%1 needs a value, not the option '%2'").arg(name, next);
+        return false;
+    }
     *value = arguments.at(++*i);
     return true;
 }

@@ -49,7 +49,12 @@ NivoController::NivoController(NivoUiHost *uiHost, QObject *parent) : QObject(pa
 
     TimeBaseManager *timeBase = TimeBaseManager::sharedInstance();
     cycle = std::make_unique<WeatherFetchCycle>(this);
-    connect(timeBase, &TimeBaseManager::getWeatherTick, this, &NivoController::update_weather);
+    // Until the start-up has finished no location is loaded, so a cycle would store nothing
+    // and still count; the first fetch comes 2 seconds after the start-up instead.
+    connect(timeBase, &TimeBaseManager::getWeatherTick, this, [this] {
+        if (booted)
+            update_weather();
+    });
     connect(timeBase, &TimeBaseManager::weatherIsReady, cycle.get(),
             &WeatherFetchCycle::weather_is_ready);
     connect(cycle.get(), &WeatherFetchCycle::cycleFinished, this,
@@ -111,7 +116,7 @@ bool NivoController::checkSystemVersionOK()
     return true;
 }
 
-bool NivoController::awakeFromNib()
+void NivoController::awakeFromNib()
 {
     TimeBaseManager *timeBase = TimeBaseManager::sharedInstance();
     LogManager *log = LogManager::sharedInstance();
@@ -128,12 +133,25 @@ bool NivoController::awakeFromNib()
 
     launchWatchdog();
 
-    const QString welcome = NivoFormat::format(L("%@elcome to Nivostat!***"), {greeting});
+    welcome = NivoFormat::format(L("%@elcome to Nivostat!***"), {greeting});
     showBuildText();
 
     logEntry(L("Checking Keychain..."));
     logEntry(L("Loading decoders..."));
-    NivoToolManager *tools = NivoToolManager::sharedInstance();
+    // Queued, so that the rest of the start-up always runs from the event loop, where a quit
+    // can end the program.
+    NivoToolManager *tools = NivoToolManager::unscannedInstance();
+    connect(tools, &NivoToolManager::scanFinished, this, &NivoController::finishStartUp,
+            static_cast<Qt::ConnectionType>(Qt::QueuedConnection | Qt::SingleShotConnection));
+    tools->startScan();
+}
+
+void NivoController::finishStartUp()
+{
+    if (shutting_down)
+        return;
+    TimeBaseManager *timeBase = TimeBaseManager::sharedInstance();
+    NivoToolManager *tools = NivoToolManager::existingInstance();
     tools->launchKicker();
 
     DecoderLookupWiring::connect(ToolManagerDataLookup::sharedInstance(), timeBase);
@@ -150,15 +168,16 @@ bool NivoController::awakeFromNib()
         ui->runAlert(NivoUiHost::AlertStyle::Critical, title, text, {L("Quit")});
         NSLog(title + QStringLiteral(": ") + text);
         tools->quitKicker();
-        return false;
+        Q_EMIT startupFailed();
+        return;
     }
 
     for (int index = 0; index < 3; ++index) {
         logEntry(NivoFormat::format(L("Loading Location %i..."), {index + 1}));
         dataManagers[index] = std::make_unique<NivoDataManager>(index, timeBase->clock(), this);
         dataManagers[index]->init();
-        if (shutting_down)
-            return false;
+        if (shutting_down)   // the person chose to quit over corrupt data
+            return;
     }
     logEntry(L("Finished loading."));
     logEntry(QString());
@@ -168,12 +187,11 @@ bool NivoController::awakeFromNib()
     timeBase->setupStatusBarUpdateTimer();
 
     ui->reopenWindows();
-    log->closeBootProgressWin();
+    LogManager::sharedInstance()->closeBootProgressWin();
     booted = true;
     Q_EMIT startupFinished();
     if (quitAfterCycles == 0)
         QMetaObject::invokeMethod(this, &NivoController::NivoQuit, Qt::QueuedConnection);
-    return true;
 }
 
 void NivoController::launchWatchdog()
@@ -397,8 +415,10 @@ void NivoController::fatalStop(const QString &alertText)
 void NivoController::applicationShouldTerminate()
 {
     shutting_down = true;
-    if (NivoToolManager *tools = NivoToolManager::existingInstance())
+    if (NivoToolManager *tools = NivoToolManager::existingInstance()) {
+        tools->stopScan();   // a quit during start-up does not wait for slow decoders
         tools->quitKicker();
+    }
     ui->resetDockIcon();
     Q_EMIT terminating();
 }

@@ -28,9 +28,11 @@ public:
     explicit NivoController(NivoUiHost *ui, QObject *parent = nullptr);
     ~NivoController() override;
 
-    // The start-up sequence, once the windows exist; false when the program must end at once
-    // (the folder beside the decoders is not writable).
-    bool awakeFromNib();
+    // The start-up sequence, once the windows exist. It goes on from the event loop when the
+    // decoders have answered and ends with startupFinished, or with startupFailed when the
+    // program must end (the folder beside the decoders is not writable). A quit asked for in
+    // the meantime ends it where it stands.
+    void awakeFromNib();
 
     static NivoController *main_controller() { return mainInstance; }
     // Sleep and wake notifications; where the machine has none, the program runs on without.
@@ -91,10 +93,12 @@ public:
 
 Q_SIGNALS:
     void startupFinished();
+    void startupFailed();
     void terminating();
 
 private:
     int unitsOf(DataSelector selector) const;   // the units type of location 1
+    void finishStartUp();                       // the steps after the decoder scan
     void launchWatchdog();
     void handlePortMessage(const PortMessage &message);
     void checkReadManual();
@@ -110,6 +114,7 @@ private:
     std::unique_ptr<NivoDataManager> dataManagers[3];
     std::unique_ptr<WeatherFetchCycle> cycle;
     QString statusText;
+    QString welcome;   // built as the start-up begins, logged as it ends
     QString current_str_retained[3];
     int completedCycles = 0;
     int quitAfterCycles = -1;

@@ -17,7 +17,6 @@
 #include <QDir>
 #include <QGuiApplication>
 #include <QLockFile>
-#include <algorithm>
 #include <cstdio>
 #include <memory>
 #include <vector>
@@ -50,6 +49,9 @@ bool hasDisplay()
 
 int main(int argc, char *argv[])
 {
+    // First of all: a stop request during start-up must be kept, not end the process half-way.
+    TerminationSignals::arm();
+
     QStringList arguments;
     for (int i = 0; i < argc; ++i)
         arguments.append(QString::fromLocal8Bit(argv[i]));
@@ -157,8 +159,9 @@ int main(int argc, char *argv[])
     QObject::connect(&terminationSignals, &TerminationSignals::terminationRequested, &controller,
                      &NivoController::NivoQuit);
 
-    if (!controller.awakeFromNib())
-        return std::max(1, controller.exitStatus());
+    QObject::connect(&controller, &NivoController::startupFailed, &controller,
+                     [] { QCoreApplication::exit(1); });
+    controller.awakeFromNib();
     const int status = QCoreApplication::exec();
     settings->synchronize();
     return controller.exitStatus() ? controller.exitStatus() : status;

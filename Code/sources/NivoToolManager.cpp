@@ -1,6 +1,6 @@
 #include "NivoToolManager.h"
 #include "DecoderFrame.h"
-#include "DecoderIdentityQuery.h"
+#include "DecoderIdentityScan.h"
 #include "DecoderOutputNormaliser.h"
 #include "DecoderProcess.h"
 #include "DecoderRegistryFile.h"
@@ -108,6 +108,11 @@ NivoToolManager *NivoToolManager::existingInstance()
     return SharedInstance<NivoToolManager>::existing();
 }
 
+NivoToolManager *NivoToolManager::unscannedInstance()
+{
+    return SharedInstance<NivoToolManager>::get();
+}
+
 void NivoToolManager::resetSharedInstance()
 {
     SharedInstance<NivoToolManager>::reset();
@@ -127,6 +132,8 @@ NivoToolManager::NivoToolManager(QObject *parent) : QObject(parent) {}
 
 NivoToolManager::~NivoToolManager()
 {
+    if (identityScan)
+        identityScan->disconnect(this);
     if (kickerTask) {
         kickerTask->disconnect(this);
         // Ending with the program, not restarting it: the script ends on SIGTERM.
@@ -137,7 +144,7 @@ NivoToolManager::~NivoToolManager()
     }
 }
 
-void NivoToolManager::scanDecoderFolder()
+void NivoToolManager::startScan()
 {
     if (scanning)
         return;
@@ -152,55 +159,64 @@ void NivoToolManager::scanDecoderFolder()
         QDir(extToolPath)
             .entryList(QDir::AllEntries | QDir::Hidden | QDir::System | QDir::NoDotAndDotDot,
                        QDir::Name);
-
-    struct Candidate
-    {
-        QString fileName;
-        std::unique_ptr<DecoderIdentityQuery> query;
-    };
-    std::vector<Candidate> candidates;
-    const QString workDir = workingDirectory();
+    QStringList executables;
     for (const QString &fileName : std::as_const(dirContent)) {
         if (fileName.startsWith(u'.'))
             continue;
         const QFileInfo info(extToolPath + u'/' + fileName);
         if (!info.exists() || info.isDir() || !info.isExecutable())
             continue;
-        candidates.push_back({fileName, std::make_unique<DecoderIdentityQuery>(
-                                            info.filePath(), workDir, identityLimit())});
+        executables.append(fileName);
     }
 
-    QEventLoop loop;
-    const auto allDone = [&candidates] {
-        return std::all_of(candidates.begin(), candidates.end(),
-                           [](const Candidate &c) { return c.query->isDone(); });
-    };
-    for (Candidate &candidate : candidates) {
-        connect(candidate.query.get(), &DecoderIdentityQuery::finished, &loop, [&] {
-            if (allDone())
-                loop.quit();
-        });
-        candidate.query->start();
-    }
-    if (!allDone())
-        loop.exec(QEventLoop::ExcludeUserInputEvents);
+    if (identityScan)   // its finished signal may be on the stack
+        identityScan.release()->deleteLater();
+    identityScan = std::make_unique<DecoderIdentityScan>(extToolPath, executables,
+                                                         workingDirectory(), identityLimit());
+    connect(identityScan.get(), &DecoderIdentityScan::finished, this, &NivoToolManager::finishScan);
+    identityScan->start();
+}
 
-    for (const Candidate &candidate : candidates) {
-        if (!candidate.query->startError().isEmpty()) {
-            logEntry(
-                NivoFormat::format(L("Decoder '%@' could not be started (%@) and is not used."),
-                                   {candidate.fileName, candidate.query->startError()}));
-            continue;
+void NivoToolManager::stopScan()
+{
+    if (scanning && identityScan)
+        identityScan->stop();
+}
+
+void NivoToolManager::finishScan()
+{
+    // Stopped: the program is ending, and a partial registry would only mislead.
+    if (!identityScan->wasStopped()) {
+        for (const DecoderIdentityScan::Answer &answer : identityScan->answers()) {
+            if (!answer.startError.isEmpty()) {
+                logEntry(
+                    NivoFormat::format(L("Decoder '%@' could not be started (%@) and is not used."),
+                                       {answer.fileName, answer.startError}));
+                continue;
+            }
+            if (answer.timedOut) {
+                logEntry(NivoFormat::format(
+                    L("Decoder '%@' did not answer within %i seconds and is not used."),
+                    {answer.fileName, identityLimit() / 1000}));
+                continue;
+            }
+            decode_version(answer.output, answer.fileName);
         }
-        if (candidate.query->timedOut()) {
-            logEntry(NivoFormat::format(
-                L("Decoder '%@' did not answer within %i seconds and is not used."),
-                {candidate.fileName, identityLimit() / 1000}));
-            continue;
-        }
-        decode_version(candidate.query->output(), candidate.fileName);
     }
     scanning = false;
+    Q_EMIT scanFinished();
+}
+
+void NivoToolManager::scanDecoderFolder()
+{
+    if (scanning)
+        return;
+    startScan();
+    if (!scanning)
+        return;
+    QEventLoop loop;
+    connect(this, &NivoToolManager::scanFinished, &loop, &QEventLoop::quit);
+    loop.exec(QEventLoop::ExcludeUserInputEvents);
 }
 
 QString NivoToolManager::getToolPath(const QString &name) const

@@ -6,6 +6,8 @@
 #include <QVariantMap>
 #include <memory>
 
+class DecoderIdentityScan;
+
 // The registry of decoders: the identity scan of the decoder folder, the lookup of a decoder
 // by name, the location lookup through every decoder, and the restart script ("kicker").
 class NivoToolManager final : public QObject
@@ -17,12 +19,15 @@ public:
     static constexpr int defaultIdentityMilliseconds = 10000;
     static constexpr int defaultLookupMilliseconds = 60000;
 
-    // The first call scans the decoder folder (the identity queries run side by side, each
-    // within its time limit; the event loop keeps running meanwhile, user input excluded).
+    // The first call, when no scan was started, scans the decoder folder and returns once it is
+    // done (the event loop keeps running meanwhile, user input excluded).
     static NivoToolManager *sharedInstance();
     static void resetSharedInstance();
     // The shared instance when it exists, without scanning (nullptr before the first use).
     static NivoToolManager *existingInstance();
+    // The shared instance, created without a scan when there is none: start-up starts the scan
+    // itself and goes on when it has finished, so that nothing waits on the main thread.
+    static NivoToolManager *unscannedInstance();
     explicit NivoToolManager(QObject *parent = nullptr);
     ~NivoToolManager() override;
 
@@ -30,6 +35,14 @@ public:
     static void setIdentityMilliseconds(int milliseconds);
     static void setLookupMilliseconds(int milliseconds);
 
+    // Starts the identity queries of the decoder folder side by side, each within its time
+    // limit; scanFinished follows once all have ended (before this returns when there is
+    // nothing to ask).
+    void startScan();
+    // Ends a running scan at once, registering nothing more; scanFinished follows.
+    void stopScan();
+    bool isScanning() const { return scanning; }
+    // startScan and the wait for its end.
     void scanDecoderFolder();
     QString getToolPath(const QString &name) const;   // empty when no decoder has the name
     int getNumberOfDecoders() const { return int(toolsArray.size()); }
@@ -60,15 +73,18 @@ public:
     qint64 kickerProcessId() const;
 
 Q_SIGNALS:
+    void scanFinished();
     void incrementLocationLookupIndicator();   // once per decoder asked
     void finishLocationLookupIndicator();      // after the last one
 
 private:
+    void finishScan();
     void decodeNormalisedLocationResult(QList<QVariantMap> *result, const QString &normalised,
                                         int decoder_ref);
     QString readLookupFile(const QString &path) const;
 
     std::unique_ptr<QProcess> kickerTask;
+    std::unique_ptr<DecoderIdentityScan> identityScan;
     QList<QVariantMap> toolsArray;
     QString extToolPath;
     QStringList dirContent;

@@ -16,6 +16,7 @@ private Q_SLOTS:
     void badArguments();
     void goodArguments();
     void foldersBecomeAbsolute();
+    void badArgumentExitsWithTwo_data();
     void badArgumentExitsWithTwo();
     void helpAndVersion();
     void headlessSmokeStart();
@@ -83,6 +84,11 @@ void tst_CommandLine::badArguments_data()
     QTest::newRow("profile empty") << QStringList{"--profile="} << "--profile";
     QTest::newRow("resources missing") << QStringList{"--resources"} << "--resources";
     QTest::newRow("headless with value") << QStringList{"--headless=yes"} << "--headless";
+    QTest::newRow("profile followed by an option")
+        << QStringList{"--profile", "--cycles", "0"} << "--profile";
+    QTest::newRow("resources followed by -h") << QStringList{"--resources", "-h"} << "--resources";
+    QTest::newRow("profile followed by --headless")
+        << QStringList{"--profile", "--headless"} << "--profile";
 }
 
 void tst_CommandLine::badArguments()
@@ -137,12 +143,30 @@ void tst_CommandLine::foldersBecomeAbsolute()
     QCOMPARE(CommandLine::withAbsoluteFolders(given), expected);
 }
 
+void tst_CommandLine::badArgumentExitsWithTwo_data()
+{
+    QTest::addColumn<QStringList>("arguments");
+    QTest::addColumn<QString>("named");
+    QTest::newRow("cycles word") << QStringList{"--cycles", "x"} << "--cycles";
+    QTest::newRow("profile followed by an option")
+        << QStringList{"--profile", "--headless", "--cycles", "0"} << "--profile";
+}
+
 void tst_CommandLine::badArgumentExitsWithTwo()
 {
-    const Run result = run({QStringLiteral("--cycles"), QStringLiteral("x")}, environment());
+    QFETCH(QStringList, arguments);
+    QFETCH(QString, named);
+    QTemporaryDir workingDir;
+    const QString here = QDir::currentPath();
+    QVERIFY(QDir::setCurrent(workingDir.path()));
+    const Run result = run(arguments, environment());
+    QDir::setCurrent(here);
     QCOMPARE(result.status, 2);
     QCOMPARE(result.err.count(u'\n'), 1);
-    QVERIFY(result.err.contains(QLatin1String("--cycles")));
+    QVERIFY2(result.err.contains(named), qPrintable(result.err));
+    // Nothing was made of the arguments: no profile folder named after the option.
+    QCOMPARE(QDir(workingDir.path()).entryList(QDir::AllEntries | QDir::NoDotAndDotDot),
+             QStringList());
 }
 
 void tst_CommandLine::helpAndVersion()

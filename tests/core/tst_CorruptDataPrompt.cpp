@@ -1,3 +1,4 @@
+#include "ControllerStartUp.h"
 #include "DataStoreTestProfile.h"
 #include "RecordingUiHost.h"
 #include "base/LogManager.h"
@@ -66,7 +67,7 @@ void tst_CorruptDataPrompt::answer()
     RecordingUiHost ui;
     ui.alertAnswer = button;
     NivoController controller(&ui);
-    QCOMPARE(controller.awakeFromNib(), !quit);
+    QCOMPARE(runStartUp(&controller), !quit);
 
     QCOMPARE(ui.alerts.size(), 1);
     QCOMPARE(ui.alerts.first().title, QStringLiteral("Nivo - Corrupt Data Problem"));
@@ -96,7 +97,7 @@ void tst_CorruptDataPrompt::headlessRunsOnAndLogs()
     RecordingUiHost ui;
     ui.headless = true;
     NivoController controller(&ui);
-    QVERIFY(controller.awakeFromNib());
+    QVERIFY(runStartUp(&controller));
     QVERIFY(ui.alerts.isEmpty());
     QVERIFY(LogManager::sharedInstance()->logText().contains(
         QStringLiteral("Nivo - Corrupt Data Problem: Nivo has detected a problem with the "

@@ -1,3 +1,4 @@
+#include "ControllerStartUp.h"
 #include "FakePowerMonitor.h"
 #include "ManualClock.h"
 #include "RecordingUiHost.h"
@@ -7,9 +8,12 @@
 #include "base/TimeBaseManager.h"
 #include "core/NivoController.h"
 #include "settings/SettingsStore.h"
+#include "sources/NivoToolManager.h"
 
+#include <QScopeGuard>
 #include <QSignalSpy>
 #include <QTest>
+#include <csignal>
 
 class tst_NivoController : public QObject
 {
@@ -28,6 +32,8 @@ private Q_SLOTS:
     void releaseNotesOnceAfterANewBuild();
     void unwritableDecoderFolderStopsStartUp();
     void quitRunsTerminationInOrder();
+    void quitDuringStartUp_data();
+    void quitDuringStartUp();
 };
 
 void tst_NivoController::greeting_data()
@@ -60,7 +66,7 @@ void tst_NivoController::startUpSequence()
     QSignalSpy finished(&controller, &NivoController::startupFinished);
     QVERIFY(!controller.areWeBooted());
     QVERIFY(controller.isPanther());
-    QVERIFY(controller.awakeFromNib());
+    QVERIFY(runStartUp(&controller));
     QVERIFY(controller.areWeBooted());
     QCOMPARE(finished.size(), 1);
     QCOMPARE(ui.logWindowShown, 1);   // logWinOpen is registered as "1"
@@ -87,7 +93,7 @@ void tst_NivoController::startUpWelcomeUsesTheClockHour()
     TestProfile profile(QDateTime(QDate(2026, 12, 18), QTime(4, 59)));
     RecordingUiHost ui;
     NivoController controller(&ui);
-    QVERIFY(controller.awakeFromNib());
+    QVERIFY(runStartUp(&controller));
     QVERIFY(LogManager::sharedInstance()->logText().endsWith(
         QLatin1String("***Good morning. My it's early! Welcome to Nivostat!***")));
 }
@@ -119,7 +125,7 @@ void tst_NivoController::sleep()
     TestProfile profile;
     RecordingUiHost ui;
     NivoController controller(&ui);
-    QVERIFY(controller.awakeFromNib());
+    QVERIFY(runStartUp(&controller));
     profile.clock()->advance(100);
 
     NivoController::do_sleep();
@@ -179,7 +185,7 @@ void tst_NivoController::missingPowerServiceIsLoggedAndRunsOn()
     controller.watchPower(&power);
     QVERIFY(LogManager::sharedInstance()->logText().contains(
         QLatin1String("Sleep and wake notifications are not available (no system bus)")));
-    QVERIFY(controller.awakeFromNib());
+    QVERIFY(runStartUp(&controller));
 }
 
 void tst_NivoController::statusMessagesReturnToTheBuildText()
@@ -231,7 +237,9 @@ void tst_NivoController::unwritableDecoderFolderStopsStartUp()
 
     RecordingUiHost ui;
     NivoController controller(&ui);
-    QVERIFY(!controller.awakeFromNib());
+    QSignalSpy failed(&controller, &NivoController::startupFailed);
+    QVERIFY(!runStartUp(&controller));
+    QCOMPARE(failed.size(), 1);
     QVERIFY(!controller.areWeBooted());
     QCOMPARE(ui.alerts.size(), 1);
     QCOMPARE(ui.alerts.first().title, QStringLiteral("Installation Check"));
@@ -245,14 +253,62 @@ void tst_NivoController::quitRunsTerminationInOrder()
     NivoController controller(&ui);
     controller.setQuitAfterCycles(0);
     QSignalSpy terminating(&controller, &NivoController::terminating);
-    QVERIFY(controller.awakeFromNib());
-    QCOMPARE(terminating.size(), 0);   // the quit is queued after start-up
-    QCoreApplication::processEvents();
-    QCOMPARE(terminating.size(), 1);
+    qsizetype terminatingAtStartUpEnd = -1;
+    connect(&controller, &NivoController::startupFinished, this,
+            [&] { terminatingAtStartUpEnd = terminating.size(); });
+    QVERIFY(runStartUp(&controller));
+    QCOMPARE(terminatingAtStartUpEnd, 0);   // the quit is queued after start-up
+    QTRY_COMPARE(terminating.size(), 1);
     QVERIFY(controller.shuttingDown());
     QCOMPARE(ui.dockIconReset, 1);
     controller.NivoQuit();   // a second request does nothing more
     QCOMPARE(terminating.size(), 1);
+}
+
+void tst_NivoController::quitDuringStartUp_data()
+{
+    QTest::addColumn<bool>("whileADecoderAnswers");
+    QTest::newRow("as it begins") << false;
+    QTest::newRow("while a decoder is slow to answer") << true;
+}
+
+void tst_NivoController::quitDuringStartUp()
+{
+    QFETCH(bool, whileADecoderAnswers);
+    TestProfile profile;
+    const QString resources = profile.path() + QStringLiteral("/resources");
+    const QString decoder = resources + QStringLiteral("/Decoders/slow_identity.py");
+    QDir().mkpath(resources + QStringLiteral("/Decoders"));
+    QVERIFY(QFile::copy(QStringLiteral(NIVO_FIXTURES_DIR "/decoders/slow_identity.py"), decoder));
+    NivoPaths::setResourceDir(resources);
+    qputenv("NIVO_TEST_IDENTITY_SECONDS", "60");
+    const auto restore = qScopeGuard([] { qunsetenv("NIVO_TEST_IDENTITY_SECONDS"); });
+
+    RecordingUiHost ui;
+    NivoController controller(&ui);
+    QSignalSpy finished(&controller, &NivoController::startupFinished);
+    QSignalSpy terminating(&controller, &NivoController::terminating);
+    controller.awakeFromNib();
+    const QString pidFile = resources + QStringLiteral("/Decoders/slow_identity.pid");
+    if (whileADecoderAnswers)
+        QTRY_VERIFY_WITH_TIMEOUT(QFile::exists(pidFile), 20000);
+    controller.NivoQuit();
+    QCOMPARE(terminating.size(), 1);
+    QVERIFY(!NivoToolManager::existingInstance()->isScanning());
+
+    // The rest of the start-up would be queued by now; it must not run.
+    QTest::qWait(300);
+    QCOMPARE(finished.size(), 0);
+    QVERIFY(!controller.areWeBooted());
+    QVERIFY(!controller.get_Nivodatamanager(0));
+    QVERIFY(!LogManager::sharedInstance()->logText().contains(QLatin1String("Loading Location")));
+    if (whileADecoderAnswers) {   // the decoder asked was ended, not left behind
+        QFile file(pidFile);
+        QVERIFY(file.open(QIODevice::ReadOnly));
+        const pid_t pid = pid_t(file.readAll().toLongLong());
+        QVERIFY(pid > 0);
+        QTRY_VERIFY(::kill(pid, 0) != 0);
+    }
 }
 
 QTEST_GUILESS_MAIN(tst_NivoController)

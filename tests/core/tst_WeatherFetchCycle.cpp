@@ -1,3 +1,4 @@
+#include "ControllerStartUp.h"
 #include "DecoderFolder.h"
 #include "ManualClock.h"
 #include "RecordingUiHost.h"
@@ -108,7 +109,7 @@ void tst_WeatherFetchCycle::start()
 {
     folder->addDecoder(QStringLiteral("full.py"), QStringLiteral("Full"), full);
     controller = std::make_unique<NivoController>(ui.get());
-    QVERIFY(controller->awakeFromNib());
+    QVERIFY(runStartUp(controller.get()));
 }
 
 bool tst_WeatherFetchCycle::waitForCycles(int count, QSignalSpy &spy)

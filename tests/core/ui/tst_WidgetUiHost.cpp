@@ -1,3 +1,4 @@
+#include "ControllerStartUp.h"
 #include "TestProfile.h"
 #include "base/LogManager.h"
 #include "core/AppServices.h"
@@ -29,7 +30,7 @@ void tst_WidgetUiHost::startUpShowsBootAndLogWindows()
     int bootShownDuringStartUp = 0;
     connect(LogManager::sharedInstance(), &LogManager::bootProgress, this,
             [&] { bootShownDuringStartUp += ui.bootWindow()->isVisible() ? 1 : 0; });
-    QVERIFY(controller.awakeFromNib());
+    QVERIFY(runStartUp(&controller));
     QVERIFY(bootShownDuringStartUp > 5);
     QCOMPARE(ui.bootWindow()->progress(), LogManager::sharedInstance()->bootProgressCount());
     QVERIFY(!ui.bootWindow()->isVisible());   // closed at the end of start-up
@@ -50,12 +51,12 @@ void tst_WidgetUiHost::logWindowStaysClosedWhenTheUserClosedIt()
     {
         WidgetUiHost ui;
         NivoController controller(&ui);
-        QVERIFY(controller.awakeFromNib());
+        QVERIFY(runStartUp(&controller));
         ui.logWindow()->close();
     }
     WidgetUiHost ui;
     NivoController controller(&ui);
-    QVERIFY(controller.awakeFromNib());
+    QVERIFY(runStartUp(&controller));
     QVERIFY(!ui.logWindow()->isVisible());
 }
 
