@@ -89,6 +89,8 @@ private:
     void checkReadManual();
     void do_sleep_instance();
     void do_awake_instance();
+    // Saves every location once more; the exit status: 1 when readings could not be saved.
+    int saveLocationsForQuit();
 
     static NivoController *mainInstance;
 
