@@ -438,7 +438,9 @@ SampleCache::MonthRead NivoDataManager::readMonthForCache(int year, int month,
     case MonthReadStatus::Empty:
     case MonthReadStatus::Rejected:
         if (fast) {
+            // Asked once a run: the cache is built again after every gap it fills.
             if (status == MonthReadStatus::Empty &&
+                fileNotices.log(path, QStringLiteral("asked"), {}) &&
                 CorruptDataPrompt::ask(which_location + 1, month, year) ==
                     CorruptDataPrompt::Answer::Quit)
                 CorruptDataPrompt::quitNow();

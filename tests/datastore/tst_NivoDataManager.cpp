@@ -323,15 +323,18 @@ void tst_NivoDataManager::rejectedOlderMonthIsLeftAlone()
 void tst_NivoDataManager::unreadablePastMonthIsNamedOnce_data()
 {
     QTest::addColumn<QByteArray>("bytes");
-    QTest::newRow("not a property list") << QByteArray("not a property list");
+    QTest::addColumn<int>("asked");   // times the corrupt-data question is put
+    QTest::newRow("not a property list") << QByteArray("not a property list") << 0;
     QTest::newRow("cut short") << QByteArray("<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n"
-                                             "<plist version=\"1.0\"><dict><key>data_version");
-    QTest::newRow("empty") << QByteArray();
+                                             "<plist version=\"1.0\"><dict><key>data_version")
+                               << 0;
+    QTest::newRow("empty") << QByteArray() << 1;
 }
 
 void tst_NivoDataManager::unreadablePastMonthIsNamedOnce()
 {
     QFETCH(QByteArray, bytes);
+    QFETCH(int, asked);
     DataStoreTestProfile profile;
     QVERIFY(DataStoreTestProfile::writeMarkedMonth(0, 2007, 1));
     const QString february = MonthFilePaths::pathForMonth(0, 2007, 2);
@@ -350,6 +353,7 @@ void tst_NivoDataManager::unreadablePastMonthIsNamedOnce()
                          QStringLiteral(" and left it as it is")),
              1);
     QCOMPARE(log().count(QStringLiteral("Skipped the unreadable month file")), 1);
+    QCOMPARE(log().count(QStringLiteral("Nivo - Corrupt Data Problem")), asked);
     QCOMPARE(readAll(february), bytes);
     QVERIFY(keptCopies(february).isEmpty());
     QCOMPARE(manager.getTemperatureAtIndexConverted(3), 21.0f);
