@@ -430,5 +430,26 @@ void NivoController::NivoQuit()
     quitRequested = true;
     NSLogVerbose(QStringLiteral("Nivo is quitting now."));
     applicationShouldTerminate();
-    QCoreApplication::quit();
+    if (saveLocationsForQuit() != 0)
+        exit_status = 1;
+    QCoreApplication::exit(exit_status);
+}
+
+int NivoController::saveLocationsForQuit()
+{
+    int unsaved = 0;
+    for (auto &manager : dataManagers) {
+        if (!manager)
+            continue;
+        manager->saveDataSet();
+        unsaved += manager->unsavedReadingCount();
+    }
+    if (unsaved == 0)
+        return 0;
+    logEntry(unsaved == 1
+                 ? L("***ERROR*** 1 reading could not be saved to disk and is lost.")
+                 : NivoFormat::format(
+                       L("***ERROR*** %i readings could not be saved to disk and are lost."),
+                       {unsaved}));
+    return 1;
 }

@@ -88,7 +88,8 @@ public:
     bool checkSystemVersionOK();
     void applicationShouldTerminate();
     void NivoQuit();
-    // The status the program ends with: 0, or 1 after a quit on corrupt data.
+    // The status the program ends with: 0, or 1 after a quit on corrupt data, a fatal data error
+    // or with readings that could not be saved.
     int exitStatus() const { return exit_status; }
 
 Q_SIGNALS:
@@ -104,6 +105,8 @@ private:
     void checkReadManual();
     void do_sleep_instance();
     void do_awake_instance();
+    // Saves every location once more; the exit status: 1 when readings could not be saved.
+    int saveLocationsForQuit();
 
     static NivoController *mainInstance;
 

@@ -1,5 +1,11 @@
 #include "MonthDictionary.h"
 
+#include "MonthFilePaths.h"
+#include "base/NivoTime.h"
+
+#include <QDateTime>
+#include <QStringList>
+
 #include <cmath>
 #include <limits>
 
@@ -113,4 +119,31 @@ int MonthDictionary::validationFromNumber(double value)
           value < double(std::numeric_limits<int>::max()) + 1.0))
         return 0;
     return int(std::trunc(value));
+}
+
+QString MonthDictionary::conformTo(int year, int month)
+{
+    QStringList disagreements;
+    const QDateTime first(QDate(year, month, 1), QTime(0, 0, 1), Qt::LocalTime);
+    if (!std::isfinite(month_start_date)) {
+        disagreements.append(QStringLiteral("its month_start_date is not a date"));
+        month_start_date = NivoTime::fromDateTime(first);
+    } else {
+        const QDate start = NivoTime::toDateTime(month_start_date).date();
+        if (start.year() != year || start.month() != month) {
+            disagreements.append(QStringLiteral("its month_start_date is %1")
+                                     .arg(start.toString(QStringLiteral("yyyy-MM-dd"))));
+            month_start_date = NivoTime::fromDateTime(first);
+        }
+    }
+    const qsizetype samples = qsizetype(MonthFilePaths::daysInMonth(year, month)) * 96;
+    if (sampleArray.size() < samples) {
+        disagreements.append(QStringLiteral("it holds %1 of the month's %2 samples")
+                                 .arg(sampleArray.size())
+                                 .arg(samples));
+        const QVariantMap empty = newSampleDict();
+        while (sampleArray.size() < samples)
+            sampleArray.append(empty);
+    }
+    return disagreements.join(QStringLiteral(" and "));
 }

@@ -2,6 +2,7 @@
 #include "WeatherSample.h"
 
 #include <QList>
+#include <QString>
 #include <QVariantMap>
 
 // One month of one location in memory, as held by the data manager between loads and saves:
@@ -31,6 +32,12 @@ struct MonthDictionary
     // temperature, dew point and windchill 10, pressure 1000, wind direction 180, the rest 0.
     static WeatherSample sampleFromDict(const QVariantMap &dict);
     static WeatherSample defaultSample();
+    // Makes the header agree with the month (1-12) of year that the file's path names: a
+    // month_start_date outside that month (in the zone the program runs in) becomes the
+    // month's first second, and a sampleArray shorter than the month gets empty slots. What
+    // disagreed, or an empty string when everything agreed.
+    QString conformTo(int year, int month);
+
     // A validation number truncated toward zero; 0 when it does not fit an int.
     static int validationFromNumber(double value);
 };

@@ -27,23 +27,27 @@ bool MonthFilePaths::check_Nivo_data_directory()
 
 QString MonthFilePaths::getPathForDate(int which_location, const QDateTime &date, bool write)
 {
+    const QDate local = date.toLocalTime().date();
+    return getPathForMonth(which_location, local.year(), local.month(), write);
+}
+
+QString MonthFilePaths::getPathForMonth(int which_location, int year, int month, bool write)
+{
     const QString core = getCorePath(which_location);
     if (core.isEmpty())
         return {};
     if (!QDir(core).exists() && (!write || !QDir().mkpath(core)))
         return {};
 
-    const QDate local = date.toLocalTime().date();
-    const QString year = QString::number(local.year());
-    const QString yearPath = core + QLatin1Char('/') + year;
+    const QString yearName = QString::number(year);
+    const QString yearPath = core + QLatin1Char('/') + yearName;
     if (!QDir(yearPath).exists()) {
         if (!write || !QDir().mkpath(yearPath))
             return {};
         LogManager::sharedInstance()->do_log_entry(NivoFormat::format(
-            QStringLiteral("Made directory for year %@. Path: %@"), {year, yearPath}));
+            QStringLiteral("Made directory for year %@. Path: %@"), {yearName, yearPath}));
     }
-    return yearPath + QLatin1Char('/') + QString::number(local.month()) +
-           QStringLiteral("_Nivo_Data.xml");
+    return yearPath + QLatin1Char('/') + QString::number(month) + QStringLiteral("_Nivo_Data.xml");
 }
 
 QString MonthFilePaths::pathForMonth(int which_location, int year, int month)

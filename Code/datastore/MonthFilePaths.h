@@ -19,6 +19,8 @@ public:
     // The month file of a date, or an empty string when the location or year folder is missing
     // and write is false (with write true the folders are created). The file need not exist.
     static QString getPathForDate(int which_location, const QDateTime &date, bool write);
+    // The same for a month (1-12) of a year.
+    static QString getPathForMonth(int which_location, int year, int month, bool write);
     // The same path without looking at the disk.
     static QString pathForMonth(int which_location, int year, int month);
 

@@ -7,6 +7,7 @@
 
 #include <QFile>
 #include <cstring>
+#include <limits>
 #include <plist/plist.h>
 
 namespace {
@@ -152,7 +153,11 @@ MonthFileReader::LoadResult MonthFileReader::parseDictionary(const QByteArray &b
     MonthDictionary &month = result.month;
     month.data_version = header.data_version;
     month.date_of_last_sample = header.date_of_last_sample;
-    month.month_start_date = header.month_start_date;
+    // Not a number: NaN, so that the check against the file's path can say so.
+    double start = 0;
+    month.month_start_date = numberOf(plist_dict_get_item(root.get(), "month_start_date"), &start)
+                                 ? start
+                                 : std::numeric_limits<double>::quiet_NaN();
     month.sampleArray.reserve(header.number_of_samples);
     for (int i = 0; i < header.number_of_samples; ++i)
         month.sampleArray.append(

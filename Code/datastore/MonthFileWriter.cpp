@@ -5,12 +5,12 @@
 #include "MonthFileReader.h"
 #include "base/LogManager.h"
 #include "base/PlistTree.h"
-#include "base/TimeBaseManager.h"
 
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
 #include <QSaveFile>
+#include <cerrno>
 #include <fcntl.h>
 #include <memory>
 #include <plist/plist.h>
@@ -83,43 +83,73 @@ QByteArray MonthFileWriter::toXml(const MonthDictionary &month)
     return xml;
 }
 
-bool MonthFileWriter::writeFileAtomically(const QString &path, const QByteArray &bytes)
+bool MonthFileWriter::writeFileAtomically(const QString &path, const QByteArray &bytes,
+                                          QString *reason)
 {
+    const auto fail = [reason](const QString &step, const QString &why) {
+        if (reason)
+            *reason = step + QStringLiteral(": ") + why;
+        return false;
+    };
     QSaveFile file(path);
     if (!file.open(QIODevice::WriteOnly))
-        return false;
-    if (file.write(bytes) != bytes.size() || !file.flush() || ::fsync(file.handle()) != 0) {
+        return fail(QStringLiteral("open"), file.errorString());
+    if (file.write(bytes) != bytes.size() || !file.flush()) {
+        const QString why = file.errorString();
         file.cancelWriting();
-        return false;
+        return fail(QStringLiteral("write"), why);
+    }
+    if (::fsync(file.handle()) != 0) {
+        const QString why = qt_error_string(errno);
+        file.cancelWriting();
+        return fail(QStringLiteral("sync"), why);
     }
     if (failBeforeRename) {
         file.cancelWriting();
-        return false;
+        return fail(QStringLiteral("replace"), QStringLiteral("stopped for a test"));
     }
     if (!file.commit())
-        return false;
+        return fail(QStringLiteral("replace"), file.errorString());
     syncFolder(QFileInfo(path).absolutePath());
     return true;
 }
 
-MonthSaveStatus MonthFileWriter::save(const MonthDictionary &month, const QString &path)
+MonthSaveStatus MonthFileWriter::save(const MonthDictionary &month, const QString &path,
+                                      QString *reason)
 {
-    if (month.number_of_samples() > MonthFilePaths::maximumSamples)
+    if (month.number_of_samples() > MonthFilePaths::maximumSamples) {
+        if (reason)
+            *reason = QStringLiteral("the month holds more than %1 samples")
+                          .arg(MonthFilePaths::maximumSamples);
         return MonthSaveStatus::WriteFailed;
-    if (isRejectedFile(path))
+    }
+    if (isRejectedFile(path)) {
+        if (reason)
+            *reason = QStringLiteral("the file there is not a month file this program can read; "
+                                     "it was left as it is");
         return MonthSaveStatus::TargetRejected;
-    if (!QDir().mkpath(QFileInfo(path).absolutePath()))
+    }
+    errno = 0;
+    if (!QDir().mkpath(QFileInfo(path).absolutePath())) {
+        if (reason)
+            *reason = QStringLiteral("create folder: ") +
+                      (errno != 0 ? qt_error_string(errno) : QStringLiteral("unknown error"));
         return MonthSaveStatus::WriteFailed;
+    }
     const QByteArray xml = toXml(month);
-    if (xml.isEmpty() || !writeFileAtomically(path, xml))
+    if (xml.isEmpty()) {
+        if (reason)
+            *reason = QStringLiteral("the month could not be put into XML");
+        return MonthSaveStatus::WriteFailed;
+    }
+    if (!writeFileAtomically(path, xml, reason))
         return MonthSaveStatus::WriteFailed;
     return MonthSaveStatus::Saved;
 }
 
-QString MonthFileWriter::keepRejectedFile(const QString &path)
+QString MonthFileWriter::keepRejectedFile(const QString &path, const QDateTime &now)
 {
-    const QString stamp = TimeBaseManager::sharedInstance()->getCurrentTimeAsDate().toString(
-        QStringLiteral("yyyyMMdd-HHmmss"));
+    const QString stamp = now.toLocalTime().toString(QStringLiteral("yyyyMMdd-HHmmss"));
     const QString base = path + QStringLiteral(".corrupt-") + stamp;
     QString target = base;
     for (int counter = 1; QFileInfo::exists(target); ++counter)

@@ -2,6 +2,7 @@
 #include "MonthDictionary.h"
 
 #include <QByteArray>
+#include <QDateTime>
 #include <QString>
 
 // What saving a month file came to.
@@ -22,14 +23,18 @@ public:
 
     static QByteArray toXml(const MonthDictionary &month);
     // Creates missing folders. A file already at the path that the readers reject (empty or
-    // corrupt) is never replaced: keep it aside first with keepRejectedFile.
-    static MonthSaveStatus save(const MonthDictionary &month, const QString &path);
+    // corrupt) is never replaced: keep it aside first with keepRejectedFile. On failure, reason
+    // (optional) names the step that failed and the system's reason for it.
+    static MonthSaveStatus save(const MonthDictionary &month, const QString &path,
+                                QString *reason = nullptr);
     // Writes bytes whole and durably (temporary file, fsync, rename, fsync of the folder).
-    static bool writeFileAtomically(const QString &path, const QByteArray &bytes);
+    static bool writeFileAtomically(const QString &path, const QByteArray &bytes,
+                                    QString *reason = nullptr);
 
-    // Renames a rejected month file to "<path>.corrupt-<yyyyMMdd-HHmmss>" (a counter added when
-    // that name is taken) so a new month can take its place; the new path, or empty on failure.
-    static QString keepRejectedFile(const QString &path);
+    // Renames a rejected month file to "<path>.corrupt-<yyyyMMdd-HHmmss>" of the time given (a
+    // counter added when that name is taken) so a new month can take its place; the new path, or
+    // empty on failure.
+    static QString keepRejectedFile(const QString &path, const QDateTime &now);
 
     // Test seam: when set, the save fails just before the rename (after the temporary file was
     // written and synced), as a crash at that point would leave it.

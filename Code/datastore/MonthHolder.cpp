@@ -5,39 +5,54 @@
 #include "base/Localization.h"
 #include "base/LogManager.h"
 #include "base/NivoFormat.h"
-#include "base/NivoTime.h"
-
-namespace {
-bool belongsTo(const MonthDictionary &dict, int year, int month)
-{
-    const QDate start = NivoTime::toDateTime(dict.month_start_date).date();
-    return start.year() == year && start.month() == month;
-}
-}   // namespace
 
 bool MonthHolder::holds(int year, int month) const
 {
-    return held && belongsTo(*held, year, month);
+    return held && held->year == year && held->month == month;
 }
 
-bool MonthHolder::write(const MonthDictionary &dict) const
+void MonthHolder::noteReading()
 {
-    const QString path = MonthFilePaths::getPathForDate(
-        which_location, NivoTime::toDateTime(dict.month_start_date), true);
+    if (held)
+        ++held->readings;
+}
+
+int MonthHolder::unsavedReadingCount() const
+{
+    int count = dirty && held ? held->readings : 0;
+    for (const Month &entry : unsaved)
+        count += entry.readings;
+    return count;
+}
+
+bool MonthHolder::write(Month &entry)
+{
+    QString path = MonthFilePaths::getPathForMonth(which_location, entry.year, entry.month, true);
+    if (path.isEmpty())   // the folders could not be made: the save below says why
+        path = MonthFilePaths::pathForMonth(which_location, entry.year, entry.month);
     NSLogVerbose(NivoFormat::format(QStringLiteral("saveDataSet: Saving %@"), {path}));
-    if (!path.isEmpty() && MonthFileWriter::save(dict, path) == MonthSaveStatus::Saved)
+    QString reason = QStringLiteral("the location has no data folder");
+    if (!path.isEmpty() &&
+        MonthFileWriter::save(entry.dict, path, &reason) == MonthSaveStatus::Saved) {
+        entry.readings = 0;
+        if (saveFailures.clear(path))
+            LogManager::sharedInstance()->do_log_entry(
+                QStringLiteral("Saved %1 after the earlier failures.").arg(path));
         return true;
-    LogManager *log = LogManager::sharedInstance();
-    log->do_log_entry(
-        Localization::text(QStringLiteral("***ERROR*** Couldn't write data to disk. Path was:")));
-    log->do_log_entry(path);
+    }
+    saveFailures.log(
+        path, reason,
+        {Localization::text(QStringLiteral("***ERROR*** Couldn't write data to disk. Path was:")),
+         path,
+         QStringLiteral("Reason: %1. The month stays in memory; every later save tries again.")
+             .arg(reason)});
     return false;
 }
 
 void MonthHolder::save()
 {
     for (qsizetype i = 0; i < unsaved.size();) {
-        if (write(unsaved.at(i)))
+        if (write(unsaved[i]))
             unsaved.removeAt(i);
         else
             ++i;
@@ -56,17 +71,17 @@ void MonthHolder::release()
     dirty = false;
 }
 
-void MonthHolder::hold(MonthDictionary dict, bool isDirty)
+void MonthHolder::hold(int year, int month, MonthDictionary dict, bool isDirty)
 {
     release();
-    held = std::move(dict);
+    held = Month{year, month, std::move(dict), 0};
     dirty = isDirty;
 }
 
 qsizetype MonthHolder::unsavedIndex(int year, int month) const
 {
     for (qsizetype i = 0; i < unsaved.size(); ++i) {
-        if (belongsTo(unsaved.at(i), year, month))
+        if (unsaved.at(i).year == year && unsaved.at(i).month == month)
             return i;
     }
     return -1;
@@ -77,16 +92,18 @@ bool MonthHolder::adoptUnsaved(int year, int month)
     const qsizetype found = unsavedIndex(year, month);
     if (found < 0)
         return false;
-    MonthDictionary dict = unsaved.takeAt(found);
-    hold(std::move(dict), true);
+    Month entry = unsaved.takeAt(found);
+    release();
+    held = std::move(entry);
+    dirty = true;
     return true;
 }
 
 const MonthDictionary *MonthHolder::unsavedMonth(int year, int month) const
 {
     if (const qsizetype found = unsavedIndex(year, month); found >= 0)
-        return &unsaved.at(found);
-    return (dirty && holds(year, month)) ? &*held : nullptr;
+        return &unsaved.at(found).dict;
+    return (dirty && holds(year, month)) ? &held->dict : nullptr;
 }
 
 void MonthHolder::discard()

@@ -1,5 +1,6 @@
 #pragma once
 #include "MonthDictionary.h"
+#include "NoticeOnce.h"
 
 #include <QList>
 #include <optional>
@@ -7,7 +8,8 @@
 // The one month of a location that is held in memory between loads and saves, with its dirty
 // flag, and the months let go while their save failed: those stay here, are read and changed
 // in place of their files, and are written again with every save until one succeeds. So no
-// month is ever released unsaved.
+// month is ever released unsaved. Each month is known by the year and month its file's path
+// names; that alone decides where it is saved.
 class MonthHolder final
 {
     Q_DISABLE_COPY_MOVE(MonthHolder)
@@ -15,16 +17,19 @@ public:
     explicit MonthHolder(int location) : which_location(location) {}
 
     bool isHeld() const { return held.has_value(); }
-    MonthDictionary *month() { return held ? &*held : nullptr; }
-    const MonthDictionary *month() const { return held ? &*held : nullptr; }
-    // The month a dictionary belongs to is where it is saved: its month_start_date.
+    MonthDictionary *month() { return held ? &held->dict : nullptr; }
+    const MonthDictionary *month() const { return held ? &held->dict : nullptr; }
     bool holds(int year, int month) const;
     bool isDirty() const { return dirty; }
     void markDirty() { dirty = true; }
+    // A reading went into the held month; it counts as unsaved until a save of the month works.
+    void noteReading();
     bool hasUnsavedMonths() const { return dirty || !unsaved.isEmpty(); }
+    // Readings recorded into months whose last save failed or has not happened yet.
+    int unsavedReadingCount() const;
 
-    // Lets the held month go (saving it when it has changes) and holds another.
-    void hold(MonthDictionary month, bool isDirty);
+    // Lets the held month go (saving it when it has changes) and holds (year, month).
+    void hold(int year, int month, MonthDictionary dict, bool isDirty);
     void release();
     // Holds again a month let go unsaved; false when there is none for (year, month).
     bool adoptUnsaved(int year, int month);
@@ -36,11 +41,20 @@ public:
     void discard();
 
 private:
-    bool write(const MonthDictionary &month) const;
+    struct Month
+    {
+        int year = 0;
+        int month = 0;
+        MonthDictionary dict;
+        int readings = 0;   // recorded since the last save that worked
+    };
+
+    bool write(Month &entry);
     qsizetype unsavedIndex(int year, int month) const;
 
     int which_location = 0;
-    std::optional<MonthDictionary> held;
-    QList<MonthDictionary> unsaved;
+    std::optional<Month> held;
+    QList<Month> unsaved;
     bool dirty = false;
+    NoticeOnce saveFailures;
 };

@@ -22,6 +22,19 @@
 #include <cmath>
 
 namespace {
+// A stored reading whose own time falls in another slot here was recorded in another time
+// zone (or under another offset): the local clock has gone back over it since.
+bool recordedInAnotherZone(const QVariantMap &stored, const QDate &day, int slot)
+{
+    const WeatherSample sample = MonthDictionary::sampleFromDict(stored);
+    if (sample.validation == SampleEmpty || !std::isfinite(sample.time_of_sample) ||
+        sample.time_of_sample <= 0)
+        return false;
+    const QDateTime taken = NivoTime::toDateTime(sample.time_of_sample);
+    return taken.date().year() != day.year() || taken.date().month() != day.month() ||
+           MonthFilePaths::slotOfDate(taken) != slot;
+}
+
 // The month files' defaults, with the visibility the reference samples carry.
 WeatherSample referenceSample(int validation)
 {
@@ -101,9 +114,10 @@ void NivoDataManager::initLocation()
 void NivoDataManager::createLocation()
 {
     check_Nivo_data_directory();
-    if (!getPathForDate(nowDate(), false).isEmpty())
+    const QDateTime date = nowDate();
+    if (!getPathForDate(date, false).isEmpty())
         return;
-    initialiseCurrentMonth("(no path)");
+    initialiseCurrentMonth("(no path)", date);
 }
 
 bool NivoDataManager::eraseLocation()
@@ -232,7 +246,8 @@ bool NivoDataManager::initialiseMonth(const QDateTime &date, bool genDebugData)
         test.insert(QStringLiteral("user_notes"), QString());
         month.sampleArray.fill(test);
     }
-    months.hold(std::move(month), true);
+    const QDate local = date.toLocalTime().date();
+    months.hold(local.year(), local.month(), std::move(month), true);
     return true;
 }
 
@@ -250,50 +265,68 @@ void NivoDataManager::fatalDataSetError(const char *stage)
                                {where}));
 }
 
-void NivoDataManager::initialiseCurrentMonth(const char *stage)
+void NivoDataManager::initialiseCurrentMonth(const char *stage, const QDateTime &at)
 {
-    const QDateTime date = nowDate();
-    if (!initialiseMonth(firstSecondOfMonth(date), false)) {
+    if (!initialiseMonth(firstSecondOfMonth(at), false)) {
         fatalDataSetError(stage);
         return;
     }
     logEntry(L("NivoDataManager:loadCurrentMonthData - Data Initialised."));
     saveDataSet();
-    last_month_loaded = date.date().month();
+    last_month_loaded = at.date().month();
+}
+
+void NivoDataManager::holdLoadedMonth(int year, int month, const QString &path,
+                                      MonthDictionary dict)
+{
+    const QString disagreement = dict.conformTo(year, month);
+    if (!disagreement.isEmpty()) {
+        fileNotices.log(path, QStringLiteral("header: ") + disagreement,
+                        {QStringLiteral("The month file %1 does not agree with its path: %2. It "
+                                        "holds the month its path names; corrected in memory.")
+                             .arg(path, disagreement)});
+    }
+    months.hold(year, month, std::move(dict), false);
 }
 
 void NivoDataManager::loadCurrentMonthData()
 {
-    const QDateTime date = nowDate();
-    if (holdsMonth(date.date().year(), date.date().month()))
+    loadCurrentMonthData(nowDate());
+}
+
+void NivoDataManager::loadCurrentMonthData(const QDateTime &at)
+{
+    const QDate day = at.toLocalTime().date();
+    if (holdsMonth(day.year(), day.month()))
         return;
     NSLogVerbose(QStringLiteral("load data set"));
-    if (adoptUnsavedMonth(date.date().year(), date.date().month()))
+    if (adoptUnsavedMonth(day.year(), day.month()))
         return;
-    const QString path = getPathForDate(date, false);
+    const QString path =
+        MonthFilePaths::getPathForMonth(which_location, day.year(), day.month(), false);
     if (path.isEmpty()) {
         logEntry(L("NivoDataManager:loadCurrentMonthData - No path to data. Will initialise "
                    "path."));
-        initialiseCurrentMonth("(no path)");
+        initialiseCurrentMonth("(no path)", at);
         return;
     }
     releaseMonth();
     MonthFileReader::LoadResult loaded = MonthFileReader::loadDictionary(path);
-    last_month_loaded = date.date().month();
+    last_month_loaded = day.month();
     if (loaded.status == MonthReadStatus::Ok) {
-        months.hold(std::move(loaded.month), false);
+        holdLoadedMonth(day.year(), day.month(), path, std::move(loaded.month));
         return;
     }
     logEntry(L("NivoDataManager:loadCurrentMonthData - No data (path OK). Will initialise "
                "data."));
     if (loaded.status == MonthReadStatus::Empty || loaded.status == MonthReadStatus::Rejected) {
         // The file is kept beside the new month so that it can still be recovered.
-        const QString kept = MonthFileWriter::keepRejectedFile(path);
+        const QString kept = MonthFileWriter::keepRejectedFile(path, nowDate());
         logEntry(kept.isEmpty() ? NivoFormat::format(
                                       L("Couldn't set aside the unreadable data file %@"), {path})
                                 : NivoFormat::format(L("Unreadable data file kept as %@"), {kept}));
     }
-    initialiseCurrentMonth("(no file)");
+    initialiseCurrentMonth("(no file)", at);
 }
 
 bool NivoDataManager::switchToMonthOf(const QDateTime &date)
@@ -301,14 +334,15 @@ bool NivoDataManager::switchToMonthOf(const QDateTime &date)
     const QDate local = date.toLocalTime().date();
     if (holdsMonth(local.year(), local.month()) || adoptUnsavedMonth(local.year(), local.month()))
         return true;
-    const QString path = getPathForDate(date, false);
+    const QString path =
+        MonthFilePaths::getPathForMonth(which_location, local.year(), local.month(), false);
     if (path.isEmpty())
         return false;
     releaseMonth();
     MonthFileReader::LoadResult loaded = MonthFileReader::loadDictionary(path);
     if (loaded.status != MonthReadStatus::Ok)
         return false;
-    months.hold(std::move(loaded.month), false);
+    holdLoadedMonth(local.year(), local.month(), path, std::move(loaded.month));
     last_month_loaded = local.month();
     return true;
 }
@@ -350,13 +384,15 @@ WeatherSample NivoDataManager::getSample(const QDateTime &date)
 
 SampleCache::MonthRead NivoDataManager::readMonthForCache(int year, int month,
                                                           WeatherSample *records, int *count,
-                                                          bool fast)
+                                                          bool fast, bool past)
 {
+    // The path names the month, so it also decides how many slots the month spans.
+    const int samples = MonthFilePaths::daysInMonth(year, month) * SampleCache::slotsPerDay;
+
     // A month with unsaved changes is read from memory, so a failed save never hides readings
     // from the cache.
     if (const MonthDictionary *unsaved = months.unsavedMonth(year, month)) {
-        const qsizetype n =
-            std::min<qsizetype>(unsaved->sampleArray.size(), SampleCache::samplesPerMonth);
+        const qsizetype n = std::min<qsizetype>(unsaved->sampleArray.size(), samples);
         *count = int(n);
         if (records) {
             for (qsizetype k = 0; k < n; ++k)
@@ -365,8 +401,7 @@ SampleCache::MonthRead NivoDataManager::readMonthForCache(int year, int month,
         return SampleCache::MonthRead::Loaded;
     }
 
-    const QDateTime date(QDate(year, month, 1), QTime(0, 1, 0), Qt::LocalTime);
-    const QString path = getPathForDate(date, false);
+    const QString path = MonthFilePaths::getPathForMonth(which_location, year, month, false);
     if (path.isEmpty())
         return SampleCache::MonthRead::Missing;
 
@@ -386,24 +421,45 @@ SampleCache::MonthRead NivoDataManager::readMonthForCache(int year, int month,
 
     switch (status) {
     case MonthReadStatus::Ok:
-        *count = header.number_of_samples;
+        if (header.number_of_samples != samples) {
+            fileNotices.log(path, QStringLiteral("count"),
+                            {QStringLiteral("The month file %1 holds %2 samples where its month "
+                                            "has %3; they are placed by its path.")
+                                 .arg(path)
+                                 .arg(header.number_of_samples)
+                                 .arg(samples)});
+            const WeatherSample empty =
+                MonthDictionary::sampleFromDict(MonthDictionary::newSampleDict());
+            for (int k = header.number_of_samples; k < samples; ++k)
+                target[k] = empty;
+        }
+        *count = samples;
         return SampleCache::MonthRead::Loaded;
     case MonthReadStatus::Missing:
         return SampleCache::MonthRead::Missing;
     case MonthReadStatus::Empty:
+    case MonthReadStatus::Rejected:
         if (fast) {
-            if (askAboutCorruptData(month, year) == DataStoreHost::CorruptDataAnswer::Quit)
+            // Asked once a run: the cache is built again after every gap it fills.
+            if (status == MonthReadStatus::Empty &&
+                fileNotices.log(path, QStringLiteral("asked"), {}) &&
+                askAboutCorruptData(month, year) == DataStoreHost::CorruptDataAnswer::Quit)
                 halted = true;
             return SampleCache::MonthRead::Failed;
         }
+        // The current month is set aside and started again by loadCurrentMonthData.
+        if (past) {
+            fileNotices.log(path, QStringLiteral("unreadable"),
+                            {QStringLiteral("Skipped the unreadable month file %1 and left it as "
+                                            "it is; the months before it are not shown.")
+                                 .arg(path)});
+        }
         return SampleCache::MonthRead::Missing;
-    case MonthReadStatus::Rejected:
-        return fast ? SampleCache::MonthRead::Failed : SampleCache::MonthRead::Missing;
     }
     return SampleCache::MonthRead::Missing;
 }
 
-bool NivoDataManager::buildCache(bool fast)
+bool NivoDataManager::buildCache(bool fast, const QDateTime &at)
 {
     const QString hello =
         NivoFormat::format(L("DM %i: Initialising sample cache"), {which_location});
@@ -413,11 +469,12 @@ bool NivoDataManager::buildCache(bool fast)
         logEntry(hello);
     if (!DM_sample_cache)
         DM_sample_cache = std::make_unique<SampleCache>();
-    const QDate today = nowDate().date();
+    const QDate today = at.toLocalTime().date();
     return DM_sample_cache->build(
-        today.year(), today.month(), getCurrentSampleIndex(),
-        [this, fast](int year, int month, WeatherSample *records, int *count) {
-            return readMonthForCache(year, month, records, count, fast);
+        today.year(), today.month(), MonthFilePaths::slotOfDate(at),
+        [this, fast, today](int year, int month, WeatherSample *records, int *count) {
+            const bool past = year != today.year() || month != today.month();
+            return readMonthForCache(year, month, records, count, fast, past);
         });
 }
 
@@ -446,24 +503,30 @@ DataStoreHost::CorruptDataAnswer NivoDataManager::askAboutCorruptData(int month,
 
 bool NivoDataManager::sampleCacheInit2()
 {
-    return buildCache(true);
+    return buildCache(true, nowDate());
 }
 
 void NivoDataManager::sampleCacheInit()
 {
+    sampleCacheInit(now());
+}
+
+void NivoDataManager::sampleCacheInit(double at)
+{
     QElapsedTimer took;
     took.start();
     saveDataSet();
-    if (!sampleCacheInit2()) {
+    const QDateTime date = NivoTime::toDateTime(at);
+    if (!buildCache(true, date)) {
         if (halted)
             return;
         logEntry(L("sampleCacheInit2 failed, running sampleCacheInit"));
-        buildCache(false);
+        buildCache(false, date);
     }
     setupSampleZero();
     NSLogVerbose(NivoFormat::format(L("DM %i: Sample cache initialised. Took %.2f seconds"),
                                     {which_location, double(took.elapsed()) / 1000.0}));
-    loadCurrentMonthData();
+    loadCurrentMonthData(date);
 }
 
 const WeatherSample *NivoDataManager::sampleCacheReadByIndex(int index) const
@@ -491,21 +554,26 @@ const WeatherSample *NivoDataManager::sampleCacheRead(const QDateTime &date)
 
 void NivoDataManager::sampleCacheWrite(const QVariantMap &dict)
 {
+    sampleCacheWrite(dict, now());
+}
+
+void NivoDataManager::sampleCacheWrite(const QVariantMap &dict, double at)
+{
     if (!isCacheBuilt()) {
         saveDataSet();
-        sampleCacheInit();
+        sampleCacheInit(at);
     }
-    const QDateTime date = nowDate();
+    const QDateTime date = NivoTime::toDateTime(at);
     const QDate day = date.date();
     const QTime time = date.time();
     const bool newYearQuarter =
         day.month() == 1 && day.day() == 1 && time.hour() == 0 && time.minute() < 15;
     WeatherSample sample = MonthDictionary::sampleFromDict(dict);
     if (newYearQuarter ||
-        DM_sample_cache->write(day.year(), day.month(), getCurrentSampleIndex(), sample) ==
+        DM_sample_cache->write(day.year(), day.month(), MonthFilePaths::slotOfDate(date), sample) ==
             SampleCache::WriteResult::NeedsRebuild) {
         saveDataSet();
-        sampleCacheInit();
+        sampleCacheInit(at);
     }
     first_cache_write_since_boot = false;
 }
@@ -527,8 +595,7 @@ const WeatherSample &NivoDataManager::sampleRef(int index)
 
 int NivoDataManager::getCurrentSampleIndex() const
 {
-    return MonthFilePaths::slotOfDate(
-        TimeBaseManager::sharedInstance()->getCurrentTimeAsCalendarDate());
+    return MonthFilePaths::slotOfDate(nowDate());
 }
 
 int NivoDataManager::getIndexFromdate(const QDateTime &date) const
@@ -557,9 +624,9 @@ int NivoDataManager::slotOfDayOfIndex(int index) const
     return slot >= 0 ? slot % SampleCache::slotsPerDay : getIndexModDay(index);
 }
 
-int NivoDataManager::getSampleOfDay()
+int NivoDataManager::getSampleOfDay() const
 {
-    const QTime time = TimeBaseManager::sharedInstance()->getCurrentTimeAsDate().time();
+    const QTime time = nowDate().time();
     return (time.hour() * 60 + time.minute()) / 15;
 }
 
@@ -681,7 +748,11 @@ void NivoDataManager::insert_reading(float temperature, float dewpoint, float wi
                                      int validation, const QByteArray &imagery_sat_data,
                                      bool save_data)
 {
-    loadCurrentMonthData();
+    // One time for the whole reading: its month, its slot, its stamp, its place in the cache
+    // and the gap before it all follow from it, however long the work below takes.
+    const double stamp = now();
+    const QDateTime at = NivoTime::toDateTime(stamp);
+    loadCurrentMonthData(at);
 
     current_raw_temperature = temperature;
     current_raw_dewpoint = dewpoint;
@@ -703,8 +774,7 @@ void NivoDataManager::insert_reading(float temperature, float dewpoint, float wi
     current_valid_state = validation;
     latest_sample.validation = validation;
 
-    const int slot = getCurrentSampleIndex();
-    const double stamp = now();
+    const int slot = MonthFilePaths::slotOfDate(at);
     // The program's clock, so that a run under a scaled or manual clock stays consistent.
     const double time_of_sample = validation == SampleReal ? stamp : -1.0;
     Nivolast_good_sample_time = stamp;
@@ -728,16 +798,35 @@ void NivoDataManager::insert_reading(float temperature, float dewpoint, float wi
     if (!imagery_sat_data.isEmpty())
         dict.insert(QStringLiteral("imagery_sat"), imagery_sat_data);
 
+    bool stored = false;
     if (MonthDictionary *month = months.month()) {
-        month->date_of_last_sample = stamp;
-        if (slot >= 0 && slot < month->sampleArray.size()) {
-            month->sampleArray[slot] = dict;
-            months.markDirty();
+        const bool inMonth = slot >= 0 && slot < month->sampleArray.size();
+        if (inMonth && recordedInAnotherZone(month->sampleArray.at(slot), at.date(), slot)) {
+            // The local clock went back over slots recorded in another time zone: what was
+            // recorded first stays, and the cache keeps showing it.
+            if (!keepingOtherZone) {
+                logEntry(QStringLiteral("Location %1: the slot of %2 holds a reading recorded in "
+                                        "another time zone; such slots are kept and the "
+                                        "readings of their hours are not stored.")
+                             .arg(which_location + 1)
+                             .arg(at.toString(QStringLiteral("yyyy-MM-dd HH:mm"))));
+            }
+            keepingOtherZone = true;
+            dict = month->sampleArray.at(slot);
+        } else {
+            keepingOtherZone = false;
+            month->date_of_last_sample = stamp;
+            if (inMonth) {
+                month->sampleArray[slot] = dict;
+                months.markDirty();
+                months.noteReading();
+                stored = true;
+            }
         }
     }
 
-    sampleCacheWrite(dict);
-    const bool interpolated = validation == SampleReal && interpolateSamples();
+    sampleCacheWrite(dict, stamp);
+    const bool interpolated = stored && validation == SampleReal && interpolateSamples();
     if (save_data && !interpolated)
         saveDataSet();
 }
@@ -772,8 +861,9 @@ bool NivoDataManager::interpolateSamples()
 
 void NivoDataManager::insertImage(const QByteArray &data)
 {
-    loadCurrentMonthData();
-    const int slot = getCurrentSampleIndex();
+    const QDateTime at = nowDate();
+    loadCurrentMonthData(at);
+    const int slot = MonthFilePaths::slotOfDate(at);
     MonthDictionary *month = months.month();
     if (!month || slot < 0 || slot >= month->sampleArray.size())
         return;

@@ -4,6 +4,7 @@
 #include "MonthDictionary.h"
 #include "MonthHolder.h"
 #include "NivoUnits.h"
+#include "NoticeOnce.h"
 #include "PeriodAverages.h"
 #include "SampleCache.h"
 #include "WeatherSample.h"
@@ -75,6 +76,8 @@ public:
     WeatherSample getSample(const QDateTime &date);
     bool isDirty() const { return months.isDirty(); }
     bool hasUnsavedMonths() const { return months.hasUnsavedMonths(); }
+    // Readings recorded in memory whose month could not be written (yet).
+    int unsavedReadingCount() const { return months.unsavedReadingCount(); }
     int lastMonthLoaded() const { return last_month_loaded; }
     const MonthDictionary *currentMonthDictionary() const;
 
@@ -84,6 +87,9 @@ public:
 
     // Sample cache and time indexing.
     void sampleCacheInit();
+    // The same as of a reading's time (seconds since 2001), so the reading that caused the
+    // rebuild is the newest index whatever the clock says by then.
+    void sampleCacheInit(double at);
     bool sampleCacheInit2();
     bool isCacheBuilt() const { return DM_sample_cache && DM_sample_cache->isBuilt(); }
     const SampleCache *sampleCache() const { return DM_sample_cache.get(); }
@@ -100,7 +106,7 @@ public:
     // The slot within its day of the sample an index reaches (by the cache where it holds the
     // index, else by date).
     int slotOfDayOfIndex(int index) const;
-    static int getSampleOfDay();
+    int getSampleOfDay() const;
     int getDayOfSample(int index) const;
     quint32 getOldestIndex() const;
     double getTIofLastSample() const { return Nivolast_good_sample_time; }
@@ -200,12 +206,16 @@ private:
     bool switchToMonthOf(const QDateTime &date);
     // Makes a month let go unsaved the held month again (it stays dirty).
     bool adoptUnsavedMonth(int year, int month);
-    void initialiseCurrentMonth(const char *stage);
+    void initialiseCurrentMonth(const char *stage, const QDateTime &at);
+    void loadCurrentMonthData(const QDateTime &at);
+    // Holds a month read from its file, its header first made to agree with the path.
+    void holdLoadedMonth(int year, int month, const QString &path, MonthDictionary dict);
     void fatalDataSetError(const char *stage);
     DataStoreHost::CorruptDataAnswer askAboutCorruptData(int month, int year);
     SampleCache::MonthRead readMonthForCache(int year, int month, WeatherSample *records,
-                                             int *count, bool fast);
-    bool buildCache(bool fast);
+                                             int *count, bool fast, bool past);
+    bool buildCache(bool fast, const QDateTime &at);
+    void sampleCacheWrite(const QVariantMap &sample, double at);
     const WeatherSample &sampleRef(int index);
 
     double now() const;
@@ -219,6 +229,8 @@ private:
 
     MonthHolder months;   // the month held in memory (monthData1Dict) and its dirty flag
     int last_month_loaded = 0;
+    NoticeOnce fileNotices;          // month files that disagree with their path or were skipped
+    bool keepingOtherZone = false;   // readings are meeting slots recorded in another time zone
 
     std::unique_ptr<SampleCache> DM_sample_cache;
     bool first_cache_write_since_boot = true;

@@ -86,6 +86,6 @@ bool SampleInterpolator::interpolateSamples(NivoDataManager &manager)
     LogManager::sharedInstance()->do_log_entry(NivoFormat::format(
         Localization::text(QStringLiteral("Location %i:  Saving data set.")), {location}));
     manager.saveDataSet();
-    manager.sampleCacheInit();
+    manager.sampleCacheInit(last);
     return true;
 }

@@ -1061,7 +1061,7 @@ void tst_MonthFiles::rejectedFileIsNeverOverwritten()
     }
 
     QVERIFY(writeAll(path, garbage));
-    const QString kept = MonthFileWriter::keepRejectedFile(path);
+    const QString kept = MonthFileWriter::keepRejectedFile(path, QDateTime::currentDateTime());
     QVERIFY(kept.startsWith(path + QStringLiteral(".corrupt-")));
     QCOMPARE(readAll(kept), garbage);
     QVERIFY(!QFile::exists(path));
@@ -1069,11 +1069,12 @@ void tst_MonthFiles::rejectedFileIsNeverOverwritten()
 
     // A second rejected file in the same second gets its own name.
     QVERIFY(writeAll(path, garbage));
-    const QString keptAgain = MonthFileWriter::keepRejectedFile(path);
+    const QString keptAgain = MonthFileWriter::keepRejectedFile(path, QDateTime::currentDateTime());
     QVERIFY(!keptAgain.isEmpty());
     QVERIFY(keptAgain != kept);
     QVERIFY(QFile::exists(kept));
-    QVERIFY(MonthFileWriter::keepRejectedFile(path).isEmpty());   // nothing left to keep
+    QVERIFY(MonthFileWriter::keepRejectedFile(path, QDateTime::currentDateTime())
+                .isEmpty());   // nothing left to keep
 }
 
 int main(int argc, char *argv[])

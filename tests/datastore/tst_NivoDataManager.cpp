@@ -1,6 +1,8 @@
 #include "DataStoreTestProfile.h"
+#include "base/Clock.h"
 #include "base/LogManager.h"
 #include "base/NivoTime.h"
+#include "base/TimeBaseManager.h"
 #include "datastore/MonthFilePaths.h"
 #include "datastore/MonthFileReader.h"
 #include "datastore/MonthFileWriter.h"
@@ -11,10 +13,12 @@
 #include <QJsonDocument>
 #include <QJsonObject>
 #include <QProcess>
+#include <QRegularExpression>
 #include <QtTest>
 
 // The data manager's month handling as a user meets it: what lands in the files, failed saves,
-// unreadable files, the location lifecycle, synthesized readings and the one-hour-ago values.
+// unreadable files and headers that disagree with their path, the location lifecycle,
+// synthesized readings and the one-hour-ago values.
 class tst_NivoDataManager final : public QObject
 {
     Q_OBJECT
@@ -27,6 +31,12 @@ private Q_SLOTS:
     void failedSaveAtAMonthChangeIsWrittenLater();
     void rejectedCurrentMonthIsKeptBeside();
     void rejectedOlderMonthIsLeftAlone();
+    void unreadablePastMonthIsNamedOnce_data();
+    void unreadablePastMonthIsNamedOnce();
+    void headerDisagreesWithPath_data();
+    void headerDisagreesWithPath();
+    void monthBeginsDuringAReading();
+    void unwritableMonthIsReportedOnce();
     void emptyMonthHeadless();
     void emptyMonthAsksTheHost_data();
     void emptyMonthAsksTheHost();
@@ -66,6 +76,32 @@ bool writeBytes(const QString &path, const QByteArray &bytes)
     QFile file(path);
     return file.open(QIODevice::WriteOnly) && file.write(bytes) == bytes.size();
 }
+
+QByteArray readAll(const QString &path)
+{
+    QFile file(path);
+    return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
+}
+
+// A clock that moves on by a step each time it is read, as a fast clock moves while a reading
+// is being recorded.
+class SteppingClock final : public Clock
+{
+public:
+    // From start on, each reading of the clock moves it on by the step (0: it stands still).
+    void set(double start, double by)
+    {
+        current = start - by;
+        step = by;
+    }
+    double now() const override { return current += step; }
+    void arm(ClockTimer *) override {}
+    void disarm(ClockTimer *) override {}
+
+private:
+    mutable double current = 0;
+    double step = 0;
+};
 
 QStringList keptCopies(const QString &path)
 {
@@ -224,6 +260,7 @@ void tst_NivoDataManager::failedSaveAtAMonthChangeIsWrittenLater()
     profile.setNow(DataStoreTestProfile::local(2007, 4, 1, 0, 10));
     manager.insert_reading(10, 5, 10, 40, 1012, 3, 90, 0, {}, 4, {}, true);
     QVERIFY(manager.hasUnsavedMonths());
+    QCOMPARE(manager.unsavedReadingCount(), 2);
     QCOMPARE(manager.getSampleByIndex(1).validation, 1);
     QCOMPARE(manager.getSampleByIndex(2).temperature_C, 9.0f);
     QCOMPARE(manager.getSampleByIndex(2).validation, 4);
@@ -232,6 +269,7 @@ void tst_NivoDataManager::failedSaveAtAMonthChangeIsWrittenLater()
     profile.setNow(DataStoreTestProfile::local(2007, 4, 1, 0, 25));
     manager.insert_reading(11, 5, 11, 40, 1012, 3, 90, 0, {}, 4, {}, true);
     QVERIFY(!manager.hasUnsavedMonths());
+    QCOMPARE(manager.unsavedReadingCount(), 0);
     const int lastSlot = 30 * 96 + 23 * 4 + 3;
     const MonthDictionary march = monthOnDisk(0, 2007, 3);
     QCOMPARE(march.sampleAt(lastSlot - 2).temperature_C, 8.0f);
@@ -282,6 +320,204 @@ void tst_NivoDataManager::rejectedOlderMonthIsLeftAlone()
     QCOMPARE(file.readAll(), garbage);
     QVERIFY(keptCopies(february).isEmpty());
     QVERIFY(keptCopies(currentPath()).isEmpty());
+}
+
+void tst_NivoDataManager::unreadablePastMonthIsNamedOnce_data()
+{
+    QTest::addColumn<QByteArray>("bytes");
+    QTest::addColumn<int>("asked");   // times the corrupt-data question is put
+    QTest::newRow("not a property list") << QByteArray("not a property list") << 0;
+    QTest::newRow("cut short") << QByteArray("<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n"
+                                             "<plist version=\"1.0\"><dict><key>data_version")
+                               << 0;
+    QTest::newRow("empty") << QByteArray() << 1;
+}
+
+void tst_NivoDataManager::unreadablePastMonthIsNamedOnce()
+{
+    QFETCH(QByteArray, bytes);
+    QFETCH(int, asked);
+    DataStoreTestProfile profile;
+    QVERIFY(DataStoreTestProfile::writeMarkedMonth(0, 2007, 1));
+    const QString february = MonthFilePaths::pathForMonth(0, 2007, 2);
+    QVERIFY(writeBytes(february, bytes));
+    QVERIFY(DataStoreTestProfile::writeMarkedMonth(0, 2007, 3, 99));
+    profile.setNow(DataStoreTestProfile::local(2007, 3, 2, 1, 0));
+    NivoDataManager manager(0);
+    manager.init();
+    // A gap (the cache is built again after it is filled) and a restart: still one line.
+    manager.insert_reading(21, 5, 21, 40, 1012, 3, 90, 0, {}, 4, {}, true);
+    profile.setNow(DataStoreTestProfile::local(2007, 3, 2, 1, 45));
+    manager.insert_reading(22, 5, 22, 40, 1012, 3, 90, 0, {}, 4, {}, true);
+    manager.initLocation();
+
+    QCOMPARE(log().count(QStringLiteral("Skipped the unreadable month file ") + february +
+                         QStringLiteral(" and left it as it is")),
+             1);
+    QCOMPARE(log().count(QStringLiteral("Skipped the unreadable month file")), 1);
+    QCOMPARE(log().count(QStringLiteral("Nivo - Corrupt Data Problem")), asked);
+    QCOMPARE(readAll(february), bytes);
+    QVERIFY(keptCopies(february).isEmpty());
+    QCOMPARE(manager.getTemperatureAtIndexConverted(3), 21.0f);
+}
+
+void tst_NivoDataManager::headerDisagreesWithPath_data()
+{
+    QTest::addColumn<QVariant>("start");   // month_start_date of the March 2007 file
+    QTest::addColumn<int>("samples");
+    QTest::addColumn<QString>("logged");   // what the log says about it; empty: nothing
+    const double march = DataStoreTestProfile::local(2007, 3, 1, 0, 0, 1);
+    QTest::newRow("agrees") << QVariant(march) << 2976 << QString();
+    QTest::newRow("written five hours west, still March here")
+        << QVariant(march + 5 * 3600.0) << 2976 << QString();
+    QTest::newRow("February's date")
+        << QVariant(DataStoreTestProfile::local(2007, 2, 1, 0, 0, 1)) << 2976
+        << QStringLiteral("its month_start_date is 2007-02-01");
+    QTest::newRow("written five hours east")
+        << QVariant(march - 5 * 3600.0) << 2976
+        << QStringLiteral("its month_start_date is 2007-02-28");
+    QTest::newRow("the reference date")
+        << QVariant(0.0) << 2976 << QStringLiteral("its month_start_date is 2001-01-01");
+    QTest::newRow("a string") << QVariant(QStringLiteral("2007-03-01")) << 2976
+                              << QStringLiteral("its month_start_date is not a date");
+    QTest::newRow("a short month")
+        << QVariant(march) << 2880 << QStringLiteral("it holds 2880 of the month's 2976 samples");
+}
+
+// The path names the month: a header that says otherwise is reported once and corrected, and
+// never decides where a save goes.
+void tst_NivoDataManager::headerDisagreesWithPath()
+{
+    QFETCH(QVariant, start);
+    QFETCH(int, samples);
+    QFETCH(QString, logged);
+    DataStoreTestProfile profile;
+    QVERIFY(DataStoreTestProfile::writeMarkedMonth(0, 2007, 2));
+    const QString february = MonthFilePaths::pathForMonth(0, 2007, 2);
+    const QByteArray februaryBefore = readAll(february);
+
+    MonthDictionary march = MonthDictionary::newMonth(start.toDouble(), start.toDouble(), 31);
+    march.sampleArray.resize(samples);
+    march.sampleArray[5] = DataStoreTestProfile::marked(2007, 3, 5);
+    QByteArray xml = MonthFileWriter::toXml(march);
+    if (start.typeId() == QMetaType::QString) {
+        const QRegularExpression real(
+            QStringLiteral("(<key>month_start_date</key>\\s*)<real>[^<]*</real>"));
+        const QString text = QString::fromUtf8(xml);
+        QVERIFY(text.contains(real));
+        xml = QString(text)
+                  .replace(real, QStringLiteral("\\1<string>%1</string>").arg(start.toString()))
+                  .toUtf8();
+    }
+    QVERIFY(writeBytes(currentPath(), xml));
+
+    // 31 March 01:00 is slot 2884, past the end of a short month.
+    const double first = DataStoreTestProfile::local(2007, 3, 31, 1, 0, 30);
+    profile.setNow(first);
+    NivoDataManager manager(0);
+    manager.init();
+    for (int i = 0; i < 3; ++i) {
+        profile.setNow(first + 900.0 * i);
+        manager.insert_reading(float(i + 1), 5, 1, 40, 1012, 3, 90, 0, {}, 4, {}, true);
+    }
+
+    QCOMPARE(readAll(february), februaryBefore);
+    QCOMPARE(QDir(manager.getCorePath()).entryList(QDir::Dirs | QDir::NoDotAndDotDot),
+             QStringList({"2007"}));
+    QCOMPARE(QDir(manager.getCorePath() + QStringLiteral("/2007")).entryList(QDir::Files),
+             QStringList({"2_Nivo_Data.xml", "3_Nivo_Data.xml"}));
+    const MonthDictionary stored = monthOnDisk(0, 2007, 3);
+    QCOMPARE(stored.number_of_samples(), 2976);
+    QCOMPARE(stored.sampleAt(5).temperature_C, 5.0f);
+    for (int i = 0; i < 3; ++i) {
+        QCOMPARE(stored.sampleAt(2884 + i).validation, 4);
+        QCOMPARE(stored.sampleAt(2884 + i).temperature_C, float(i + 1));
+    }
+    const QDate startDay = NivoTime::toDateTime(stored.month_start_date).date();
+    QCOMPARE(startDay.year(), 2007);
+    QCOMPARE(startDay.month(), 3);
+
+    const int reports = log().count(QStringLiteral("does not agree with its path"));
+    if (logged.isEmpty()) {
+        QCOMPARE(reports, 0);
+        QCOMPARE(stored.month_start_date, start.toDouble());
+    } else {
+        QCOMPARE(reports, 1);
+        QVERIFY2(log().contains(currentPath() + QStringLiteral(" does not agree with its path: ") +
+                                logged),
+                 qPrintable(log()));
+        QCOMPARE(stored.month_start_date, DataStoreTestProfile::local(2007, 3, 1, 0, 0, 1));
+    }
+}
+
+// The clock moves on while a reading is recorded (a fast clock, a slow disk) and a month begins
+// meanwhile: the reading keeps the time it was taken at, and the gaps on both sides of the
+// month change are filled.
+void tst_NivoDataManager::monthBeginsDuringAReading()
+{
+    DataStoreTestProfile profile;
+    const int lastSlot = 30 * 96 + 95;
+    QVERIFY(DataStoreTestProfile::writeMarkedMonth(0, 2007, 3, lastSlot - 3));
+    const QByteArray marchSlotZero =
+        QJsonDocument::fromVariant(monthOnDisk(0, 2007, 3).sampleArray.at(0)).toJson();
+    SteppingClock clock;
+    clock.set(DataStoreTestProfile::local(2007, 3, 31, 23, 20), 0);
+    NivoDataManager manager(0, &clock);
+    manager.init();
+
+    const double taken = DataStoreTestProfile::local(2007, 3, 31, 23, 59, 50);
+    clock.set(taken, 20.0);
+    manager.insert_reading(30, 5, 30, 40, 1012, 3, 90, 0, {}, 4, {}, true);
+    clock.set(DataStoreTestProfile::local(2007, 4, 1, 0, 29, 50), 20.0);
+    manager.insert_reading(40, 5, 40, 40, 1012, 3, 90, 0, {}, 4, {}, true);
+
+    const MonthDictionary march = monthOnDisk(0, 2007, 3);
+    QCOMPARE(march.sampleAt(lastSlot).validation, 4);
+    QCOMPARE(march.sampleAt(lastSlot).temperature_C, 30.0f);
+    QCOMPARE(march.sampleAt(lastSlot).time_of_sample, taken);
+    QCOMPARE(march.sampleAt(lastSlot - 1).validation, 1);
+    QCOMPARE(march.sampleAt(lastSlot - 2).validation, 1);
+    QCOMPARE(QJsonDocument::fromVariant(march.sampleArray.at(0)).toJson(), marchSlotZero);
+    const MonthDictionary april = monthOnDisk(0, 2007, 4);
+    QCOMPARE(april.sampleAt(0).validation, 1);
+    QCOMPARE(april.sampleAt(1).validation, 4);
+    QCOMPARE(april.sampleAt(1).temperature_C, 40.0f);
+    QCOMPARE(april.sampleAt(2).validation, 0);
+    for (int index = 0; index <= 5; ++index)
+        QVERIFY2(manager.isEntryValid(index) != 0, qPrintable(QString::number(index)));
+    QCOMPARE(manager.getTemperatureAtIndexConverted(0), 40.0f);
+    QCOMPARE(manager.getTemperatureAtIndexConverted(2), 30.0f);
+}
+
+// A directory where the month file should be: the reason is logged once, the readings stay in
+// memory and are counted, and the next save that works writes them all.
+void tst_NivoDataManager::unwritableMonthIsReportedOnce()
+{
+    DataStoreTestProfile profile;
+    QVERIFY(QDir().mkpath(currentPath()));
+    profile.setNow(DataStoreTestProfile::local(2007, 3, 2, 1, 0, 30));
+    NivoDataManager manager(0);
+    manager.init();
+    for (int i = 0; i < 3; ++i) {
+        manager.insert_reading(float(20 + i), 5, 20, 40, 1012, 3, 90, 0, {}, 4, {}, true);
+        profile.setNow(profile.now() + 900);
+    }
+
+    QCOMPARE(log().count(QStringLiteral("***ERROR*** Couldn't write data to disk. Path was:")), 1);
+    QCOMPARE(log().count(QStringLiteral("Reason: open: Filename refers to a directory.")), 1);
+    QCOMPARE(manager.unsavedReadingCount(), 3);
+    QVERIFY(manager.isDirty());
+    QCOMPARE(manager.getTemperatureAtIndexConverted(1), 21.0f);
+
+    QVERIFY(QDir(currentPath()).removeRecursively());
+    manager.insert_reading(23, 5, 20, 40, 1012, 3, 90, 0, {}, 4, {}, true);
+    QCOMPARE(manager.unsavedReadingCount(), 0);
+    QVERIFY(!manager.isDirty());
+    QVERIFY(log().contains(QStringLiteral("Saved ") + currentPath() +
+                           QStringLiteral(" after the earlier failures.")));
+    const MonthDictionary month = monthOnDisk(0, 2007, 3);
+    for (int i = 0; i < 4; ++i)
+        QCOMPARE(month.sampleAt(100 + i).temperature_C, float(20 + i));
 }
 
 void tst_NivoDataManager::emptyMonthHeadless()
