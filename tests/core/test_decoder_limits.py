@@ -11,6 +11,10 @@ import stat
 import subprocess
 import tempfile
 import unittest
+import sys
+
+sys.path.insert(0, os.path.join(os.environ["NIVO_SOURCE_DIR"], "tests", "support"))
+from nivo_resources import resources_without_decoders  # noqa: E402
 
 SOURCE_DIR = os.environ.get("NIVO_SOURCE_DIR") or os.path.dirname(
     os.path.dirname(os.path.dirname(os.path.abspath(__file__))))
@@ -24,11 +28,7 @@ LONGEST_LINE = 20 + 2 + 500
 class DecoderLimits(unittest.TestCase):
     def setUp(self):
         self.work = tempfile.mkdtemp()
-        self.resources = os.path.join(self.work, "resources")
-        shutil.copytree(os.environ["NIVO_RESOURCES_DIR"], self.resources, symlinks=True)
-        self.decoders = os.path.join(self.resources, "Decoders")
-        shutil.rmtree(self.decoders)
-        os.mkdir(self.decoders)
+        self.resources, self.decoders = resources_without_decoders(self.work)
         self.profile = os.path.join(self.work, "profile")
 
     def tearDown(self):

@@ -4,10 +4,13 @@ fast clock, and the month files are read back with Python's own plist reader."""
 import os
 import plistlib
 import shutil
-import stat
 import subprocess
+import sys
 import tempfile
 import unittest
+
+sys.path.insert(0, os.path.join(os.environ["NIVO_SOURCE_DIR"], "tests", "support"))
+from nivo_resources import resources_without_decoders, write_decoder  # noqa: E402
 
 DECODER = r'''#!/usr/bin/python3
 import sys
@@ -26,15 +29,8 @@ elif mode == "-W":
 class EndToEnd(unittest.TestCase):
     def setUp(self):
         self.work = tempfile.mkdtemp()
-        self.resources = os.path.join(self.work, "resources")
-        shutil.copytree(os.environ["NIVO_RESOURCES_DIR"], self.resources, symlinks=True)
-        decoders = os.path.join(self.resources, "Decoders")
-        shutil.rmtree(decoders)
-        os.mkdir(decoders)
-        path = os.path.join(decoders, "fixture_station.py")
-        with open(path, "w") as f:
-            f.write(DECODER)
-        os.chmod(path, stat.S_IRWXU)
+        self.resources, decoders = resources_without_decoders(self.work)
+        write_decoder(decoders, "fixture_station.py", DECODER)
         self.profile = os.path.join(self.work, "profile")
 
     def tearDown(self):

@@ -12,6 +12,10 @@ import tempfile
 import threading
 import time
 import unittest
+import sys
+
+sys.path.insert(0, os.path.join(os.environ["NIVO_SOURCE_DIR"], "tests", "support"))
+from nivo_resources import resources_without_decoders  # noqa: E402
 
 FIXTURES = os.path.join(os.environ["NIVO_SOURCE_DIR"], "tests", "fixtures", "decoders")
 ENDS_WITHIN = 10  # seconds; generous, the quit itself takes a fraction of one
@@ -98,11 +102,7 @@ def running(pid):
 class QuitDuringStartUp(unittest.TestCase):
     def setUp(self):
         self.work = tempfile.mkdtemp()
-        self.resources = os.path.join(self.work, "resources")
-        shutil.copytree(os.environ["NIVO_RESOURCES_DIR"], self.resources, symlinks=True)
-        self.decoders = os.path.join(self.resources, "Decoders")
-        shutil.rmtree(self.decoders)
-        os.mkdir(self.decoders)
+        self.resources, self.decoders = resources_without_decoders(self.work)
         shutil.copy(os.path.join(FIXTURES, "slow_identity.py"), self.decoders)
         self.profile = os.path.join(self.work, "profile")
         # First in, last out: the later clean-ups still find the process numbers noted here.
