@@ -364,6 +364,13 @@ void NivoController::do_sleep_instance()
                "alerts."));
     NSLogVerbose(QStringLiteral("NivoController:do_sleep called"));
     sleep_time = TimeBaseManager::sharedInstance()->getCurrentTimeAsIntervalSinceReferenceDate();
+    // The machine may not wake again: what was recorded is on disk before it sleeps.
+    if (const int unsaved = saveAndWait(); unsaved > 0) {
+        logEntry(NivoFormat::format(
+            L("***ERROR*** %i readings could not be saved to disk before the sleep; they stay in "
+              "memory and are saved later."),
+            {unsaved}));
+    }
 }
 
 void NivoController::do_awake_instance()
@@ -435,15 +442,25 @@ void NivoController::NivoQuit()
     QCoreApplication::exit(exit_status);
 }
 
-int NivoController::saveLocationsForQuit()
+int NivoController::saveAndWait()
 {
+    for (auto &manager : dataManagers) {
+        if (manager)
+            manager->saveDataSet();
+    }
     int unsaved = 0;
     for (auto &manager : dataManagers) {
         if (!manager)
             continue;
-        manager->saveDataSet();
+        manager->waitForSaves();
         unsaved += manager->unsavedReadingCount();
     }
+    return unsaved;
+}
+
+int NivoController::saveLocationsForQuit()
+{
+    const int unsaved = saveAndWait();
     if (unsaved == 0)
         return 0;
     logEntry(unsaved == 1

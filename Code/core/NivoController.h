@@ -107,6 +107,8 @@ private:
     void do_awake_instance();
     // Saves every location once more; the exit status: 1 when readings could not be saved.
     int saveLocationsForQuit();
+    // Saves every location and waits for the writes; the readings still not on disk.
+    int saveAndWait();
 
     static NivoController *mainInstance;
 

@@ -10,6 +10,7 @@
 #include <QFile>
 #include <QFileInfo>
 #include <QSaveFile>
+#include <atomic>
 #include <cerrno>
 #include <fcntl.h>
 #include <memory>
@@ -18,7 +19,7 @@
 
 namespace {
 
-bool failBeforeRename = false;
+std::atomic<bool> failBeforeRename = false;   // set by a test, read by the save worker
 
 bool syncFolder(const QString &folder)
 {

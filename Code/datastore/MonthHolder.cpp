@@ -1,14 +1,24 @@
 #include "MonthHolder.h"
 
 #include "MonthFilePaths.h"
-#include "MonthFileWriter.h"
 #include "base/Localization.h"
 #include "base/LogManager.h"
 #include "base/NivoFormat.h"
 
+MonthHolder::MonthHolder(int location)
+    : which_location(location),
+      worker([this](const MonthSaveWorker::Outcome &outcome) { finished(outcome); })
+{}
+
 bool MonthHolder::holds(int year, int month) const
 {
     return held && held->year == year && held->month == month;
+}
+
+void MonthHolder::markDirty()
+{
+    if (held)
+        ++held->changes;
 }
 
 void MonthHolder::noteReading()
@@ -19,63 +29,106 @@ void MonthHolder::noteReading()
 
 int MonthHolder::unsavedReadingCount() const
 {
-    int count = dirty && held ? held->readings : 0;
+    int count = held ? held->readings - held->savedReadings : 0;
     for (const Month &entry : unsaved)
-        count += entry.readings;
+        count += entry.readings - entry.savedReadings;
     return count;
 }
 
-bool MonthHolder::write(Month &entry)
+void MonthHolder::write(Month &entry)
 {
+    if (entry.queuedChanges == entry.changes)
+        return;   // this very state is on its way to disk
     QString path = MonthFilePaths::getPathForMonth(which_location, entry.year, entry.month, true);
-    if (path.isEmpty())   // the folders could not be made: the save below says why
+    if (path.isEmpty())   // the folders could not be made: the save says why
         path = MonthFilePaths::pathForMonth(which_location, entry.year, entry.month);
-    NSLogVerbose(NivoFormat::format(QStringLiteral("saveDataSet: Saving %@"), {path}));
-    QString reason = QStringLiteral("the location has no data folder");
-    if (!path.isEmpty() &&
-        MonthFileWriter::save(entry.dict, path, &reason) == MonthSaveStatus::Saved) {
-        entry.readings = 0;
-        if (saveFailures.clear(path))
-            LogManager::sharedInstance()->do_log_entry(
-                QStringLiteral("Saved %1 after the earlier failures.").arg(path));
-        return true;
+    if (path.isEmpty()) {
+        saveFailed(path, QStringLiteral("the location has no data folder"));
+        return;
     }
+    NSLogVerbose(NivoFormat::format(QStringLiteral("saveDataSet: Saving %@"), {path}));
+    const quint64 ticket = ++lastTicket;
+    pending.insert(ticket, Pending{entry.year, entry.month, entry.changes, entry.readings});
+    entry.queuedChanges = entry.changes;
+    worker.save(ticket, path, entry.dict);
+}
+
+void MonthHolder::saveFailed(const QString &path, const QString &reason)
+{
     saveFailures.log(
         path, reason,
         {Localization::text(QStringLiteral("***ERROR*** Couldn't write data to disk. Path was:")),
          path,
          QStringLiteral("Reason: %1. The month stays in memory; every later save tries again.")
              .arg(reason)});
-    return false;
+}
+
+void MonthHolder::finished(const MonthSaveWorker::Outcome &outcome)
+{
+    const auto found = pending.constFind(outcome.ticket);
+    if (found == pending.cend())
+        return;   // the month was discarded meanwhile
+    const Pending save = *found;
+    pending.erase(found);
+    Month *entry = find(save.year, save.month);
+    if (!entry)
+        return;
+    if (entry->queuedChanges == save.changes)
+        entry->queuedChanges.reset();
+    if (outcome.status != MonthSaveStatus::Saved) {
+        saveFailed(outcome.path, outcome.reason);
+        return;
+    }
+    entry->savedChanges = std::max(entry->savedChanges, save.changes);
+    entry->savedReadings = std::max(entry->savedReadings, save.readings);
+    if (saveFailures.clear(outcome.path))
+        LogManager::sharedInstance()->do_log_entry(
+            QStringLiteral("Saved %1 after the earlier failures.").arg(outcome.path));
+    if (!entry->isDirty() && !holds(save.year, save.month))
+        unsaved.removeAt(unsavedIndex(save.year, save.month));
 }
 
 void MonthHolder::save()
 {
-    for (qsizetype i = 0; i < unsaved.size();) {
-        if (write(unsaved[i]))
-            unsaved.removeAt(i);
-        else
-            ++i;
-    }
-    if (dirty && held && write(*held))
-        dirty = false;
+    for (Month &entry : unsaved)
+        write(entry);
+    if (held && held->isDirty())
+        write(*held);
+}
+
+void MonthHolder::waitForSaves()
+{
+    worker.waitUntilIdle();
 }
 
 void MonthHolder::release()
 {
     if (!held)
         return;
-    if (dirty && !write(*held))
+    if (held->isDirty()) {
+        // Kept until the worker reports the month on disk: readers find it here meanwhile.
+        write(*held);
         unsaved.append(std::move(*held));
+    }
     held.reset();
-    dirty = false;
 }
 
 void MonthHolder::hold(int year, int month, MonthDictionary dict, bool isDirty)
 {
     release();
-    held = Month{year, month, std::move(dict), 0};
-    dirty = isDirty;
+    held.emplace();
+    held->year = year;
+    held->month = month;
+    held->dict = std::move(dict);
+    held->changes = isDirty ? 1 : 0;
+}
+
+MonthHolder::Month *MonthHolder::find(int year, int month)
+{
+    if (holds(year, month))
+        return &*held;
+    const qsizetype found = unsavedIndex(year, month);
+    return found < 0 ? nullptr : &unsaved[found];
 }
 
 qsizetype MonthHolder::unsavedIndex(int year, int month) const
@@ -95,7 +148,6 @@ bool MonthHolder::adoptUnsaved(int year, int month)
     Month entry = unsaved.takeAt(found);
     release();
     held = std::move(entry);
-    dirty = true;
     return true;
 }
 
@@ -103,12 +155,13 @@ const MonthDictionary *MonthHolder::unsavedMonth(int year, int month) const
 {
     if (const qsizetype found = unsavedIndex(year, month); found >= 0)
         return &unsaved.at(found).dict;
-    return (dirty && holds(year, month)) ? &held->dict : nullptr;
+    return (isDirty() && holds(year, month)) ? &held->dict : nullptr;
 }
 
 void MonthHolder::discard()
 {
+    worker.cancel();
+    pending.clear();
     held.reset();
     unsaved.clear();
-    dirty = false;
 }

@@ -1166,6 +1166,7 @@ void NivoDataManager::generateDebugArchive()
             if (initialiseMonth(date, true))
                 saveDataSet();
         }
+        months.waitForSaves();   // a year on disk before it is announced, and out of memory
         logEntry(NivoFormat::format(L("Created test data for year %i, location %i"),
                                     {year, which_location + 1}));
     }

@@ -69,7 +69,10 @@ public:
     static int getDaysInMonth(const QDateTime &date);
     static QDateTime firstSecondOfMonth(const QDateTime &date);
     bool initialiseMonth(const QDateTime &date, bool genDebugData);
+    // Hands the months with changes to the save worker; the files are written after it returns.
     void saveDataSet();
+    // Blocks until every save handed over is on disk or has failed (and was logged).
+    void waitForSaves() { months.waitForSaves(); }
     void loadCurrentMonthData();
     std::optional<QVariantMap> getSampleDict(const QDateTime &date);
     bool setSampleByDate(const QDateTime &date, const QVariantMap &sample);

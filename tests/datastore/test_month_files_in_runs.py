@@ -1,6 +1,6 @@
 """Month files across real runs of the program: a change of time zone between runs, a month
-that begins during a fast run, and a month file that cannot be written at quit. The files are
-read back with Python's own plist reader."""
+that begins during a fast run, every reading on disk after the quit, and a month file that
+cannot be written at quit. The files are read back with Python's own plist reader."""
 
 import datetime
 import os
@@ -165,6 +165,20 @@ class MonthFilesInRuns(unittest.TestCase):
                 if sample.get("validation") == 4:
                     self.assertEqual(slot_of(sample["time_of_sample"], "Europe/London"),
                                      (2026, number, index))
+
+    def test_every_reading_is_on_disk_after_the_quit(self):
+        # The month is written by a worker; the last cycle's save is still on its way when the
+        # quit comes, and the quit waits for it.
+        profile = os.path.join(self.work, "profile")
+        run = self.run_nivo(profile, "Europe/London", "2026-03-05T10:00:00@900", 17, cycles=3)
+        self.assertEqual(run.returncode, 0, run.stderr[-3000:])
+        self.assertNotIn("could not be saved", run.stderr)
+        files = self.files(profile)
+        samples = plistlib.loads(files[os.path.join("2026", "3_Nivo_Data.xml")])["sampleArray"]
+        readings = [i for i, s in enumerate(samples)
+                    if s.get("validation") == 4 and s.get("temperature_C") == 17]
+        self.assertEqual(len(readings), 3, readings)
+        self.assertEqual(readings, list(range(readings[0], readings[0] + 3)))
 
     def test_unwritable_month_at_quit_exits_1_with_the_reason(self):
         # (name, what is put in the way, the reason the log gives)

@@ -29,6 +29,8 @@ private Q_SLOTS:
     void synthesizedReadings();
     void failedSaveKeepsTheMonthDirty();
     void failedSaveAtAMonthChangeIsWrittenLater();
+    void failedSaveIsReportedFromTheWorker();
+    void readingDuringASaveStaysUnsaved();
     void rejectedCurrentMonthIsKeptBeside();
     void rejectedOlderMonthIsLeftAlone();
     void unreadablePastMonthIsNamedOnce_data();
@@ -167,6 +169,7 @@ print(json.dumps({
     'after': root['sampleArray'][101]['validation'],
 }))
 )";
+    manager.waitForSaves();
     QProcess python;
     python.start(QStringLiteral("/usr/bin/python3"),
                  {QStringLiteral("-c"), QString::fromUtf8(script), currentPath()});
@@ -202,6 +205,7 @@ void tst_NivoDataManager::synthesizedReadings()
     NivoDataManager manager(0);
     manager.init();
     manager.insert_synth_data(true);
+    manager.waitForSaves();
     QVERIFY(log().contains(QStringLiteral("Suspect data, no previous data, setting to defaults!")));
     const WeatherSample stored = monthOnDisk(0, 2007, 3).sampleAt(100);
     QCOMPARE(stored.validation, 1);
@@ -231,9 +235,11 @@ void tst_NivoDataManager::failedSaveKeepsTheMonthDirty()
     profile.setNow(DataStoreTestProfile::local(2007, 3, 2, 1, 0));
     NivoDataManager manager(0);
     manager.init();
+    manager.waitForSaves();
 
     MonthFileWriter::setFailBeforeRenameForTesting(true);
     manager.insert_reading(21, 5, 21, 40, 1012, 3, 90, 0, {}, 4, {}, true);
+    manager.waitForSaves();
     QVERIFY(log().contains(QStringLiteral("***ERROR*** Couldn't write data to disk. Path was:")));
     QVERIFY(manager.isDirty());
     QCOMPARE(monthOnDisk(0, 2007, 3).sampleAt(100).validation, 0);
@@ -241,6 +247,7 @@ void tst_NivoDataManager::failedSaveKeepsTheMonthDirty()
 
     MonthFileWriter::setFailBeforeRenameForTesting(false);
     manager.saveDataSet();
+    manager.waitForSaves();
     QVERIFY(!manager.isDirty());
     QCOMPARE(monthOnDisk(0, 2007, 3).sampleAt(100).temperature_C, 21.0f);
 }
@@ -252,6 +259,7 @@ void tst_NivoDataManager::failedSaveAtAMonthChangeIsWrittenLater()
     NivoDataManager manager(0);
     manager.init();
     manager.insert_reading(8, 5, 8, 40, 1012, 3, 90, 0, {}, 4, {}, true);
+    manager.waitForSaves();   // the seam below fails the saves written from then on
 
     // March's last reading and the gap filled across the month change are never saved here.
     MonthFileWriter::setFailBeforeRenameForTesting(true);
@@ -259,6 +267,7 @@ void tst_NivoDataManager::failedSaveAtAMonthChangeIsWrittenLater()
     manager.insert_reading(9, 5, 9, 40, 1012, 3, 90, 0, {}, 4, {}, true);
     profile.setNow(DataStoreTestProfile::local(2007, 4, 1, 0, 10));
     manager.insert_reading(10, 5, 10, 40, 1012, 3, 90, 0, {}, 4, {}, true);
+    manager.waitForSaves();
     QVERIFY(manager.hasUnsavedMonths());
     QCOMPARE(manager.unsavedReadingCount(), 2);
     QCOMPARE(manager.getSampleByIndex(1).validation, 1);
@@ -268,6 +277,7 @@ void tst_NivoDataManager::failedSaveAtAMonthChangeIsWrittenLater()
     MonthFileWriter::setFailBeforeRenameForTesting(false);
     profile.setNow(DataStoreTestProfile::local(2007, 4, 1, 0, 25));
     manager.insert_reading(11, 5, 11, 40, 1012, 3, 90, 0, {}, 4, {}, true);
+    manager.waitForSaves();
     QVERIFY(!manager.hasUnsavedMonths());
     QCOMPARE(manager.unsavedReadingCount(), 0);
     const int lastSlot = 30 * 96 + 23 * 4 + 3;
@@ -277,6 +287,55 @@ void tst_NivoDataManager::failedSaveAtAMonthChangeIsWrittenLater()
     QCOMPARE(march.sampleAt(lastSlot).validation, 1);
     QCOMPARE(monthOnDisk(0, 2007, 4).sampleAt(0).temperature_C, 10.0f);
     QCOMPARE(monthOnDisk(0, 2007, 4).sampleAt(1).temperature_C, 11.0f);
+}
+
+// The outcome comes back through the event loop, as in the running program.
+void tst_NivoDataManager::failedSaveIsReportedFromTheWorker()
+{
+    DataStoreTestProfile profile;
+    profile.setNow(DataStoreTestProfile::local(2007, 3, 2, 1, 0));
+    NivoDataManager manager(0);
+    manager.init();
+    manager.waitForSaves();
+
+    MonthFileWriter::setFailBeforeRenameForTesting(true);
+    manager.insert_reading(21, 5, 21, 40, 1012, 3, 90, 0, {}, 4, {}, true);
+    QTRY_VERIFY_WITH_TIMEOUT(log().contains(QStringLiteral("Reason: replace: stopped for a test.")),
+                             30000);
+    QVERIFY(manager.isDirty());
+    QCOMPARE(manager.unsavedReadingCount(), 1);
+
+    MonthFileWriter::setFailBeforeRenameForTesting(false);
+    manager.saveDataSet();
+    QTRY_VERIFY_WITH_TIMEOUT(!manager.isDirty(), 30000);
+    QCOMPARE(manager.unsavedReadingCount(), 0);
+    QVERIFY(log().contains(QStringLiteral("Saved ") + currentPath() +
+                           QStringLiteral(" after the earlier failures.")));
+    QCOMPARE(monthOnDisk(0, 2007, 3).sampleAt(100).temperature_C, 21.0f);
+}
+
+// The worker writes the month as it was when the save was asked for; what came after stays to
+// be saved.
+void tst_NivoDataManager::readingDuringASaveStaysUnsaved()
+{
+    DataStoreTestProfile profile;
+    profile.setNow(DataStoreTestProfile::local(2007, 3, 2, 1, 0, 30));
+    NivoDataManager manager(0);
+    manager.init();
+    manager.insert_reading(21, 5, 21, 40, 1012, 3, 90, 0, {}, 4, {}, true);
+    profile.setNow(profile.now() + 900);
+    manager.insert_reading(22, 5, 22, 40, 1012, 3, 90, 0, {}, 4, {}, false);
+    manager.waitForSaves();
+    QVERIFY(manager.isDirty());
+    QCOMPARE(manager.unsavedReadingCount(), 1);
+    QCOMPARE(monthOnDisk(0, 2007, 3).sampleAt(100).temperature_C, 21.0f);
+    QCOMPARE(monthOnDisk(0, 2007, 3).sampleAt(101).validation, 0);
+
+    manager.saveDataSet();
+    manager.waitForSaves();
+    QVERIFY(!manager.isDirty());
+    QCOMPARE(manager.unsavedReadingCount(), 0);
+    QCOMPARE(monthOnDisk(0, 2007, 3).sampleAt(101).temperature_C, 22.0f);
 }
 
 void tst_NivoDataManager::rejectedCurrentMonthIsKeptBeside()
@@ -289,6 +348,7 @@ void tst_NivoDataManager::rejectedCurrentMonthIsKeptBeside()
     manager.init();
     manager.insert_reading(21, 5, 21, 40, 1012, 3, 90, 0, {}, 4, {}, true);
 
+    manager.waitForSaves();
     const QStringList kept = keptCopies(currentPath());
     QCOMPARE(kept.size(), 1);
     QFile copy(QFileInfo(currentPath()).path() + QLatin1Char('/') + kept.first());
@@ -421,6 +481,7 @@ void tst_NivoDataManager::headerDisagreesWithPath()
         manager.insert_reading(float(i + 1), 5, 1, 40, 1012, 3, 90, 0, {}, 4, {}, true);
     }
 
+    manager.waitForSaves();
     QCOMPARE(readAll(february), februaryBefore);
     QCOMPARE(QDir(manager.getCorePath()).entryList(QDir::Dirs | QDir::NoDotAndDotDot),
              QStringList({"2007"}));
@@ -471,6 +532,7 @@ void tst_NivoDataManager::monthBeginsDuringAReading()
     clock.set(DataStoreTestProfile::local(2007, 4, 1, 0, 29, 50), 20.0);
     manager.insert_reading(40, 5, 40, 40, 1012, 3, 90, 0, {}, 4, {}, true);
 
+    manager.waitForSaves();
     const MonthDictionary march = monthOnDisk(0, 2007, 3);
     QCOMPARE(march.sampleAt(lastSlot).validation, 4);
     QCOMPARE(march.sampleAt(lastSlot).temperature_C, 30.0f);
@@ -503,6 +565,7 @@ void tst_NivoDataManager::unwritableMonthIsReportedOnce()
         profile.setNow(profile.now() + 900);
     }
 
+    manager.waitForSaves();
     QCOMPARE(log().count(QStringLiteral("***ERROR*** Couldn't write data to disk. Path was:")), 1);
     QCOMPARE(log().count(QStringLiteral("Reason: open: Filename refers to a directory.")), 1);
     QCOMPARE(manager.unsavedReadingCount(), 3);
@@ -511,6 +574,7 @@ void tst_NivoDataManager::unwritableMonthIsReportedOnce()
 
     QVERIFY(QDir(currentPath()).removeRecursively());
     manager.insert_reading(23, 5, 20, 40, 1012, 3, 90, 0, {}, 4, {}, true);
+    manager.waitForSaves();
     QCOMPARE(manager.unsavedReadingCount(), 0);
     QVERIFY(!manager.isDirty());
     QVERIFY(log().contains(QStringLiteral("Saved ") + currentPath() +
@@ -534,6 +598,7 @@ void tst_NivoDataManager::emptyMonthHeadless()
     QVERIFY(log().contains(
         QStringLiteral("Nivo - Corrupt Data Problem: Nivo has detected a problem with the "
                        "weather data for location 1, date = 3/2007.")));
+    manager.waitForSaves();
     // Replace: the current month starts again, its empty file kept beside it.
     QCOMPARE(keptCopies(currentPath()).size(), 1);
     QCOMPARE(monthOnDisk(0, 2007, 3).number_of_samples(), 2976);
@@ -603,6 +668,7 @@ void tst_NivoDataManager::eraseThenCreate()
     QVERIFY(!QFileInfo::exists(manager.getCorePath()));
     manager.createLocation();
     manager.initLocation();
+    manager.waitForSaves();
     QCOMPARE(QDir(manager.getCorePath()).entryList(QDir::Dirs | QDir::NoDotAndDotDot),
              QStringList({"2007"}));
     QCOMPARE(QDir(manager.getCorePath() + QStringLiteral("/2007")).entryList(QDir::Files),

@@ -90,6 +90,7 @@ void tst_SampleInterpolator::fillsAGapAfterARestart()
     QCOMPARE(manager.isEntryValid(3), 4);
 
     // Saved: the file holds them at their slots, stamped from the last-sample time.
+    manager.waitForSaves();
     const MonthDictionary month = monthOnDisk(2007, 3);
     QCOMPARE(month.sampleAt(98).validation, 1);
     QCOMPARE(month.sampleAt(98).time_of_sample, last - 1800);
@@ -138,6 +139,7 @@ void tst_SampleInterpolator::springChangeWithoutAGap()
     record(profile, manager, DataStoreTestProfile::local(2007, 3, 25, 2, 15, 10), 9);
     QVERIFY(!log().contains(QStringLiteral("interpolated")));
 
+    manager.waitForSaves();
     const MonthDictionary month = monthOnDisk(2007, 3);
     for (int q = 0; q < 4; ++q) {
         QCOMPARE(month.sampleAt(day + q).validation, 4);
@@ -164,6 +166,7 @@ void tst_SampleInterpolator::springChangeWithAGap()
     record(profile, manager, DataStoreTestProfile::local(2007, 3, 25, 2, 30, 10), 10);
     QVERIFY(log().contains(QStringLiteral("Inserted 3 interpolated samples")));
 
+    manager.waitForSaves();
     const MonthDictionary month = monthOnDisk(2007, 3);
     for (int q = 0; q < 3; ++q) {
         QCOMPARE(month.sampleAt(day + q).validation, 4);
@@ -202,6 +205,7 @@ void tst_SampleInterpolator::autumnChangeRepeatsTheHour()
     QCOMPARE(manager.getTemperatureAtIndexConverted(4), 14.0f);
     QCOMPARE(manager.getTemperatureAtIndexConverted(5), 3.0f);
     QCOMPARE(manager.getTemperatureAtIndexConverted(8), 0.0f);
+    manager.waitForSaves();
     const MonthDictionary month = monthOnDisk(2007, 10);
     for (int q = 0; q < 4; ++q)
         QCOMPARE(month.sampleAt(day + q).temperature_C, float(q));
@@ -224,6 +228,7 @@ void tst_SampleInterpolator::autumnChangeWithAGap()
     record(profile, manager, utc(2007, 10, 28, 1, 30), 20);   // 01:30 GMT, slot 6
     QVERIFY(log().contains(QStringLiteral("interpolated samples")));
 
+    manager.waitForSaves();
     const MonthDictionary month = monthOnDisk(2007, 10);
     for (int q = 0; q < 3; ++q) {
         QCOMPARE(month.sampleAt(day + q).validation, 4);
