@@ -4,6 +4,7 @@
 #include "datastore/MonthFilePaths.h"
 #include "datastore/MonthFileReader.h"
 #include "datastore/MonthFileWriter.h"
+#include "datastore/MonthSaveWorker.h"
 
 #include <QDir>
 #include <QJsonArray>
@@ -176,20 +177,41 @@ bool runPython(const QStringList &arguments, QByteArray *output = nullptr)
     return true;
 }
 
-// The child side of savesSurviveAKilledWriter: saves two versions in turn, forever.
-int runWriterChild(const QString &path)
+void tellSaved()
+{
+    QFile out;
+    out.open(stdout, QIODevice::WriteOnly);
+    out.write("saved\n");
+    out.flush();
+}
+
+// The child side of savesSurviveAKilledWriter: saves two versions in turn, forever, itself or
+// (two saves queued at a time) through the save worker.
+int runWriterChild(const QString &path, bool onTheWorker)
 {
     MonthDictionary a = sampleMonth(31);
     MonthDictionary b = sampleMonth(31);
     b.date_of_last_sample = 2.0;
-    for (qint64 round = 0;; ++round) {
-        if (MonthFileWriter::save(round % 2 ? b : a, path) != MonthSaveStatus::Saved)
-            return 1;
-        QFile out;
-        out.open(stdout, QIODevice::WriteOnly);
-        out.write("saved\n");
-        out.flush();
+    if (!onTheWorker) {
+        for (qint64 round = 0;; ++round) {
+            if (MonthFileWriter::save(round % 2 ? b : a, path) != MonthSaveStatus::Saved)
+                return 1;
+            tellSaved();
+        }
     }
+    bool failed = false;
+    MonthSaveWorker worker([&failed](const MonthSaveWorker::Outcome &outcome) {
+        if (outcome.status == MonthSaveStatus::Saved)
+            tellSaved();
+        else
+            failed = true;
+    });
+    for (quint64 ticket = 1; !failed; ticket += 2) {
+        worker.save(ticket, path, a);
+        worker.save(ticket + 1, path, b);
+        worker.waitUntilIdle();
+    }
+    return 1;
 }
 
 }   // namespace
@@ -230,6 +252,8 @@ private Q_SLOTS:
     void saveReplacesWhole();
     void failedSaveLeavesOldFile();
     void saveIntoUnwritablePlaceFails();
+    void workerSavesInTheOrderGiven();
+    void savesSurviveAKilledWriter_data();
     void savesSurviveAKilledWriter();
     void rejectedFileIsNeverOverwritten();
 
@@ -1024,8 +1048,34 @@ void tst_MonthFiles::saveIntoUnwritablePlaceFails()
     QCOMPARE(readAll(path), before);
 }
 
+void tst_MonthFiles::workerSavesInTheOrderGiven()
+{
+    const QString path = MonthFilePaths::pathForMonth(0, 2026, 2);
+    QList<quint64> outcomes;
+    MonthSaveWorker worker([&outcomes](const MonthSaveWorker::Outcome &outcome) {
+        QCOMPARE(outcome.status, MonthSaveStatus::Saved);
+        outcomes.append(outcome.ticket);
+    });
+    MonthDictionary month = sampleMonth(28);
+    for (quint64 version = 1; version <= 12; ++version) {
+        month.date_of_last_sample = double(version);
+        worker.save(version, path, month);   // the worker's copy, changed here afterwards
+    }
+    worker.waitUntilIdle();
+    QCOMPARE(outcomes, QList<quint64>({1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11, 12}));
+    QCOMPARE(MonthFileReader::loadDictionary(path).month.date_of_last_sample, 12.0);
+}
+
+void tst_MonthFiles::savesSurviveAKilledWriter_data()
+{
+    QTest::addColumn<bool>("onTheWorker");
+    QTest::newRow("on the saving thread") << false;
+    QTest::newRow("on the save worker") << true;
+}
+
 void tst_MonthFiles::savesSurviveAKilledWriter()
 {
+    QFETCH(bool, onTheWorker);
     const QString path = MonthFilePaths::pathForMonth(0, 2026, 1);
     QVERIFY(QDir().mkpath(QFileInfo(path).absolutePath()));
     QRandomGenerator random(99);
@@ -1033,6 +1083,8 @@ void tst_MonthFiles::savesSurviveAKilledWriter()
         QProcess child;
         QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
         environment.insert(QStringLiteral("NIVO_MONTH_WRITER_CHILD"), path);
+        if (onTheWorker)
+            environment.insert(QStringLiteral("NIVO_MONTH_WRITER_ON_WORKER"), QStringLiteral("1"));
         child.setProcessEnvironment(environment);
         child.start(QCoreApplication::applicationFilePath(), {});
         QVERIFY(child.waitForStarted());
@@ -1079,9 +1131,10 @@ void tst_MonthFiles::rejectedFileIsNeverOverwritten()
 
 int main(int argc, char *argv[])
 {
-    if (qEnvironmentVariableIsSet("NIVO_MONTH_WRITER_CHILD"))
-        return runWriterChild(qEnvironmentVariable("NIVO_MONTH_WRITER_CHILD"));
     QCoreApplication app(argc, argv);
+    if (qEnvironmentVariableIsSet("NIVO_MONTH_WRITER_CHILD"))
+        return runWriterChild(qEnvironmentVariable("NIVO_MONTH_WRITER_CHILD"),
+                              qEnvironmentVariableIsSet("NIVO_MONTH_WRITER_ON_WORKER"));
     tst_MonthFiles test;
     return QTest::qExec(&test, argc, argv);
 }
