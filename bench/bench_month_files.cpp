@@ -1,6 +1,8 @@
 // Times the reading of a month-file archive the way the sample cache build reads it, against
 // the floor of only reading the bytes, the property-list parser and Python's plistlib, and
-// times one month save.
+// times one month save. Then the saves off the main thread: what a save on the worker blocks
+// the main thread for, against the save on the main thread, for an archive month and for a
+// month with four satellite pictures a day.
 //
 // Usage: bench_month_files DATA_HOME [--quick]
 // --quick leaves out the slow property-list parser and plistlib passes.
@@ -10,6 +12,7 @@
 #include "datastore/MonthFilePaths.h"
 #include "datastore/MonthFileReader.h"
 #include "datastore/MonthFileWriter.h"
+#include "datastore/MonthHolder.h"
 
 #include <QCoreApplication>
 #include <QDir>
@@ -81,6 +84,143 @@ for p in paths:
 print(time.perf_counter() - start, count)
 )";
 
+// ---- Saves off the main thread ------------------------------------------------------------
+
+double medianOf(std::vector<double> values)
+{
+    std::sort(values.begin(), values.end());
+    return values[values.size() / 2];
+}
+
+struct SaveFigures
+{
+    qint64 fileBytes = 0;
+    double mainThreadSave = 0;   // MonthFileWriter::save where the program used to call it
+    double blockedMedian = 0;    // the worker save: handing over, plus the next change
+    double blockedMost = 0;
+    double handOverMedian = 0;
+    double workerMedian = 0;     // handing over until the worker reported the file on disk
+    double fastRead = 0;         // the cache build's read of the month
+    double dictionaryLoad = 0;   // the month read whole, as when it becomes the held month
+};
+
+// One month saved seven times each way, through the program's own MonthHolder for the worker.
+// It is saved as location 3's month of 1990, far below any archive month, and removed after.
+SaveFigures measureSaves(const MonthDictionary &month)
+{
+    constexpr int rounds = 7;
+    SaveFigures figures;
+    const QString path = MonthFilePaths::pathForMonth(2, 1990, 1);
+    QElapsedTimer timer;
+    std::vector<double> direct;
+    for (int round = 0; round < rounds; ++round) {
+        timer.start();
+        if (MonthFileWriter::save(month, path) != MonthSaveStatus::Saved)
+            return figures;
+        direct.push_back(seconds(timer));
+    }
+    figures.mainThreadSave = medianOf(direct);
+    figures.fileBytes = QFileInfo(path).size();
+
+    std::vector<double> blocked, handOver, written;
+    {
+        MonthHolder holder(2);
+        holder.hold(1990, 1, month, true);
+        const QVariantMap changed = month.sampleArray.value(0);
+        for (int round = 0; round < rounds; ++round) {
+            timer.restart();
+            holder.save();
+            const double handed = seconds(timer);
+            // The first change after the hand-over pays for unsharing the copy.
+            timer.restart();
+            holder.month()->sampleArray[round] = changed;
+            holder.markDirty();
+            const double change = seconds(timer);
+            timer.restart();
+            holder.waitForSaves();
+            handOver.push_back(handed);
+            blocked.push_back(handed + change);
+            written.push_back(handed + seconds(timer));
+        }
+        holder.waitForSaves();
+    }
+    figures.blockedMedian = medianOf(blocked);
+    figures.blockedMost = *std::max_element(blocked.begin(), blocked.end());
+    figures.handOverMedian = medianOf(handOver);
+    figures.workerMedian = medianOf(written);
+
+    std::vector<double> fast, load;
+    const auto samples = std::make_unique<WeatherSample[]>(MonthFilePaths::maximumSamples);
+    for (int round = 0; round < 3; ++round) {
+        MonthHeader header;
+        timer.restart();
+        MonthFileReader::readMonthSamples(path, &header, samples.get());
+        fast.push_back(seconds(timer));
+        timer.restart();
+        MonthFileReader::loadDictionary(path);
+        load.push_back(seconds(timer));
+    }
+    figures.fastRead = medianOf(fast);
+    figures.dictionaryLoad = medianOf(load);
+    QDir(MonthFilePaths::getCorePath(2) + QStringLiteral("/1990")).removeRecursively();
+    return figures;
+}
+
+// The newest complete month of location 1 of a month archive with four pictures a day, made
+// under DATA_HOME/pictures by generate_month_archive when missing; empty when it cannot be.
+MonthDictionary monthWithPictures(const QString &dataHome)
+{
+    const QString home = dataHome + QStringLiteral("/pictures");
+    const QDate last = QDate::currentDate().addMonths(-1);
+    const QString relative = QStringLiteral("/Nivostat/NivoData/Location1/%1/%2_Nivo_Data.xml")
+                                 .arg(last.year())
+                                 .arg(last.month());
+    if (!QFileInfo::exists(home + relative)) {
+        const QString generator =
+            QCoreApplication::applicationDirPath() + QStringLiteral("/generate_month_archive");
+        if (QProcess::execute(generator,
+                              {home, QStringLiteral("--months"), QStringLiteral("2"),
+                               QStringLiteral("--locations"), QStringLiteral("1"),
+                               QStringLiteral("--pictures-per-day"), QStringLiteral("4")}) != 0)
+            return {};
+    }
+    return MonthFileReader::loadDictionary(home + relative).month;
+}
+
+void printSavesOffTheMainThread(const QString &dataHome, const MonthDictionary &archiveMonth)
+{
+    const auto ms = [](double s) {
+        return QString::number(s * 1000, 'f', 2) + QStringLiteral(" ms");
+    };
+    const MonthDictionary pictures = monthWithPictures(dataHome);
+    qsizetype pictureCount = 0;
+    for (const QVariantMap &sample : pictures.sampleArray)
+        pictureCount += sample.contains(QStringLiteral("imagery_sat")) ? 1 : 0;
+
+    out << "\nsaves off the main thread (median of 7; blocked = hand-over + the next change):\n";
+    const std::pair<QString, const MonthDictionary *> rows[] = {
+        {QStringLiteral("archive month"), &archiveMonth},
+        {QStringLiteral("month, 4 pictures a day (%1)").arg(pictureCount), &pictures},
+    };
+    for (const auto &[name, month] : rows) {
+        if (month->sampleArray.isEmpty()) {
+            out << name << ": could not be made\n";
+            continue;
+        }
+        const SaveFigures f = measureSaves(*month);
+        out << name << ": file " << QString::number(double(f.fileBytes) / 1e6, 'f', 2) << " MB\n"
+            << "  save on the main thread:   " << ms(f.mainThreadSave) << "\n"
+            << "  main thread blocked:       " << ms(f.blockedMedian) << " (most "
+            << ms(f.blockedMost) << ", hand-over " << ms(f.handOverMedian) << "; target <= 5 ms)\n"
+            << "  on disk after (worker):    " << ms(f.workerMedian) << "\n"
+            << "  ratio main-thread save / blocked: "
+            << QString::number(f.mainThreadSave / std::max(f.blockedMedian, 1e-9), 'f', 0) << "\n"
+            << "  fast read (cache build):   " << ms(f.fastRead) << "\n"
+            << "  whole month loaded:        " << ms(f.dictionaryLoad) << "\n";
+    }
+    QDir(dataHome + QStringLiteral("/pictures")).removeRecursively();
+}
+
 }   // namespace
 
 int main(int argc, char *argv[])
@@ -94,6 +234,7 @@ int main(int argc, char *argv[])
     const QString dataHome = QFileInfo(arguments.at(1)).absoluteFilePath();
     const bool quick = arguments.contains(QStringLiteral("--quick"));
     qputenv("XDG_DATA_HOME", QFile::encodeName(dataHome));
+    qputenv("XDG_CONFIG_HOME", QFile::encodeName(dataHome + QStringLiteral("/config")));
 
     if (monthsOfLocation(0).isEmpty()) {
         out << "no archive in " << dataHome << "; generating one...\n";
@@ -227,5 +368,6 @@ int main(int argc, char *argv[])
     if (plistlibSeconds >= 0)
         out << ", plistlib/fast " << QString::number(plistlibSeconds / fastSeconds, 'f', 1);
     out << "\npeak resident memory after the build: " << peakAfterBuild / 1024 << " MB\n";
+    printSavesOffTheMainThread(dataHome, month.month);
     return 0;
 }

@@ -2,8 +2,12 @@
 // up to the current month, one plausible sample every 15 minutes with a daily and a yearly
 // cycle, in the program's own file format.
 //
-// Usage: generate_month_archive DATA_HOME [YEARS]
-// The files go to DATA_HOME/Nivostat/NivoData/LocationN/YYYY/M_Nivo_Data.xml.
+// Usage: generate_month_archive DATA_HOME [YEARS] [--months N] [--locations N]
+//                               [--pictures-per-day N] [--picture-bytes N]
+// The files go to DATA_HOME/Nivostat/NivoData/LocationN/YYYY/M_Nivo_Data.xml. --months writes
+// only the newest N months (in place of YEARS); --pictures-per-day stores a satellite picture
+// (an `imagery_sat` data entry of --picture-bytes, 40000 unless given: about a 440 x 297 JPEG)
+// in that many slots a day, evenly spread from midnight.
 
 #include "base/NivoTime.h"
 #include "datastore/MonthDictionary.h"
@@ -16,6 +20,7 @@
 #include <QFile>
 #include <QRandomGenerator>
 #include <QTextStream>
+#include <algorithm>
 #include <cmath>
 #include <numbers>
 
@@ -97,6 +102,26 @@ QVariantMap reading(int location, const QDateTime &slotTime, Weather *weather,
     return s;
 }
 
+// Stands in for a JPEG: its start marker, then bytes that do not compress, as a picture's do not.
+QByteArray picture(qsizetype size, QRandomGenerator *random)
+{
+    QByteArray bytes(std::max<qsizetype>(size, 4), Qt::Uninitialized);
+    for (char &byte : bytes)
+        byte = char(random->bounded(256));
+    bytes[0] = char(0xff);
+    bytes[1] = char(0xd8);
+    bytes[bytes.size() - 2] = char(0xff);
+    bytes[bytes.size() - 1] = char(0xd9);
+    return bytes;
+}
+
+// The value of "--name N" among the arguments, or fallback.
+int option(const QStringList &arguments, const QString &name, int fallback)
+{
+    const qsizetype at = arguments.indexOf(name);
+    return at >= 0 && at + 1 < arguments.size() ? arguments.at(at + 1).toInt() : fallback;
+}
+
 }   // namespace
 
 int main(int argc, char *argv[])
@@ -109,15 +134,25 @@ int main(int argc, char *argv[])
         return 2;
     }
     qputenv("XDG_DATA_HOME", QFile::encodeName(arguments.at(1)));
-    const int years = arguments.size() > 2 ? arguments.at(2).toInt() : 8;
+    const int years = arguments.size() > 2 && !arguments.at(2).startsWith(QLatin1Char('-'))
+                          ? arguments.at(2).toInt()
+                          : 8;
+    const int months = option(arguments, QStringLiteral("--months"), 0);
+    const int locations = std::clamp(option(arguments, QStringLiteral("--locations"), 3), 1, 3);
+    const int picturesPerDay =
+        std::clamp(option(arguments, QStringLiteral("--pictures-per-day"), 0), 0, 96);
+    const int pictureBytes = option(arguments, QStringLiteral("--picture-bytes"), 40000);
 
     const QDateTime now = QDateTime::currentDateTime();
     const int currentSlot = MonthFilePaths::slotOfDate(now);
     qint64 files = 0;
-    for (int location = 0; location < 3; ++location) {
+    for (int location = 0; location < locations; ++location) {
         QRandomGenerator random(quint32(1000 + location));
+        QRandomGenerator pictures(quint32(2000 + location));
         Weather weather;
         QDate month(now.date().year() - years + 1, 1, 1);
+        if (months > 0)
+            month = QDate(now.date().year(), now.date().month(), 1).addMonths(1 - months);
         while (month <= now.date()) {
             const int days = MonthFilePaths::daysInMonth(month.year(), month.month());
             const QDateTime first(month, QTime(0, 0, 1), Qt::LocalTime);
@@ -130,6 +165,10 @@ int main(int argc, char *argv[])
                 const QDateTime slotTime(month.addDays(slot / 96),
                                          QTime((slot % 96) / 4, (slot % 4) * 15), Qt::LocalTime);
                 dictionary.sampleArray[slot] = reading(location, slotTime, &weather, &random);
+                if (picturesPerDay > 0 && (slot % 96) % (96 / picturesPerDay) == 0 &&
+                    (slot % 96) / (96 / picturesPerDay) < picturesPerDay)
+                    dictionary.sampleArray[slot].insert(QStringLiteral("imagery_sat"),
+                                                        picture(pictureBytes, &pictures));
                 dictionary.date_of_last_sample =
                     dictionary.sampleArray[slot].value(QStringLiteral("time_of_sample")).toDouble();
             }
