@@ -5,8 +5,12 @@
 #include "TestProfile.h"
 #include "base/LogManager.h"
 #include "base/NivoPaths.h"
+#include "base/NivoTime.h"
 #include "base/TimeBaseManager.h"
 #include "core/NivoController.h"
+#include "datastore/MonthFilePaths.h"
+#include "datastore/MonthFileReader.h"
+#include "datastore/NivoDataManager.h"
 #include "settings/SettingsStore.h"
 #include "sources/NivoToolManager.h"
 
@@ -26,6 +30,7 @@ private Q_SLOTS:
     void sleep_data();
     void sleep();
     void wakeWithoutSleepIsIgnored();
+    void sleepWaitsForTheSaves();
     void powerNotificationsReachTheController();
     void missingPowerServiceIsLoggedAndRunsOn();
     void statusMessagesReturnToTheBuildText();
@@ -148,6 +153,26 @@ void tst_NivoController::sleep()
     QCOMPARE(fetch.size(), afterFirst);
     profile.clock()->advance(0.1);
     QCOMPARE(fetch.size(), afterFirst + 1);
+}
+
+// The machine may never wake: a save still with the worker is on disk before the sleep.
+void tst_NivoController::sleepWaitsForTheSaves()
+{
+    TestProfile profile;
+    RecordingUiHost ui;
+    NivoController controller(&ui);
+    QVERIFY(runStartUp(&controller));
+    NivoDataManager *manager = controller.get_Nivodatamanager(0);
+    QVERIFY(manager);
+    manager->insert_reading(21.5f, 5, 21, 40, 1012, 3, 90, 0, {}, 4, {}, true);
+
+    NivoController::do_sleep();
+    QVERIFY(!manager->hasUnsavedMonths());
+    const QDateTime now = NivoTime::toDateTime(profile.clock()->now());
+    const MonthFileReader::LoadResult month =
+        MonthFileReader::loadDictionary(manager->getPathForDate(now, false));
+    QCOMPARE(month.status, MonthReadStatus::Ok);
+    QCOMPARE(month.month.sampleAt(MonthFilePaths::slotOfDate(now)).temperature_C, 21.5f);
 }
 
 void tst_NivoController::wakeWithoutSleepIsIgnored()
