@@ -48,7 +48,7 @@ void MonthHolder::write(Month &entry)
     }
     NSLogVerbose(NivoFormat::format(QStringLiteral("saveDataSet: Saving %@"), {path}));
     const quint64 ticket = ++lastTicket;
-    pending.insert(ticket, Pending{entry.year, entry.month, entry.changes, entry.readings});
+    pending.insert(ticket, Pending{entry.serial, entry.changes, entry.readings});
     entry.queuedChanges = entry.changes;
     worker.save(ticket, path, entry.dict);
 }
@@ -70,7 +70,7 @@ void MonthHolder::finished(const MonthSaveWorker::Outcome &outcome)
         return;   // the month was discarded meanwhile
     const Pending save = *found;
     pending.erase(found);
-    Month *entry = find(save.year, save.month);
+    Month *entry = find(save.serial);
     if (!entry)
         return;
     if (entry->queuedChanges == save.changes)
@@ -84,8 +84,8 @@ void MonthHolder::finished(const MonthSaveWorker::Outcome &outcome)
     if (saveFailures.clear(outcome.path))
         LogManager::sharedInstance()->do_log_entry(
             QStringLiteral("Saved %1 after the earlier failures.").arg(outcome.path));
-    if (!entry->isDirty() && !holds(save.year, save.month))
-        unsaved.removeAt(unsavedIndex(save.year, save.month));
+    if (!entry->isDirty() && entry != (held ? &*held : nullptr))
+        unsaved.removeAt(entry - unsaved.data());
 }
 
 void MonthHolder::save()
@@ -117,18 +117,22 @@ void MonthHolder::hold(int year, int month, MonthDictionary dict, bool isDirty)
 {
     release();
     held.emplace();
+    held->serial = ++lastSerial;
     held->year = year;
     held->month = month;
     held->dict = std::move(dict);
     held->changes = isDirty ? 1 : 0;
 }
 
-MonthHolder::Month *MonthHolder::find(int year, int month)
+MonthHolder::Month *MonthHolder::find(quint64 serial)
 {
-    if (holds(year, month))
+    if (held && held->serial == serial)
         return &*held;
-    const qsizetype found = unsavedIndex(year, month);
-    return found < 0 ? nullptr : &unsaved[found];
+    for (Month &entry : unsaved) {
+        if (entry.serial == serial)
+            return &entry;
+    }
+    return nullptr;
 }
 
 qsizetype MonthHolder::unsavedIndex(int year, int month) const

@@ -52,6 +52,7 @@ public:
 private:
     struct Month
     {
+        quint64 serial = 0;   // tells a month from another held for the same year and month
         int year = 0;
         int month = 0;
         MonthDictionary dict;
@@ -66,8 +67,7 @@ private:
     };
     struct Pending
     {
-        int year = 0;
-        int month = 0;
+        quint64 serial = 0;
         quint64 changes = 0;
         int readings = 0;
     };
@@ -75,7 +75,7 @@ private:
     void write(Month &entry);
     void saveFailed(const QString &path, const QString &reason);
     void finished(const MonthSaveWorker::Outcome &outcome);
-    Month *find(int year, int month);
+    Month *find(quint64 serial);
     qsizetype unsavedIndex(int year, int month) const;
 
     int which_location = 0;
@@ -83,6 +83,7 @@ private:
     QList<Month> unsaved;
     QHash<quint64, Pending> pending;
     quint64 lastTicket = 0;
+    quint64 lastSerial = 0;
     NoticeOnce saveFailures;
     MonthSaveWorker worker;   // last: stopped before the months it may still be writing go
 };
