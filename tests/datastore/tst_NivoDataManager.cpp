@@ -44,6 +44,7 @@ private Q_SLOTS:
     void emptyMonthAsksTheHost();
     void locationNotInUseTouchesNoDisk();
     void eraseThenCreate();
+    void eraseDuringASaveLeavesNothing();
     void oneHourAgo();
     void images();
     void debugArchive();
@@ -677,6 +678,24 @@ void tst_NivoDataManager::eraseThenCreate()
     QCOMPARE(month.number_of_samples(), 2976);
     for (qsizetype slot = 0; slot < month.number_of_samples(); ++slot)
         QCOMPARE(month.sampleAt(slot).validation, 0);
+}
+
+// A save still with the worker belongs to the erased data: it must not bring the files back.
+void tst_NivoDataManager::eraseDuringASaveLeavesNothing()
+{
+    DataStoreTestProfile profile;
+    profile.setNow(DataStoreTestProfile::local(2007, 3, 2, 1, 0));
+    NivoDataManager manager(0);
+    manager.init();
+    for (int i = 0; i < 3; ++i) {
+        manager.insert_reading(21, 5, 21, 40, 1012, 3, 90, 0, {}, 4, {}, true);
+        profile.setNow(profile.now() + 900);
+    }
+    QVERIFY(manager.eraseLocation());
+    manager.waitForSaves();
+    QVERIFY(!QFileInfo::exists(manager.getCorePath()));
+    QVERIFY(!manager.hasUnsavedMonths());
+    QCOMPARE(manager.unsavedReadingCount(), 0);
 }
 
 void tst_NivoDataManager::oneHourAgo()
