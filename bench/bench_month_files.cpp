@@ -3,13 +3,17 @@
 // times one month save.
 //
 // Usage: bench_month_files DATA_HOME [--quick]
-// --quick leaves out the slow property-list parser and plistlib passes.
+// --quick leaves out the slow property-list parser and plistlib passes. The peak resident
+// memory of a real start-up (three data managers building their caches) is measured in a
+// child process of its own (--start-up-memory), so the passes above do not count.
 // DATA_HOME holds Nivostat/NivoData/Location1..3 (see generate_month_archive). When it holds
 // no archive yet, generate_month_archive (beside this program) makes one first.
 
+#include "datastore/DataStoreHost.h"
 #include "datastore/MonthFilePaths.h"
 #include "datastore/MonthFileReader.h"
 #include "datastore/MonthFileWriter.h"
+#include "datastore/NivoDataManager.h"
 
 #include <QCoreApplication>
 #include <QDir>
@@ -81,6 +85,63 @@ for p in paths:
 print(time.perf_counter() - start, count)
 )";
 
+// ---- Start-up memory -------------------------------------------------------------------------
+
+// Every location in use, every question answered without asking.
+class BenchHost final : public DataStoreHost
+{
+public:
+    bool isLocationInUse(int) const override { return true; }
+    QString currentConditions(int) const override { return {}; }
+    CorruptDataAnswer askAboutCorruptData(int, int, int) override
+    {
+        return CorruptDataAnswer::Replace;
+    }
+    void fatalStop(const QString &) override {}
+};
+
+// The peak resident set of this process in kB. Unlike getrusage's, it starts again at exec:
+// a child does not inherit its parent's peak.
+long highWaterKilobytes()
+{
+    QFile status(QStringLiteral("/proc/self/status"));
+    if (!status.open(QIODevice::ReadOnly))
+        return -1;
+    for (const QByteArray &line : status.readAll().split('\n')) {
+        if (line.startsWith("VmHWM:"))
+            return line.mid(6).trimmed().split(' ').value(0).toLong();
+    }
+    return -1;
+}
+
+// Run in the child: starts the three locations as the program does and prints the peak.
+int startUpMemory()
+{
+    BenchHost host;
+    std::vector<std::unique_ptr<NivoDataManager>> managers;
+    for (int location = 0; location < 3; ++location) {
+        managers.push_back(std::make_unique<NivoDataManager>(location, nullptr, &host));
+        managers.back()->init();
+    }
+    quint32 oldest = 0;
+    for (const auto &manager : managers)
+        oldest = std::max(oldest, manager->getOldestIndex());
+    out << highWaterKilobytes() << " " << oldest << "\n";
+    return 0;
+}
+
+// Run in the parent: the peak resident memory in kB of a start-up in a child, or -1.
+long measureStartUpMemory(const QString &dataHome)
+{
+    QProcess child;
+    child.start(QCoreApplication::applicationFilePath(),
+                {dataHome, QStringLiteral("--start-up-memory")});
+    if (!child.waitForFinished(-1) || child.exitCode() != 0)
+        return -1;
+    const QList<QByteArray> answer = child.readAllStandardOutput().trimmed().split(' ');
+    return answer.size() == 2 && answer.at(1).toLong() > 0 ? answer.at(0).toLong() : -1;
+}
+
 }   // namespace
 
 int main(int argc, char *argv[])
@@ -94,6 +155,10 @@ int main(int argc, char *argv[])
     const QString dataHome = QFileInfo(arguments.at(1)).absoluteFilePath();
     const bool quick = arguments.contains(QStringLiteral("--quick"));
     qputenv("XDG_DATA_HOME", QFile::encodeName(dataHome));
+    if (arguments.contains(QStringLiteral("--start-up-memory"))) {
+        qputenv("XDG_CONFIG_HOME", QFile::encodeName(dataHome + QStringLiteral("/config")));
+        return startUpMemory();
+    }
 
     if (monthsOfLocation(0).isEmpty()) {
         out << "no archive in " << dataHome << "; generating one...\n";
@@ -227,5 +292,11 @@ int main(int argc, char *argv[])
     if (plistlibSeconds >= 0)
         out << ", plistlib/fast " << QString::number(plistlibSeconds / fastSeconds, 'f', 1);
     out << "\npeak resident memory after the build: " << peakAfterBuild / 1024 << " MB\n";
+
+    const long startUpKilobytes = measureStartUpMemory(dataHome);
+    out << "peak resident memory after a start-up of the three locations: "
+        << (startUpKilobytes < 0 ? QStringLiteral("failed")
+                                 : QString::number(startUpKilobytes / 1024) + QStringLiteral(" MB"))
+        << " (target <= 80 MB)\n";
     return 0;
 }
