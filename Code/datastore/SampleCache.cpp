@@ -1,5 +1,8 @@
 #include "SampleCache.h"
 
+#include <cstring>
+#include <memory>
+
 void SampleCache::clear()
 {
     for (Year &y : years) {
@@ -13,6 +16,50 @@ void SampleCache::clear()
     start_index = 0;
     end_index = 0;
     years[0].end_index = 0;
+    sampleLabels.clear();
+}
+
+SampleCache::CompactSample SampleCache::compact(const WeatherSample &sample)
+{
+    CompactSample kept;
+    kept.time_of_sample = sample.time_of_sample;
+    kept.temperature_C = sample.temperature_C;
+    kept.dewpoint_C = sample.dewpoint_C;
+    kept.windspeed_kmh = sample.windspeed_kmh;
+    kept.pressure_mB = sample.pressure_mB;
+    kept.winddirection_degrees = sample.winddirection_degrees;
+    kept.windchill_C = sample.windchill_C;
+    kept.rh = sample.rh;
+    kept.visibility_km = sample.visibility_km;
+    kept.precipitation_mm = sample.precipitation_mm;
+    kept.label = sampleLabels.labelOf(sample);
+    return kept;
+}
+
+WeatherSample SampleCache::expand(const CompactSample &kept) const
+{
+    WeatherSample sample;
+    sample.temperature_C = kept.temperature_C;
+    sample.dewpoint_C = kept.dewpoint_C;
+    sample.windspeed_kmh = kept.windspeed_kmh;
+    sample.pressure_mB = kept.pressure_mB;
+    sample.winddirection_degrees = kept.winddirection_degrees;
+    sample.windchill_C = kept.windchill_C;
+    sample.rh = kept.rh;
+    sample.visibility_km = kept.visibility_km;
+    sample.precipitation_mm = kept.precipitation_mm;
+    sample.time_of_sample = kept.time_of_sample;
+    std::memcpy(sample.conditions, sampleLabels.conditionsOf(kept.label).data(),
+                WeatherSample::conditionsSize);
+    sample.validation = sampleLabels.validationOf(kept.label);
+    return sample;
+}
+
+void SampleCache::storeMonth(Month *record, const WeatherSample *read, int count)
+{
+    for (int k = 0; k < count; ++k)
+        record->samples[size_t(k)] = compact(read[k]);
+    std::fill(record->samples.begin() + count, record->samples.end(), CompactSample{});
 }
 
 bool SampleCache::build(int year, int month, int currentSlot, const MonthReader &reader)
@@ -22,6 +69,8 @@ bool SampleCache::build(int year, int month, int currentSlot, const MonthReader 
     current_year = year;
     current_month = month;
 
+    // The reader fills whole samples; each month is made compact as it arrives.
+    const auto read = std::make_unique<WeatherSample[]>(samplesPerMonth);
     int running = 0;
     int lastStart = 0;
     bool first = true;
@@ -29,8 +78,7 @@ bool SampleCache::build(int year, int month, int currentSlot, const MonthReader 
     for (;;) {
         int count = 0;
         Month *record = y < yearsCached ? &years[size_t(y)].months[size_t(month - 1)] : nullptr;
-        const MonthRead result =
-            reader(year, month, record ? record->samples.data() : nullptr, &count);
+        const MonthRead result = reader(year, month, read.get(), &count);
         if (result == MonthRead::Failed) {
             initted = 0;
             clear();
@@ -44,6 +92,7 @@ bool SampleCache::build(int year, int month, int currentSlot, const MonthReader 
 
         const int start = first ? currentSlot : running + count - 1;
         if (record) {
+            storeMonth(record, read.get(), count);
             record->end_index = running;
             record->start_index = start;
             years[size_t(y)].start_index = start;
@@ -84,12 +133,12 @@ const SampleCache::Month *SampleCache::monthOfIndex(int index) const
     return nullptr;
 }
 
-const WeatherSample *SampleCache::readByIndex(int index) const
+std::optional<WeatherSample> SampleCache::readByIndex(int index) const
 {
     const Month *month = monthOfIndex(index);
     if (!month)
-        return nullptr;
-    return &month->samples[size_t(std::max(month->start_index - index, 0))];
+        return std::nullopt;
+    return expand(month->samples[size_t(std::max(month->start_index - index, 0))]);
 }
 
 int SampleCache::slotOfIndex(int index) const
@@ -145,6 +194,6 @@ SampleCache::WriteResult SampleCache::write(int year, int month, int slot,
         return WriteResult::NeedsRebuild;
     if (const int delta = slot - current.start_index; delta != 0)
         shift(delta);
-    current.samples[size_t(slot)] = sample;
+    current.samples[size_t(slot)] = compact(sample);
     return WriteResult::Written;
 }

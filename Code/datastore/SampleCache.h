@@ -1,14 +1,17 @@
 #pragma once
+#include "SampleLabels.h"
 #include "WeatherSample.h"
 
 #include <array>
 #include <functional>
+#include <optional>
 
 // Up to six calendar years of one location's samples in memory, addressed by sample index: the
 // number of 15-minute records back from the newest reading. Every month's samples sit at their
 // slot of the month, and consecutive months are contiguous (a month of n samples spans n
 // indices), so index, slot and date always agree. The cache is built from the month files and
-// then follows each new reading by its slot.
+// then follows each new reading by its slot. A sample is kept compact (its numbers as read, its
+// conditions text and validation code as a label of the cache's table) and read back whole.
 class SampleCache final
 {
     Q_DISABLE_COPY_MOVE(SampleCache)
@@ -17,11 +20,28 @@ public:
     static constexpr int samplesPerMonth = 2976;   // 31 x 96
     static constexpr int slotsPerDay = 96;
 
+    // A WeatherSample without its text: the numbers as they are, then one label.
+    struct CompactSample
+    {
+        double time_of_sample = 0;
+        float temperature_C = 0;
+        float dewpoint_C = 0;
+        float windspeed_kmh = 0;
+        float pressure_mB = 0;
+        float winddirection_degrees = 0;
+        float windchill_C = 0;
+        float rh = 0;
+        float visibility_km = 0;
+        float precipitation_mm = 0;
+        quint32 label = 0;   // conditions text and validation code (SampleLabels)
+    };
+    static_assert(sizeof(CompactSample) == 48);
+
     struct Month
     {
         int start_index = -1;   // oldest index of the month
         int end_index = -1;     // newest index of the month
-        std::array<WeatherSample, samplesPerMonth> samples;
+        std::array<CompactSample, samplesPerMonth> samples;
     };
     struct Year
     {
@@ -36,8 +56,8 @@ public:
         Missing,   // no such month on disk: the history ends here
         Failed,    // the reader could not read the month: the build fails
     };
-    // Reads month (1-12) of year into records (null for a month older than the cached years: only
-    // the count is wanted) and sets *count to the month's number of samples.
+    // Reads month (1-12) of year into records (room for a whole month) and sets *count to the
+    // month's number of samples. Of a month older than the cached years only the count is kept.
     using MonthReader =
         std::function<MonthRead(int year, int month, WeatherSample *records, int *count)>;
 
@@ -62,7 +82,9 @@ public:
     int builtMonth() const { return current_month; }
     const Year &year(int y) const { return years[size_t(y)]; }
 
-    const WeatherSample *readByIndex(int index) const;
+    // The sample an index reaches, or none when the index is not cached.
+    std::optional<WeatherSample> readByIndex(int index) const;
+    const SampleLabels &labels() const { return sampleLabels; }
     // The slot of the month an index reaches, or -1 when the index is not cached.
     int slotOfIndex(int index) const;
     // Index of a slot of a month, or -1 when that month is not cached or the slot is newer
@@ -78,6 +100,10 @@ public:
 private:
     const Month *monthOfIndex(int index) const;
     void shift(int delta);
+    CompactSample compact(const WeatherSample &sample);
+    WeatherSample expand(const CompactSample &sample) const;
+    // Keeps the count samples read for a month; the slots after them read as never written.
+    void storeMonth(Month *record, const WeatherSample *read, int count);
 
     int start_index = 0;
     int end_index = 0;
@@ -86,4 +112,5 @@ private:
     quint32 oldest_index = 2000000000;
     int current_year = 0;    // calendar year of year record 0
     int current_month = 0;   // month (1-12) the newest reading belongs to
+    SampleLabels sampleLabels;
 };
