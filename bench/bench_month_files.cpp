@@ -124,14 +124,28 @@ int startUpMemory()
         managers.back()->init();
     }
     quint32 oldest = 0;
-    for (const auto &manager : managers)
+    size_t sampleBytes = 0;
+    qint64 cachedSlots = 0;
+    for (const auto &manager : managers) {
         oldest = std::max(oldest, manager->getOldestIndex());
-    out << highWaterKilobytes() << " " << oldest << "\n";
+        const SampleCache *cache = manager->sampleCache();
+        if (!cache)
+            continue;
+        sampleBytes += cache->sampleBytes();
+        for (int y = 0; y < SampleCache::yearsCached; ++y) {
+            for (const SampleCache::Month &month : cache->year(y).months)
+                cachedSlots += month.start_index >= 0 ? SampleCache::samplesPerMonth : 0;
+        }
+    }
+    // The bytes a cached slot takes, against the 184 of a whole sample.
+    out << highWaterKilobytes() << " " << oldest << " " << sampleBytes << " "
+        << double(sampleBytes) / double(std::max<qint64>(cachedSlots, 1)) << "\n";
     return 0;
 }
 
-// Run in the parent: the peak resident memory in kB of a start-up in a child, or -1.
-long measureStartUpMemory(const QString &dataHome)
+// Run in the parent: the peak resident memory in kB of a start-up in a child, or -1, the
+// bytes the three caches' samples take and the bytes of a cached slot.
+long measureStartUpMemory(const QString &dataHome, qint64 *sampleBytes, double *slotBytes)
 {
     QProcess child;
     child.start(QCoreApplication::applicationFilePath(),
@@ -139,7 +153,11 @@ long measureStartUpMemory(const QString &dataHome)
     if (!child.waitForFinished(-1) || child.exitCode() != 0)
         return -1;
     const QList<QByteArray> answer = child.readAllStandardOutput().trimmed().split(' ');
-    return answer.size() == 2 && answer.at(1).toLong() > 0 ? answer.at(0).toLong() : -1;
+    if (answer.size() != 4 || answer.at(1).toLong() <= 0)
+        return -1;
+    *sampleBytes = answer.at(2).toLongLong();
+    *slotBytes = answer.at(3).toDouble();
+    return answer.at(0).toLong();
 }
 
 }   // namespace
@@ -293,10 +311,16 @@ int main(int argc, char *argv[])
         out << ", plistlib/fast " << QString::number(plistlibSeconds / fastSeconds, 'f', 1);
     out << "\npeak resident memory after the build: " << peakAfterBuild / 1024 << " MB\n";
 
-    const long startUpKilobytes = measureStartUpMemory(dataHome);
-    out << "peak resident memory after a start-up of the three locations: "
-        << (startUpKilobytes < 0 ? QStringLiteral("failed")
-                                 : QString::number(startUpKilobytes / 1024) + QStringLiteral(" MB"))
-        << " (target <= 80 MB)\n";
+    qint64 sampleBytes = 0;
+    double slotBytes = 0;
+    const long startUpKilobytes = measureStartUpMemory(dataHome, &sampleBytes, &slotBytes);
+    if (startUpKilobytes < 0) {
+        out << "peak resident memory after a start-up of the three locations: failed\n";
+    } else {
+        out << "peak resident memory after a start-up of the three locations: "
+            << startUpKilobytes / 1024 << " MB (target <= 80 MB); cached samples "
+            << QString::number(double(sampleBytes) / 1e6, 'f', 1) << " MB, "
+            << QString::number(slotBytes, 'f', 1) << " bytes a slot\n";
+    }
     return 0;
 }

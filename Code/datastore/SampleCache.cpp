@@ -1,5 +1,6 @@
 #include "SampleCache.h"
 
+#include <bit>
 #include <cstring>
 #include <memory>
 
@@ -11,6 +12,10 @@ void SampleCache::clear()
         for (Month &m : y.months) {
             m.start_index = -1;
             m.end_index = -1;
+            for (auto &column : m.numbers)
+                column.clear();
+            m.time_of_sample.clear();
+            m.labels.clear();
         }
     }
     start_index = 0;
@@ -19,47 +24,73 @@ void SampleCache::clear()
     sampleLabels.clear();
 }
 
-SampleCache::CompactSample SampleCache::compact(const WeatherSample &sample)
+namespace {
+constexpr std::array<float WeatherSample::*, 9> fields = {
+    &WeatherSample::temperature_C,
+    &WeatherSample::dewpoint_C,
+    &WeatherSample::windspeed_kmh,
+    &WeatherSample::pressure_mB,
+    &WeatherSample::winddirection_degrees,
+    &WeatherSample::windchill_C,
+    &WeatherSample::rh,
+    &WeatherSample::visibility_km,
+    &WeatherSample::precipitation_mm,
+};
+}   // namespace
+
+void SampleCache::storeSample(Month *record, int slot, const WeatherSample &sample)
 {
-    CompactSample kept;
-    kept.time_of_sample = sample.time_of_sample;
-    kept.temperature_C = sample.temperature_C;
-    kept.dewpoint_C = sample.dewpoint_C;
-    kept.windspeed_kmh = sample.windspeed_kmh;
-    kept.pressure_mB = sample.pressure_mB;
-    kept.winddirection_degrees = sample.winddirection_degrees;
-    kept.windchill_C = sample.windchill_C;
-    kept.rh = sample.rh;
-    kept.visibility_km = sample.visibility_km;
-    kept.precipitation_mm = sample.precipitation_mm;
-    kept.label = sampleLabels.labelOf(sample);
-    return kept;
+    for (size_t f = 0; f < fields.size(); ++f)
+        record->numbers[f].set(slot, std::bit_cast<quint32>(sample.*fields[f]));
+    record->time_of_sample.set(slot, std::bit_cast<quint64>(sample.time_of_sample));
+    record->labels.set(slot, sampleLabels.labelOf(sample));
 }
 
-WeatherSample SampleCache::expand(const CompactSample &kept) const
+WeatherSample SampleCache::sampleAt(const Month &record, int slot) const
 {
     WeatherSample sample;
-    sample.temperature_C = kept.temperature_C;
-    sample.dewpoint_C = kept.dewpoint_C;
-    sample.windspeed_kmh = kept.windspeed_kmh;
-    sample.pressure_mB = kept.pressure_mB;
-    sample.winddirection_degrees = kept.winddirection_degrees;
-    sample.windchill_C = kept.windchill_C;
-    sample.rh = kept.rh;
-    sample.visibility_km = kept.visibility_km;
-    sample.precipitation_mm = kept.precipitation_mm;
-    sample.time_of_sample = kept.time_of_sample;
-    std::memcpy(sample.conditions, sampleLabels.conditionsOf(kept.label).data(),
+    for (size_t f = 0; f < fields.size(); ++f)
+        sample.*fields[f] = std::bit_cast<float>(record.numbers[f].at(slot));
+    sample.time_of_sample = std::bit_cast<double>(record.time_of_sample.at(slot));
+    const quint32 label = record.labels.at(slot);
+    std::memcpy(sample.conditions, sampleLabels.conditionsOf(label).data(),
                 WeatherSample::conditionsSize);
-    sample.validation = sampleLabels.validationOf(kept.label);
+    sample.validation = sampleLabels.validationOf(label);
     return sample;
 }
 
 void SampleCache::storeMonth(Month *record, const WeatherSample *read, int count)
 {
+    // Slots after the count hold zeros, as a slot never written reads.
+    auto values32 = std::make_unique<std::array<quint32, samplesPerMonth>>();
+    for (size_t f = 0; f < fields.size(); ++f) {
+        values32->fill(0);
+        for (int k = 0; k < count; ++k)
+            (*values32)[size_t(k)] = std::bit_cast<quint32>(read[k].*fields[f]);
+        record->numbers[f].assign(*values32);
+    }
+    values32->fill(0);
     for (int k = 0; k < count; ++k)
-        record->samples[size_t(k)] = compact(read[k]);
-    std::fill(record->samples.begin() + count, record->samples.end(), CompactSample{});
+        (*values32)[size_t(k)] = sampleLabels.labelOf(read[k]);
+    record->labels.assign(*values32);
+
+    auto values64 = std::make_unique<std::array<quint64, samplesPerMonth>>();
+    for (int k = 0; k < count; ++k)
+        (*values64)[size_t(k)] = std::bit_cast<quint64>(read[k].time_of_sample);
+    record->time_of_sample.assign(*values64);
+}
+
+size_t SampleCache::sampleBytes() const
+{
+    size_t total = 0;
+    for (const Year &y : years) {
+        for (const Month &m : y.months) {
+            for (const auto &column : m.numbers)
+                total += column.slotBytes();
+            total += m.time_of_sample.slotBytes() + m.labels.slotBytes();
+        }
+    }
+    return total;
 }
 
 bool SampleCache::build(int year, int month, int currentSlot, const MonthReader &reader)
@@ -138,7 +169,7 @@ std::optional<WeatherSample> SampleCache::readByIndex(int index) const
     const Month *month = monthOfIndex(index);
     if (!month)
         return std::nullopt;
-    return expand(month->samples[size_t(std::max(month->start_index - index, 0))]);
+    return sampleAt(*month, std::max(month->start_index - index, 0));
 }
 
 int SampleCache::slotOfIndex(int index) const
@@ -194,6 +225,6 @@ SampleCache::WriteResult SampleCache::write(int year, int month, int slot,
         return WriteResult::NeedsRebuild;
     if (const int delta = slot - current.start_index; delta != 0)
         shift(delta);
-    current.samples[size_t(slot)] = compact(sample);
+    storeSample(&current, slot, sample);
     return WriteResult::Written;
 }

@@ -1,4 +1,5 @@
 #pragma once
+#include "MonthColumn.h"
 #include "SampleLabels.h"
 #include "WeatherSample.h"
 
@@ -19,29 +20,19 @@ public:
     static constexpr int yearsCached = 6;
     static constexpr int samplesPerMonth = 2976;   // 31 x 96
     static constexpr int slotsPerDay = 96;
+    static_assert(MonthColumn<quint32>::slotCount == samplesPerMonth);
 
-    // A WeatherSample without its text: the numbers as they are, then one label.
-    struct CompactSample
-    {
-        double time_of_sample = 0;
-        float temperature_C = 0;
-        float dewpoint_C = 0;
-        float windspeed_kmh = 0;
-        float pressure_mB = 0;
-        float winddirection_degrees = 0;
-        float windchill_C = 0;
-        float rh = 0;
-        float visibility_km = 0;
-        float precipitation_mm = 0;
-        quint32 label = 0;   // conditions text and validation code (SampleLabels)
-    };
-    static_assert(sizeof(CompactSample) == 48);
-
+    // A month's samples, each quantity in a column of its own and in the width it needs; the
+    // conditions text and validation code as one label of the cache's table.
     struct Month
     {
         int start_index = -1;   // oldest index of the month
         int end_index = -1;     // newest index of the month
-        std::array<CompactSample, samplesPerMonth> samples;
+        // temperature, dew point, wind speed, pressure, wind direction, windchill, RH,
+        // visibility, precipitation
+        std::array<MonthColumn<quint32>, 9> numbers;
+        MonthColumn<quint64> time_of_sample;
+        MonthColumn<quint32> labels;
     };
     struct Year
     {
@@ -85,6 +76,8 @@ public:
     // The sample an index reaches, or none when the index is not cached.
     std::optional<WeatherSample> readByIndex(int index) const;
     const SampleLabels &labels() const { return sampleLabels; }
+    // Bytes the samples of the cached months take (the labels' table aside).
+    size_t sampleBytes() const;
     // The slot of the month an index reaches, or -1 when the index is not cached.
     int slotOfIndex(int index) const;
     // Index of a slot of a month, or -1 when that month is not cached or the slot is newer
@@ -100,8 +93,8 @@ public:
 private:
     const Month *monthOfIndex(int index) const;
     void shift(int delta);
-    CompactSample compact(const WeatherSample &sample);
-    WeatherSample expand(const CompactSample &sample) const;
+    void storeSample(Month *record, int slot, const WeatherSample &sample);
+    WeatherSample sampleAt(const Month &record, int slot) const;
     // Keeps the count samples read for a month; the slots after them read as never written.
     void storeMonth(Month *record, const WeatherSample *read, int count);
 

@@ -1,4 +1,5 @@
 #include "DataStoreTestProfile.h"
+#include "datastore/MonthColumn.h"
 #include "datastore/MonthFilePaths.h"
 #include "datastore/MonthFileReader.h"
 #include "datastore/NivoDataManager.h"
@@ -20,6 +21,9 @@ private Q_SLOTS:
     void distinctTextsAreKeptOnce();
     void longMultiByteText_data();
     void longMultiByteText();
+    void columnsKeepEveryValue_data();
+    void columnsKeepEveryValue();
+    void writesWidenTheCurrentMonth();
 };
 
 namespace {
@@ -228,6 +232,88 @@ void tst_CompactSampleCache::longMultiByteText()
     manager.insert_reading(5, 1, 5, 60, 1000, 2, 90, 0, text, 4, {}, true);
     QCOMPARE(manager.get_conditions_at_index(0), expected);
     QCOMPARE(manager.get_conditions_at_index(61), expected);
+}
+
+void tst_CompactSampleCache::columnsKeepEveryValue_data()
+{
+    QTest::addColumn<int>("distinct");         // values in the month as read
+    QTest::addColumn<int>("bytesPerSlot");     // the width that takes
+    QTest::addColumn<int>("widenedPerSlot");   // the width after the readings below
+    QTest::newRow("one value") << 1 << 1 << 1;
+    QTest::newRow("256 values") << 256 << 1 << 2;
+    QTest::newRow("257 values") << 257 << 2 << 2;
+    QTest::newRow("1488 values") << 1488 << 2 << 4;
+    QTest::newRow("1489 values") << 1489 << 4 << 4;
+    QTest::newRow("a value for every slot") << 2976 << 4 << 4;
+}
+
+void tst_CompactSampleCache::columnsKeepEveryValue()
+{
+    QFETCH(int, distinct);
+    QFETCH(int, bytesPerSlot);
+    QFETCH(int, widenedPerSlot);
+    constexpr int count = MonthColumn<quint32>::slotCount;
+    // Negative zero and a NaN among them: the bits come back, not just equal numbers.
+    const auto valueOf = [](int n) {
+        return n == 1   ? std::bit_cast<quint32>(-0.0f)
+               : n == 2 ? 0x7FC01234u
+                        : std::bit_cast<quint32>(float(n) * 0.1f);
+    };
+    auto values = std::make_unique<std::array<quint32, count>>();
+    std::vector<quint32> expected(count);
+    for (int k = 0; k < count; ++k)
+        expected[size_t(k)] = (*values)[size_t(k)] = valueOf((k * 7) % distinct);
+    MonthColumn<quint32> column;
+    column.assign(*values);
+    QCOMPARE(int(column.slotBytes()), bytesPerSlot * count);
+
+    // Ten new readings with values the month had not held.
+    for (int k = 0; k < 20; k += 2) {
+        const quint32 value = valueOf(distinct + k);
+        column.set(k, value);
+        expected[size_t(k)] = value;
+    }
+    QCOMPARE(int(column.slotBytes()), widenedPerSlot * count);
+    for (int k = 0; k < count; ++k)
+        QCOMPARE(column.at(k), expected[size_t(k)]);
+
+    column.clear();
+    QCOMPARE(column.at(5), 0u);
+    column.set(5, valueOf(9));
+    QCOMPARE(column.at(5), valueOf(9));
+    QCOMPARE(column.at(6), 0u);
+}
+
+void tst_CompactSampleCache::writesWidenTheCurrentMonth()
+{
+    // A month of one value, then a new value in every slot as the readings arrive.
+    const SampleCache::MonthReader reader = [](int year, int month, WeatherSample *records,
+                                               int *count) {
+        if (year != 2007 || month != 3)
+            return SampleCache::MonthRead::Missing;
+        *count = 31 * 96;
+        for (int slot = 0; slot < *count; ++slot)
+            records[slot] = WeatherSample();
+        return SampleCache::MonthRead::Loaded;
+    };
+    auto cache = std::make_unique<SampleCache>();
+    QVERIFY(cache->build(2007, 3, 0, reader));
+    const auto reading = [](int slot) {
+        WeatherSample sample;
+        sample.temperature_C = float(slot) / 7.0f;
+        sample.time_of_sample = 2e8 + slot * 900.25;
+        sample.validation = 4;
+        sample.setConditions(QStringLiteral("Reading %1").arg(slot));
+        return sample;
+    };
+    for (int slot = 0; slot < SampleCache::samplesPerMonth; ++slot)
+        QCOMPARE(cache->write(2007, 3, slot, reading(slot)), SampleCache::WriteResult::Written);
+    for (int index = 0; index < SampleCache::samplesPerMonth; ++index) {
+        const WeatherSample expected = reading(SampleCache::samplesPerMonth - 1 - index);
+        const QString differs = difference(*cache->readByIndex(index), expected);
+        QVERIFY2(differs.isEmpty(),
+                 qPrintable(QStringLiteral("index %1: %2").arg(index).arg(differs)));
+    }
 }
 
 QTEST_GUILESS_MAIN(tst_CompactSampleCache)
