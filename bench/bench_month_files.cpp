@@ -9,10 +9,12 @@
 // DATA_HOME holds Nivostat/NivoData/Location1..3 (see generate_month_archive). When it holds
 // no archive yet, generate_month_archive (beside this program) makes one first.
 
+#include "datastore/DataStoreHost.h"
 #include "datastore/MonthFilePaths.h"
 #include "datastore/MonthFileReader.h"
 #include "datastore/MonthFileWriter.h"
 #include "datastore/MonthHolder.h"
+#include "datastore/NivoDataManager.h"
 
 #include <QCoreApplication>
 #include <QDir>
@@ -221,6 +223,81 @@ void printSavesOffTheMainThread(const QString &dataHome, const MonthDictionary &
     QDir(dataHome + QStringLiteral("/pictures")).removeRecursively();
 }
 
+// ---- Start-up memory -------------------------------------------------------------------------
+
+// Every location in use, every question answered without asking.
+class BenchHost final : public DataStoreHost
+{
+public:
+    bool isLocationInUse(int) const override { return true; }
+    QString currentConditions(int) const override { return {}; }
+    CorruptDataAnswer askAboutCorruptData(int, int, int) override
+    {
+        return CorruptDataAnswer::Replace;
+    }
+    void fatalStop(const QString &) override {}
+};
+
+// The peak resident set of this process in kB. Unlike getrusage's, it starts again at exec:
+// a child does not inherit its parent's peak.
+long highWaterKilobytes()
+{
+    QFile status(QStringLiteral("/proc/self/status"));
+    if (!status.open(QIODevice::ReadOnly))
+        return -1;
+    for (const QByteArray &line : status.readAll().split('\n')) {
+        if (line.startsWith("VmHWM:"))
+            return line.mid(6).trimmed().split(' ').value(0).toLong();
+    }
+    return -1;
+}
+
+// Run in the child: starts the three locations as the program does and prints the peak.
+int startUpMemory()
+{
+    BenchHost host;
+    std::vector<std::unique_ptr<NivoDataManager>> managers;
+    for (int location = 0; location < 3; ++location) {
+        managers.push_back(std::make_unique<NivoDataManager>(location, nullptr, &host));
+        managers.back()->init();
+    }
+    quint32 oldest = 0;
+    size_t sampleBytes = 0;
+    qint64 cachedSlots = 0;
+    for (const auto &manager : managers) {
+        oldest = std::max(oldest, manager->getOldestIndex());
+        const SampleCache *cache = manager->sampleCache();
+        if (!cache)
+            continue;
+        sampleBytes += cache->sampleBytes();
+        for (int y = 0; y < SampleCache::yearsCached; ++y) {
+            for (const SampleCache::Month &month : cache->year(y).months)
+                cachedSlots += month.start_index >= 0 ? SampleCache::samplesPerMonth : 0;
+        }
+    }
+    // The bytes a cached slot takes, against the 184 of a whole sample.
+    out << highWaterKilobytes() << " " << oldest << " " << sampleBytes << " "
+        << double(sampleBytes) / double(std::max<qint64>(cachedSlots, 1)) << "\n";
+    return 0;
+}
+
+// Run in the parent: the peak resident memory in kB of a start-up in a child, or -1, the
+// bytes the three caches' samples take and the bytes of a cached slot.
+long measureStartUpMemory(const QString &dataHome, qint64 *sampleBytes, double *slotBytes)
+{
+    QProcess child;
+    child.start(QCoreApplication::applicationFilePath(),
+                {dataHome, QStringLiteral("--start-up-memory")});
+    if (!child.waitForFinished(-1) || child.exitCode() != 0)
+        return -1;
+    const QList<QByteArray> answer = child.readAllStandardOutput().trimmed().split(' ');
+    if (answer.size() != 4 || answer.at(1).toLong() <= 0)
+        return -1;
+    *sampleBytes = answer.at(2).toLongLong();
+    *slotBytes = answer.at(3).toDouble();
+    return answer.at(0).toLong();
+}
+
 }   // namespace
 
 int main(int argc, char *argv[])
@@ -235,6 +312,8 @@ int main(int argc, char *argv[])
     const bool quick = arguments.contains(QStringLiteral("--quick"));
     qputenv("XDG_DATA_HOME", QFile::encodeName(dataHome));
     qputenv("XDG_CONFIG_HOME", QFile::encodeName(dataHome + QStringLiteral("/config")));
+    if (arguments.contains(QStringLiteral("--start-up-memory")))
+        return startUpMemory();
 
     if (monthsOfLocation(0).isEmpty()) {
         out << "no archive in " << dataHome << "; generating one...\n";
@@ -369,5 +448,17 @@ int main(int argc, char *argv[])
         out << ", plistlib/fast " << QString::number(plistlibSeconds / fastSeconds, 'f', 1);
     out << "\npeak resident memory after the build: " << peakAfterBuild / 1024 << " MB\n";
     printSavesOffTheMainThread(dataHome, month.month);
+
+    qint64 sampleBytes = 0;
+    double slotBytes = 0;
+    const long startUpKilobytes = measureStartUpMemory(dataHome, &sampleBytes, &slotBytes);
+    if (startUpKilobytes < 0) {
+        out << "peak resident memory after a start-up of the three locations: failed\n";
+    } else {
+        out << "peak resident memory after a start-up of the three locations: "
+            << startUpKilobytes / 1024 << " MB (target <= 80 MB); cached samples "
+            << QString::number(double(sampleBytes) / 1e6, 'f', 1) << " MB, "
+            << QString::number(slotBytes, 'f', 1) << " bytes a slot\n";
+    }
     return 0;
 }

@@ -373,7 +373,7 @@ bool NivoDataManager::setSampleByDate(const QDateTime &date, const QVariantMap &
 
 WeatherSample NivoDataManager::getSample(const QDateTime &date)
 {
-    if (const WeatherSample *cached = sampleCacheRead(date))
+    if (const std::optional<WeatherSample> cached = sampleCacheRead(date))
         return *cached;
     if (!switchToMonthOf(date))
         return void_sample;
@@ -529,9 +529,9 @@ void NivoDataManager::sampleCacheInit(double at)
     loadCurrentMonthData(date);
 }
 
-const WeatherSample *NivoDataManager::sampleCacheReadByIndex(int index) const
+std::optional<WeatherSample> NivoDataManager::sampleCacheReadByIndex(int index) const
 {
-    return DM_sample_cache ? DM_sample_cache->readByIndex(index) : nullptr;
+    return DM_sample_cache ? DM_sample_cache->readByIndex(index) : std::nullopt;
 }
 
 int NivoDataManager::cacheIndexOfDate(const QDateTime &date) const
@@ -543,13 +543,13 @@ int NivoDataManager::cacheIndexOfDate(const QDateTime &date) const
                                         MonthFilePaths::slotOfDate(date));
 }
 
-const WeatherSample *NivoDataManager::sampleCacheRead(const QDateTime &date)
+std::optional<WeatherSample> NivoDataManager::sampleCacheRead(const QDateTime &date)
 {
     if (!isCacheBuilt() && isLocationInUse())
         sampleCacheInit();
     // By the date's slot, the place the month file keeps it too.
     const int index = cacheIndexOfDate(date);
-    return index < 0 ? nullptr : sampleCacheReadByIndex(index);
+    return index < 0 ? std::nullopt : sampleCacheReadByIndex(index);
 }
 
 void NivoDataManager::sampleCacheWrite(const QVariantMap &dict)
@@ -585,12 +585,13 @@ WeatherSample NivoDataManager::getSampleByIndex(int index)
 
 const WeatherSample &NivoDataManager::sampleRef(int index)
 {
-    if (const WeatherSample *cached = sampleCacheReadByIndex(index))
-        return *cached;
-    if (index <= uncachedIndexLimit)
+    if (const std::optional<WeatherSample> cached = sampleCacheReadByIndex(index))
+        readSample = *cached;
+    else if (index <= uncachedIndexLimit)
         return void_sample;
-    fileSample = getSample(NivoTime::toDateTime(std::trunc(now() - 900.0 * index)));
-    return fileSample;
+    else
+        readSample = getSample(NivoTime::toDateTime(std::trunc(now() - 900.0 * index)));
+    return readSample;
 }
 
 int NivoDataManager::getCurrentSampleIndex() const

@@ -96,8 +96,9 @@ public:
     bool sampleCacheInit2();
     bool isCacheBuilt() const { return DM_sample_cache && DM_sample_cache->isBuilt(); }
     const SampleCache *sampleCache() const { return DM_sample_cache.get(); }
-    const WeatherSample *sampleCacheReadByIndex(int index) const;
-    const WeatherSample *sampleCacheRead(const QDateTime &date);
+    // The cached sample of an index or a date, or none when it is not cached.
+    std::optional<WeatherSample> sampleCacheReadByIndex(int index) const;
+    std::optional<WeatherSample> sampleCacheRead(const QDateTime &date);
     void sampleCacheWrite(const QVariantMap &sample);
     WeatherSample getSampleByIndex(int index);
     int getCurrentSampleIndex() const;
@@ -238,7 +239,7 @@ private:
     std::unique_ptr<SampleCache> DM_sample_cache;
     bool first_cache_write_since_boot = true;
     double Nivolast_good_sample_time = 0;
-    WeatherSample fileSample;   // answers an index beyond the cached years
+    WeatherSample readSample;   // the sample the last read by index reached
     std::unique_ptr<WeatherSample[]> scratchMonth;
 
     WeatherSample invalid_sample;

@@ -1,5 +1,9 @@
 #include "SampleCache.h"
 
+#include <bit>
+#include <cstring>
+#include <memory>
+
 void SampleCache::clear()
 {
     for (Year &y : years) {
@@ -8,11 +12,85 @@ void SampleCache::clear()
         for (Month &m : y.months) {
             m.start_index = -1;
             m.end_index = -1;
+            for (auto &column : m.numbers)
+                column.clear();
+            m.time_of_sample.clear();
+            m.labels.clear();
         }
     }
     start_index = 0;
     end_index = 0;
     years[0].end_index = 0;
+    sampleLabels.clear();
+}
+
+namespace {
+constexpr std::array<float WeatherSample::*, 9> fields = {
+    &WeatherSample::temperature_C,
+    &WeatherSample::dewpoint_C,
+    &WeatherSample::windspeed_kmh,
+    &WeatherSample::pressure_mB,
+    &WeatherSample::winddirection_degrees,
+    &WeatherSample::windchill_C,
+    &WeatherSample::rh,
+    &WeatherSample::visibility_km,
+    &WeatherSample::precipitation_mm,
+};
+}   // namespace
+
+void SampleCache::storeSample(Month *record, int slot, const WeatherSample &sample)
+{
+    for (size_t f = 0; f < fields.size(); ++f)
+        record->numbers[f].set(slot, std::bit_cast<quint32>(sample.*fields[f]));
+    record->time_of_sample.set(slot, std::bit_cast<quint64>(sample.time_of_sample));
+    record->labels.set(slot, sampleLabels.labelOf(sample));
+}
+
+WeatherSample SampleCache::sampleAt(const Month &record, int slot) const
+{
+    WeatherSample sample;
+    for (size_t f = 0; f < fields.size(); ++f)
+        sample.*fields[f] = std::bit_cast<float>(record.numbers[f].at(slot));
+    sample.time_of_sample = std::bit_cast<double>(record.time_of_sample.at(slot));
+    const quint32 label = record.labels.at(slot);
+    std::memcpy(sample.conditions, sampleLabels.conditionsOf(label).data(),
+                WeatherSample::conditionsSize);
+    sample.validation = sampleLabels.validationOf(label);
+    return sample;
+}
+
+void SampleCache::storeMonth(Month *record, const WeatherSample *read, int count)
+{
+    // Slots after the count hold zeros, as a slot never written reads.
+    auto values32 = std::make_unique<std::array<quint32, samplesPerMonth>>();
+    for (size_t f = 0; f < fields.size(); ++f) {
+        values32->fill(0);
+        for (int k = 0; k < count; ++k)
+            (*values32)[size_t(k)] = std::bit_cast<quint32>(read[k].*fields[f]);
+        record->numbers[f].assign(*values32);
+    }
+    values32->fill(0);
+    for (int k = 0; k < count; ++k)
+        (*values32)[size_t(k)] = sampleLabels.labelOf(read[k]);
+    record->labels.assign(*values32);
+
+    auto values64 = std::make_unique<std::array<quint64, samplesPerMonth>>();
+    for (int k = 0; k < count; ++k)
+        (*values64)[size_t(k)] = std::bit_cast<quint64>(read[k].time_of_sample);
+    record->time_of_sample.assign(*values64);
+}
+
+size_t SampleCache::sampleBytes() const
+{
+    size_t total = 0;
+    for (const Year &y : years) {
+        for (const Month &m : y.months) {
+            for (const auto &column : m.numbers)
+                total += column.slotBytes();
+            total += m.time_of_sample.slotBytes() + m.labels.slotBytes();
+        }
+    }
+    return total;
 }
 
 bool SampleCache::build(int year, int month, int currentSlot, const MonthReader &reader)
@@ -22,6 +100,8 @@ bool SampleCache::build(int year, int month, int currentSlot, const MonthReader 
     current_year = year;
     current_month = month;
 
+    // The reader fills whole samples; each month is made compact as it arrives.
+    const auto read = std::make_unique<WeatherSample[]>(samplesPerMonth);
     int running = 0;
     int lastStart = 0;
     bool first = true;
@@ -29,8 +109,7 @@ bool SampleCache::build(int year, int month, int currentSlot, const MonthReader 
     for (;;) {
         int count = 0;
         Month *record = y < yearsCached ? &years[size_t(y)].months[size_t(month - 1)] : nullptr;
-        const MonthRead result =
-            reader(year, month, record ? record->samples.data() : nullptr, &count);
+        const MonthRead result = reader(year, month, read.get(), &count);
         if (result == MonthRead::Failed) {
             initted = 0;
             clear();
@@ -44,6 +123,7 @@ bool SampleCache::build(int year, int month, int currentSlot, const MonthReader 
 
         const int start = first ? currentSlot : running + count - 1;
         if (record) {
+            storeMonth(record, read.get(), count);
             record->end_index = running;
             record->start_index = start;
             years[size_t(y)].start_index = start;
@@ -84,12 +164,12 @@ const SampleCache::Month *SampleCache::monthOfIndex(int index) const
     return nullptr;
 }
 
-const WeatherSample *SampleCache::readByIndex(int index) const
+std::optional<WeatherSample> SampleCache::readByIndex(int index) const
 {
     const Month *month = monthOfIndex(index);
     if (!month)
-        return nullptr;
-    return &month->samples[size_t(std::max(month->start_index - index, 0))];
+        return std::nullopt;
+    return sampleAt(*month, std::max(month->start_index - index, 0));
 }
 
 int SampleCache::slotOfIndex(int index) const
@@ -145,6 +225,6 @@ SampleCache::WriteResult SampleCache::write(int year, int month, int slot,
         return WriteResult::NeedsRebuild;
     if (const int delta = slot - current.start_index; delta != 0)
         shift(delta);
-    current.samples[size_t(slot)] = sample;
+    storeSample(&current, slot, sample);
     return WriteResult::Written;
 }

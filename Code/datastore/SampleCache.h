@@ -1,14 +1,18 @@
 #pragma once
+#include "MonthColumn.h"
+#include "SampleLabels.h"
 #include "WeatherSample.h"
 
 #include <array>
 #include <functional>
+#include <optional>
 
 // Up to six calendar years of one location's samples in memory, addressed by sample index: the
 // number of 15-minute records back from the newest reading. Every month's samples sit at their
 // slot of the month, and consecutive months are contiguous (a month of n samples spans n
 // indices), so index, slot and date always agree. The cache is built from the month files and
-// then follows each new reading by its slot.
+// then follows each new reading by its slot. A sample is kept compact (its numbers as read, its
+// conditions text and validation code as a label of the cache's table) and read back whole.
 class SampleCache final
 {
     Q_DISABLE_COPY_MOVE(SampleCache)
@@ -16,12 +20,19 @@ public:
     static constexpr int yearsCached = 6;
     static constexpr int samplesPerMonth = 2976;   // 31 x 96
     static constexpr int slotsPerDay = 96;
+    static_assert(MonthColumn<quint32>::slotCount == samplesPerMonth);
 
+    // A month's samples, each quantity in a column of its own and in the width it needs; the
+    // conditions text and validation code as one label of the cache's table.
     struct Month
     {
         int start_index = -1;   // oldest index of the month
         int end_index = -1;     // newest index of the month
-        std::array<WeatherSample, samplesPerMonth> samples;
+        // temperature, dew point, wind speed, pressure, wind direction, windchill, RH,
+        // visibility, precipitation
+        std::array<MonthColumn<quint32>, 9> numbers;
+        MonthColumn<quint64> time_of_sample;
+        MonthColumn<quint32> labels;
     };
     struct Year
     {
@@ -36,8 +47,8 @@ public:
         Missing,   // no such month on disk: the history ends here
         Failed,    // the reader could not read the month: the build fails
     };
-    // Reads month (1-12) of year into records (null for a month older than the cached years: only
-    // the count is wanted) and sets *count to the month's number of samples.
+    // Reads month (1-12) of year into records (room for a whole month) and sets *count to the
+    // month's number of samples. Of a month older than the cached years only the count is kept.
     using MonthReader =
         std::function<MonthRead(int year, int month, WeatherSample *records, int *count)>;
 
@@ -62,7 +73,11 @@ public:
     int builtMonth() const { return current_month; }
     const Year &year(int y) const { return years[size_t(y)]; }
 
-    const WeatherSample *readByIndex(int index) const;
+    // The sample an index reaches, or none when the index is not cached.
+    std::optional<WeatherSample> readByIndex(int index) const;
+    const SampleLabels &labels() const { return sampleLabels; }
+    // Bytes the samples of the cached months take (the labels' table aside).
+    size_t sampleBytes() const;
     // The slot of the month an index reaches, or -1 when the index is not cached.
     int slotOfIndex(int index) const;
     // Index of a slot of a month, or -1 when that month is not cached or the slot is newer
@@ -78,6 +93,10 @@ public:
 private:
     const Month *monthOfIndex(int index) const;
     void shift(int delta);
+    void storeSample(Month *record, int slot, const WeatherSample &sample);
+    WeatherSample sampleAt(const Month &record, int slot) const;
+    // Keeps the count samples read for a month; the slots after them read as never written.
+    void storeMonth(Month *record, const WeatherSample *read, int count);
 
     int start_index = 0;
     int end_index = 0;
@@ -86,4 +105,5 @@ private:
     quint32 oldest_index = 2000000000;
     int current_year = 0;    // calendar year of year record 0
     int current_month = 0;   // month (1-12) the newest reading belongs to
+    SampleLabels sampleLabels;
 };

@@ -45,7 +45,7 @@ SampleCache::MonthReader history(int fromYear, int fromMonth)
     };
 }
 
-void verifyPlace(const WeatherSample *sample, int year, int month, int slot)
+void verifyPlace(const std::optional<WeatherSample> &sample, int year, int month, int slot)
 {
     QVERIFY(sample);
     QCOMPARE(sample->temperature_C, float(slot));
