@@ -171,6 +171,11 @@ class QuitDuringStartUp(unittest.TestCase):
                 self.addCleanup(self.kill_recorded, pid_file)
                 run = self.start(0, "--set", "kicker=YES")
                 self.assertTrue(run.wait_for_line("elcome to Nivostat"), run.text()[-3000:])
+                # The stand-in must be running (and ignoring SIGTERM) before the quit begins.
+                deadline = time.monotonic() + 20
+                while not os.path.exists(pid_file) and time.monotonic() < deadline:
+                    time.sleep(0.05)
+                self.assertTrue(os.path.exists(pid_file))
                 run.process.send_signal(first)
                 self.assertTrue(run.wait_for_line("Quitting kicker"), run.text()[-3000:])
                 run.process.send_signal(second)
