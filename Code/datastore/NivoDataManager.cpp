@@ -54,9 +54,11 @@ struct NivoDataManager::BackgroundBuild
     std::thread thread;
     QElapsedTimer took;
     double at = 0;
-    std::unique_ptr<SampleCache> cache = std::make_unique<SampleCache>();
+    std::unique_ptr<SampleCache> cache;   // made by the worker: clearing it takes a while
     bool built = false;
     DeferredNotes notes;
+    QString currentPath;   // the current month's file, read too while the others are placed
+    std::optional<MonthFileReader::LoadResult> currentMonth;
 };
 
 NivoDataManager::NivoDataManager(int location, const Clock *theClock, DataStoreHost *theHost)
@@ -335,7 +337,7 @@ void NivoDataManager::loadCurrentMonthData(const QDateTime &at)
         return;
     }
     releaseMonth();
-    MonthFileReader::LoadResult loaded = MonthFileReader::loadDictionary(path);
+    MonthFileReader::LoadResult loaded = loadMonthDictionary(path);
     last_month_loaded = day.month();
     if (loaded.status == MonthReadStatus::Ok) {
         holdLoadedMonth(day.year(), day.month(), path, std::move(loaded.month));
@@ -568,10 +570,27 @@ void NivoDataManager::startCacheBuild(int threads)
     // The paths come from the settings: read them here, not on the worker.
     QList<CacheMonthReads::Month> order =
         CacheMonthReads::scanOrder(which_location, today.year(), today.month());
+    if (!order.isEmpty() && order.first().year == today.year() &&
+        order.first().month == today.month())
+        build->currentPath = order.first().path;
     BackgroundBuild *state = build.get();
     build->thread = std::thread([this, state, order = std::move(order), today, slot, threads] {
+        std::thread current;
+        if (!state->currentPath.isEmpty()) {
+            current = std::thread([state] {
+                MonthFileReader::LoadResult loaded;
+                const QByteArray bytes =
+                    MonthFileReader::loadFile(state->currentPath, &loaded.status);
+                if (loaded.status == MonthReadStatus::Ok)
+                    loaded = MonthFileReader::parseDictionary(bytes);
+                state->currentMonth = std::move(loaded);
+            });
+        }
+        state->cache = std::make_unique<SampleCache>();
         CacheMonthReads reads(order, true, threads);
         state->built = fillCache(*state->cache, true, today, slot, &reads, &state->notes);
+        if (current.joinable())
+            current.join();
     });
     background = std::move(build);
 }
@@ -587,7 +606,21 @@ void NivoDataManager::finishCacheBuild(BackgroundBuild &build)
         askAboutEmptyMonth(empty.year, empty.month, empty.path);
     }
     DM_sample_cache = std::move(build.cache);
+    if (build.currentMonth)
+        readAhead = {build.currentPath, std::move(*build.currentMonth)};
     completeCacheInit(build.built, NivoTime::toDateTime(build.at), build.took);
+    readAhead.reset();
+}
+
+MonthFileReader::LoadResult NivoDataManager::loadMonthDictionary(const QString &path)
+{
+    if (!readAhead || readAhead->first != path)
+        return MonthFileReader::loadDictionary(path);
+    NSLogVerbose(QStringLiteral("Load Dictionary"));
+    NSLogVerbose(path);
+    MonthFileReader::LoadResult loaded = std::move(readAhead->second);
+    readAhead.reset();
+    return loaded;
 }
 
 QString NivoDataManager::corruptDataTitle()

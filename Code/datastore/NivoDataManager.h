@@ -2,6 +2,7 @@
 #include "DataStoreHost.h"
 #include "MinMaxStruct.h"
 #include "MonthDictionary.h"
+#include "MonthFileReader.h"
 #include "MonthHolder.h"
 #include "NivoUnits.h"
 #include "NoticeOnce.h"
@@ -17,6 +18,7 @@
 #include <QVariantMap>
 #include <memory>
 #include <optional>
+#include <utility>
 #include <vector>
 
 class CacheMonthReads;
@@ -254,6 +256,8 @@ private:
     bool fillCache(SampleCache &cache, bool fast, QDate today, int currentSlot,
                    CacheMonthReads *reads, DeferredNotes *deferred);
     void finishCacheBuild(BackgroundBuild &build);
+    // The month file, or what the start-up build read of it already.
+    MonthFileReader::LoadResult loadMonthDictionary(const QString &path);
     void completeCacheInit(bool built, const QDateTime &date, const QElapsedTimer &took);
     void sampleCacheWrite(const QVariantMap &sample, double at);
     const WeatherSample &sampleRef(int index);
@@ -275,6 +279,7 @@ private:
     std::unique_ptr<SampleCache> DM_sample_cache;
     int cacheBuildThreads = 0;
     std::unique_ptr<BackgroundBuild> background;   // a start-up build on a worker thread
+    std::optional<std::pair<QString, MonthFileReader::LoadResult>> readAhead;   // path, month
     bool first_cache_write_since_boot = true;
     double Nivolast_good_sample_time = 0;
     WeatherSample fileSample;   // answers an index beyond the cached years

@@ -158,7 +158,9 @@ void tst_ParallelCacheBuild::initTestCase()
             int days = MonthFilePaths::daysInMonth(year, month);
             if (year == 2005 && month == 6)
                 --days;   // a file that holds fewer samples than its month
-            const MonthDictionary dict = generatedMonth(year, month, days, &random);
+            MonthDictionary dict = generatedMonth(year, month, days, &random);
+            if (year == 2007 && month == 3)
+                dict.otherKeys.insert(QStringLiteral("zz_extra"), QStringLiteral("kept"));
             QCOMPARE(MonthFileWriter::save(dict, MonthFilePaths::pathForMonth(0, year, month)),
                      MonthSaveStatus::Saved);
         }
@@ -205,6 +207,14 @@ void tst_ParallelCacheBuild::sameCacheAsOneThread()
     QVERIFY(reference->getOldestIndex() > 0);
     compareCaches(*place->sampleCache(), *reference->sampleCache());
     QCOMPARE(place->getOldestIndex(), reference->getOldestIndex());
+    // The current month is held as read.
+    QVERIFY(place->currentMonthDictionary() && reference->currentMonthDictionary());
+    QCOMPARE(place->currentMonthDictionary()->sampleArray,
+             reference->currentMonthDictionary()->sampleArray);
+    QCOMPARE(place->currentMonthDictionary()->otherKeys,
+             reference->currentMonthDictionary()->otherKeys);
+    QCOMPARE(place->currentMonthDictionary()->otherKeys.value(QStringLiteral("zz_extra")),
+             QVariant(QStringLiteral("kept")));
     QCOMPARE(host.questions, referenceHost.questions);
     QCOMPARE(host.questions.size(), emptyMonth.isEmpty() ? 0 : 1);
     // The short month's notice is among them.
