@@ -586,8 +586,8 @@ void NivoDataManager::startCacheBuild(int threads)
                 state->currentMonth = std::move(loaded);
             });
         }
+        CacheMonthReads reads(order, true, threads);   // reading while the cache is cleared
         state->cache = std::make_unique<SampleCache>();
-        CacheMonthReads reads(order, true, threads);
         state->built = fillCache(*state->cache, true, today, slot, &reads, &state->notes);
         if (current.joinable())
             current.join();
