@@ -4,11 +4,13 @@
 // the main thread for, against the save on the main thread, for an archive month and for a
 // month with four satellite pictures a day.
 //
-// Usage: bench_month_files DATA_HOME [--quick]
-// --quick leaves out the slow property-list parser and plistlib passes.
+// Usage: bench_month_files DATA_HOME [--quick] [--start-up-only]
+// --quick leaves out the slow property-list parser and plistlib passes; --start-up-only times
+// only the floor and the start-up of the three places (the bench runs itself so on two cores).
 // DATA_HOME holds Nivostat/NivoData/Location1..3 (see generate_month_archive). When it holds
 // no archive yet, generate_month_archive (beside this program) makes one first.
 
+#include "base/SystemClock.h"
 #include "datastore/DataStoreHost.h"
 #include "datastore/MonthFilePaths.h"
 #include "datastore/MonthFileReader.h"
@@ -22,9 +24,12 @@
 #include <QFile>
 #include <QFileInfo>
 #include <QProcess>
+#include <QStandardPaths>
 #include <QTextStream>
+#include <QThread>
 #include <algorithm>
 #include <memory>
+#include <optional>
 #include <sys/resource.h>
 #include <vector>
 
@@ -298,6 +303,111 @@ long measureStartUpMemory(const QString &dataHome, qint64 *sampleBytes, double *
     return answer.at(0).toLong();
 }
 
+// ---- Start-up of the three places ------------------------------------------------------
+
+// The floor of the start-up: every month file's bytes into memory, one after another.
+double readFloor(const QStringList &paths)
+{
+    QElapsedTimer timer;
+    timer.start();
+    for (const QString &path : paths) {
+        MonthReadStatus status = MonthReadStatus::Missing;
+        MonthFileReader::loadFile(path, &status);
+    }
+    return seconds(timer);
+}
+
+// The three places started as the controller starts them: each built on its own thread with
+// the cores shared out (parallel), or one after another with one thread each (as before).
+double startThreePlaces(bool parallel)
+{
+    SystemClock clock;
+    BenchHost host;
+    QElapsedTimer timer;
+    timer.start();
+    std::vector<std::unique_ptr<NivoDataManager>> places;
+    for (int location = 0; location < 3; ++location) {
+        places.push_back(std::make_unique<NivoDataManager>(location, &clock, &host));
+        if (parallel)
+            places.back()->startCacheBuild(NivoDataManager::cacheBuildThreadsFor(3));
+        else
+            places.back()->setCacheBuildThreads(1);
+    }
+    for (const auto &place : places)
+        place->init();
+    const double took = seconds(timer);
+    if (!places.front()->isCacheBuilt())
+        out << "the cache of location 1 was not built\n";
+    return took;
+}
+
+struct StartUpFigures
+{
+    double floor = 1e9;
+    double oneThread = 1e9;
+    double parallel = 1e9;
+};
+
+// Best of three rounds each, alternating.
+StartUpFigures timeStartUp(const QStringList &paths)
+{
+    StartUpFigures figures;
+    for (int round = 0; round < 3; ++round) {
+        figures.floor = std::min(figures.floor, readFloor(paths));
+        figures.oneThread = std::min(figures.oneThread, startThreePlaces(false));
+        figures.parallel = std::min(figures.parallel, startThreePlaces(true));
+    }
+    return figures;
+}
+
+// The same figures on two cores, from this program run again under taskset; empty when
+// taskset is not there.
+std::optional<StartUpFigures> timeStartUpOnTwoCores(const QString &dataHome)
+{
+    const QString taskset = QStandardPaths::findExecutable(QStringLiteral("taskset"));
+    if (taskset.isEmpty())
+        return std::nullopt;
+    QProcess run;
+    run.start(taskset,
+              {QStringLiteral("-c"), QStringLiteral("0,1"), QCoreApplication::applicationFilePath(),
+               dataHome, QStringLiteral("--start-up-only")});
+    run.waitForFinished(-1);
+    const QList<QByteArray> words =
+        run.readAllStandardOutput().trimmed().split('\n').last().split(' ');
+    if (run.exitCode() != 0 || words.size() != 4 || words.at(0) != "start-up")
+        return std::nullopt;
+    return StartUpFigures{words.at(1).toDouble(), words.at(2).toDouble(), words.at(3).toDouble()};
+}
+
+void printStartUp(const StartUpFigures &here, const std::optional<StartUpFigures> &twoCores)
+{
+    const auto ms = [](double s) {
+        return QString::number(s * 1000, 'f', 1) + QStringLiteral(" ms");
+    };
+    const auto ratio = [](double s, double floor) { return QString::number(s / floor, 'f', 2); };
+    const auto row = [&](const char *name, double StartUpFigures::*figure) {
+        out << "  " << QString::fromLatin1(name).leftJustified(24)
+            << ms(here.*figure).rightJustified(10) << "  x"
+            << ratio(here.*figure, here.floor).leftJustified(6);
+        if (twoCores)
+            out << ms((*twoCores).*figure).rightJustified(12) << "  x"
+                << ratio((*twoCores).*figure, twoCores->floor);
+        out << "\n";
+    };
+    out << "\nstart-up of the three places (time / ratio to the floor):\n";
+    out << "  " << QString().leftJustified(24)
+        << QStringLiteral("%1 cores").arg(QThread::idealThreadCount()).rightJustified(10)
+        << "        "
+        << (twoCores ? QStringLiteral("taskset -c 0,1").rightJustified(12) : QString()) << "\n";
+    row("floor (bytes in)", &StartUpFigures::floor);
+    row("one thread (before)", &StartUpFigures::oneThread);
+    row("parallel", &StartUpFigures::parallel);
+    out << "  targets: parallel <= x1.50 here; on two cores parallel <= one thread";
+    if (twoCores)
+        out << " (" << ms(twoCores->parallel) << " against " << ms(twoCores->oneThread) << ")";
+    out << "\n";
+}
+
 }   // namespace
 
 int main(int argc, char *argv[])
@@ -310,6 +420,7 @@ int main(int argc, char *argv[])
     }
     const QString dataHome = QFileInfo(arguments.at(1)).absoluteFilePath();
     const bool quick = arguments.contains(QStringLiteral("--quick"));
+    const bool startUpOnly = arguments.contains(QStringLiteral("--start-up-only"));
     qputenv("XDG_DATA_HOME", QFile::encodeName(dataHome));
     qputenv("XDG_CONFIG_HOME", QFile::encodeName(dataHome + QStringLiteral("/config")));
     if (arguments.contains(QStringLiteral("--start-up-memory")))
@@ -344,6 +455,13 @@ int main(int argc, char *argv[])
         QFile file(path);
         file.open(QIODevice::ReadOnly);
         file.readAll();
+    }
+
+    if (startUpOnly) {
+        const StartUpFigures figures = timeStartUp(all);
+        out << "start-up " << figures.floor << ' ' << figures.oneThread << ' ' << figures.parallel
+            << "\n";
+        return 0;
     }
 
     // Floor: the bytes into memory and nothing else, as the build reads them. Fast build:
@@ -460,5 +578,7 @@ int main(int argc, char *argv[])
             << QString::number(double(sampleBytes) / 1e6, 'f', 1) << " MB, "
             << QString::number(slotBytes, 'f', 1) << " bytes a slot\n";
     }
+
+    printStartUp(timeStartUp(all), timeStartUpOnTwoCores(dataHome));
     return 0;
 }

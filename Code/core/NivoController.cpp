@@ -172,12 +172,20 @@ void NivoController::finishStartUp()
         return;
     }
 
+    // The places read their histories at once; each then starts here in turn.
+    const int threads = NivoDataManager::cacheBuildThreadsFor(int(std::size(dataManagers)));
+    for (int index = 0; index < 3; ++index) {
+        dataManagers[index] = std::make_unique<NivoDataManager>(index, timeBase->clock(), this);
+        dataManagers[index]->startCacheBuild(threads);
+    }
     for (int index = 0; index < 3; ++index) {
         logEntry(NivoFormat::format(L("Loading Location %i..."), {index + 1}));
-        dataManagers[index] = std::make_unique<NivoDataManager>(index, timeBase->clock(), this);
         dataManagers[index]->init();
-        if (shutting_down)   // the person chose to quit over corrupt data
+        if (shutting_down) {   // the person chose to quit over corrupt data
+            for (int later = index + 1; later < 3; ++later)
+                dataManagers[later].reset();
             return;
+        }
     }
     logEntry(L("Finished loading."));
     logEntry(QString());

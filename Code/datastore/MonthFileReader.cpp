@@ -6,9 +6,11 @@
 #include "base/PlistTree.h"
 
 #include <QFile>
+#include <algorithm>
 #include <cstring>
 #include <limits>
 #include <plist/plist.h>
+#include <string_view>
 
 namespace {
 
@@ -163,10 +165,23 @@ MonthFileReader::LoadResult MonthFileReader::parseDictionary(const QByteArray &b
         month.sampleArray.append(
             PlistTree::toVariant(plist_array_get_item(array, uint32_t(i))).toMap());
 
-    month.otherKeys = PlistTree::toVariant(root.get()).toMap();
-    for (const char *key : {"data_version", "date_of_last_sample", "month_start_date",
-                            "number_of_samples", "sampleArray"})
-        month.otherKeys.remove(QString::fromLatin1(key));
+    // The rest of the root as it is, without converting the samples a second time.
+    static constexpr std::string_view known[] = {"data_version", "date_of_last_sample",
+                                                 "month_start_date", "number_of_samples",
+                                                 "sampleArray"};
+    plist_dict_iter iterator = nullptr;
+    plist_dict_new_iter(root.get(), &iterator);
+    while (iterator) {
+        char *key = nullptr;
+        plist_t value = nullptr;
+        plist_dict_next_item(root.get(), iterator, &key, &value);
+        if (!key)
+            break;
+        if (std::find(std::begin(known), std::end(known), std::string_view(key)) == std::end(known))
+            month.otherKeys.insert(QString::fromUtf8(key), PlistTree::toVariant(value));
+        free(key);
+    }
+    free(iterator);
     result.status = MonthReadStatus::Ok;
     return result;
 }

@@ -1,5 +1,6 @@
 #include "NivoDataManager.h"
 
+#include "CacheMonthReads.h"
 #include "DataStoreHost.h"
 #include "MonthFilePaths.h"
 #include "MonthFileReader.h"
@@ -19,7 +20,10 @@
 
 #include <QDir>
 #include <QElapsedTimer>
+#include <QThread>
 #include <cmath>
+#include <cstring>
+#include <thread>
 
 namespace {
 // A stored reading whose own time falls in another slot here was recorded in another time
@@ -45,6 +49,18 @@ WeatherSample referenceSample(int validation)
 }
 }   // namespace
 
+struct NivoDataManager::BackgroundBuild
+{
+    std::thread thread;
+    QElapsedTimer took;
+    double at = 0;
+    std::unique_ptr<SampleCache> cache;   // made by the worker: clearing it takes a while
+    bool built = false;
+    DeferredNotes notes;
+    QString currentPath;   // the current month's file, read too while the others are placed
+    std::optional<MonthFileReader::LoadResult> currentMonth;
+};
+
 NivoDataManager::NivoDataManager(int location, const Clock *theClock, DataStoreHost *theHost)
     : which_location(location),
       clock(theClock ? *theClock
@@ -55,7 +71,11 @@ NivoDataManager::NivoDataManager(int location, const Clock *theClock, DataStoreH
     void_sample = referenceSample(SampleVoid);
 }
 
-NivoDataManager::~NivoDataManager() = default;
+NivoDataManager::~NivoDataManager()
+{
+    if (background)
+        background->thread.join();
+}
 
 double NivoDataManager::now() const
 {
@@ -87,6 +107,9 @@ bool NivoDataManager::isLocationInUse() const
 void NivoDataManager::initLocation()
 {
     Nivolast_good_sample_time = 0;
+    const std::unique_ptr<BackgroundBuild> build = std::move(background);
+    if (build)
+        build->thread.join();
 
     if (!isLocationInUse()) {
         NSLogVerbose(NivoFormat::format(L("Location not in use, DM%i not initialising. Good bye."),
@@ -94,7 +117,10 @@ void NivoDataManager::initLocation()
         return;
     }
     check_Nivo_data_directory();
-    sampleCacheInit();
+    if (build)
+        finishCacheBuild(*build);
+    else
+        sampleCacheInit();
     if (halted)
         return;
     loadCurrentMonthData();
@@ -311,7 +337,7 @@ void NivoDataManager::loadCurrentMonthData(const QDateTime &at)
         return;
     }
     releaseMonth();
-    MonthFileReader::LoadResult loaded = MonthFileReader::loadDictionary(path);
+    MonthFileReader::LoadResult loaded = loadMonthDictionary(path);
     last_month_loaded = day.month();
     if (loaded.status == MonthReadStatus::Ok) {
         holdLoadedMonth(day.year(), day.month(), path, std::move(loaded.month));
@@ -384,14 +410,19 @@ WeatherSample NivoDataManager::getSample(const QDateTime &date)
 
 SampleCache::MonthRead NivoDataManager::readMonthForCache(int year, int month,
                                                           WeatherSample *records, int *count,
-                                                          bool fast, bool past)
+                                                          bool fast, bool past,
+                                                          CacheMonthReads *reads,
+                                                          DeferredNotes *deferred)
 {
     // The path names the month, so it also decides how many slots the month spans.
     const int samples = MonthFilePaths::daysInMonth(year, month) * SampleCache::slotsPerDay;
 
     // A month with unsaved changes is read from memory, so a failed save never hides readings
     // from the cache.
-    if (const MonthDictionary *unsaved = months.unsavedMonth(year, month)) {
+    // (A build on a worker thread belongs to a place just made: nothing is held yet.)
+    if (const MonthDictionary *unsaved = deferred ? nullptr : months.unsavedMonth(year, month)) {
+        if (reads)
+            reads->next(year, month);
         const qsizetype n = std::min<qsizetype>(unsaved->sampleArray.size(), samples);
         *count = int(n);
         if (records) {
@@ -401,33 +432,43 @@ SampleCache::MonthRead NivoDataManager::readMonthForCache(int year, int month,
         return SampleCache::MonthRead::Loaded;
     }
 
-    const QString path = MonthFilePaths::getPathForMonth(which_location, year, month, false);
-    if (path.isEmpty())
-        return SampleCache::MonthRead::Missing;
-
-    // A month older than the cached years is read only for its count.
-    if (!records && !scratchMonth)
-        scratchMonth = std::make_unique<WeatherSample[]>(SampleCache::samplesPerMonth);
-    WeatherSample *target = records ? records : scratchMonth.get();
+    QString path;
+    WeatherSample *target = records;
     MonthHeader header;
     MonthReadStatus status = MonthReadStatus::Missing;
-    if (fast) {
-        status = MonthFileReader::readMonthSamples(path, &header, target);
+    if (reads) {
+        CacheMonthReads::Read *read = reads->next(year, month);
+        if (!read)
+            return SampleCache::MonthRead::Missing;
+        path = read->path;
+        status = read->status;
+        header = read->header;
+        if (!target)
+            target = read->samples.get();
+        else if (status == MonthReadStatus::Ok)
+            std::memcpy(static_cast<void *>(target), read->samples.get(),
+                        sizeof(WeatherSample) * size_t(header.number_of_samples));
     } else {
-        const QByteArray bytes = MonthFileReader::loadFile(path, &status);
-        if (status == MonthReadStatus::Ok)
-            status = MonthFileReader::readSamples(bytes, &header, target);
+        path = MonthFilePaths::getPathForMonth(which_location, year, month, false);
+        if (path.isEmpty())
+            return SampleCache::MonthRead::Missing;
+        // A month older than the cached years is read only for its count.
+        if (!records && !scratchMonth)
+            scratchMonth = std::make_unique<WeatherSample[]>(SampleCache::samplesPerMonth);
+        if (!target)
+            target = scratchMonth.get();
+        status = CacheMonthReads::readMonth(path, fast, &header, target);
     }
 
     switch (status) {
     case MonthReadStatus::Ok:
         if (header.number_of_samples != samples) {
-            fileNotices.log(path, QStringLiteral("count"),
-                            {QStringLiteral("The month file %1 holds %2 samples where its month "
-                                            "has %3; they are placed by its path.")
-                                 .arg(path)
-                                 .arg(header.number_of_samples)
-                                 .arg(samples)});
+            noteFile(deferred, path, QStringLiteral("count"),
+                     {QStringLiteral("The month file %1 holds %2 samples where its month "
+                                     "has %3; they are placed by its path.")
+                          .arg(path)
+                          .arg(header.number_of_samples)
+                          .arg(samples)});
             const WeatherSample empty =
                 MonthDictionary::sampleFromDict(MonthDictionary::newSampleDict());
             for (int k = header.number_of_samples; k < samples; ++k)
@@ -440,23 +481,47 @@ SampleCache::MonthRead NivoDataManager::readMonthForCache(int year, int month,
     case MonthReadStatus::Empty:
     case MonthReadStatus::Rejected:
         if (fast) {
-            // Asked once a run: the cache is built again after every gap it fills.
-            if (status == MonthReadStatus::Empty &&
-                fileNotices.log(path, QStringLiteral("asked"), {}) &&
-                askAboutCorruptData(month, year) == DataStoreHost::CorruptDataAnswer::Quit)
-                halted = true;
+            if (status == MonthReadStatus::Empty) {
+                if (deferred)
+                    deferred->emptyMonth = {year, month, path};
+                else
+                    askAboutEmptyMonth(year, month, path);
+            }
             return SampleCache::MonthRead::Failed;
         }
         // The current month is set aside and started again by loadCurrentMonthData.
         if (past) {
-            fileNotices.log(path, QStringLiteral("unreadable"),
-                            {QStringLiteral("Skipped the unreadable month file %1 and left it as "
-                                            "it is; the months before it are not shown.")
-                                 .arg(path)});
+            noteFile(deferred, path, QStringLiteral("unreadable"),
+                     {QStringLiteral("Skipped the unreadable month file %1 and left it as "
+                                     "it is; the months before it are not shown.")
+                          .arg(path)});
         }
         return SampleCache::MonthRead::Missing;
     }
     return SampleCache::MonthRead::Missing;
+}
+
+void NivoDataManager::noteFile(DeferredNotes *deferred, const QString &path, const QString &cause,
+                               const QStringList &lines)
+{
+    if (deferred)
+        deferred->notices.push_back({path, cause, lines});
+    else
+        fileNotices.log(path, cause, lines);
+}
+
+void NivoDataManager::askAboutEmptyMonth(int year, int month, const QString &path)
+{
+    // Asked once a run: the cache is built again after every gap it fills.
+    if (fileNotices.log(path, QStringLiteral("asked"), {}) &&
+        askAboutCorruptData(month, year) == DataStoreHost::CorruptDataAnswer::Quit)
+        halted = true;
+}
+
+int NivoDataManager::cacheBuildThreadsFor(int places)
+{
+    const int cores = std::max(QThread::idealThreadCount(), 1);
+    return std::max((cores + places - 1) / std::max(places, 1), 1);
 }
 
 bool NivoDataManager::buildCache(bool fast, const QDateTime &at)
@@ -470,12 +535,92 @@ bool NivoDataManager::buildCache(bool fast, const QDateTime &at)
     if (!DM_sample_cache)
         DM_sample_cache = std::make_unique<SampleCache>();
     const QDate today = at.toLocalTime().date();
-    return DM_sample_cache->build(
-        today.year(), today.month(), MonthFilePaths::slotOfDate(at),
-        [this, fast, today](int year, int month, WeatherSample *records, int *count) {
-            const bool past = year != today.year() || month != today.month();
-            return readMonthForCache(year, month, records, count, fast, past);
-        });
+    const int threads = cacheBuildThreads > 0 ? cacheBuildThreads : cacheBuildThreadsFor(1);
+    std::unique_ptr<CacheMonthReads> reads;
+    if (threads > 1) {
+        reads = std::make_unique<CacheMonthReads>(
+            CacheMonthReads::scanOrder(which_location, today.year(), today.month()), fast, threads);
+    }
+    return fillCache(*DM_sample_cache, fast, today, MonthFilePaths::slotOfDate(at), reads.get(),
+                     nullptr);
+}
+
+bool NivoDataManager::fillCache(SampleCache &cache, bool fast, QDate today, int currentSlot,
+                                CacheMonthReads *reads, DeferredNotes *deferred)
+{
+    return cache.build(today.year(), today.month(), currentSlot,
+                       [this, fast, today, reads, deferred](int year, int month,
+                                                            WeatherSample *records, int *count) {
+                           const bool past = year != today.year() || month != today.month();
+                           return readMonthForCache(year, month, records, count, fast, past, reads,
+                                                    deferred);
+                       });
+}
+
+void NivoDataManager::startCacheBuild(int threads)
+{
+    if (background || !isLocationInUse())
+        return;
+    auto build = std::make_unique<BackgroundBuild>();
+    build->took.start();
+    build->at = now();
+    const QDateTime date = NivoTime::toDateTime(build->at);
+    const QDate today = date.toLocalTime().date();
+    const int slot = MonthFilePaths::slotOfDate(date);
+    // The paths come from the settings: read them here, not on the worker.
+    QList<CacheMonthReads::Month> order =
+        CacheMonthReads::scanOrder(which_location, today.year(), today.month());
+    if (!order.isEmpty() && order.first().year == today.year() &&
+        order.first().month == today.month())
+        build->currentPath = order.first().path;
+    BackgroundBuild *state = build.get();
+    build->thread = std::thread([this, state, order = std::move(order), today, slot, threads] {
+        std::thread current;
+        if (!state->currentPath.isEmpty()) {
+            current = std::thread([state] {
+                MonthFileReader::LoadResult loaded;
+                const QByteArray bytes =
+                    MonthFileReader::loadFile(state->currentPath, &loaded.status);
+                if (loaded.status == MonthReadStatus::Ok)
+                    loaded = MonthFileReader::parseDictionary(bytes);
+                state->currentMonth = std::move(loaded);
+            });
+        }
+        CacheMonthReads reads(order, true, threads);   // reading while the cache is cleared
+        state->cache = std::make_unique<SampleCache>();
+        state->built = fillCache(*state->cache, true, today, slot, &reads, &state->notes);
+        if (current.joinable())
+            current.join();
+    });
+    background = std::move(build);
+}
+
+void NivoDataManager::finishCacheBuild(BackgroundBuild &build)
+{
+    saveDataSet();
+    NSLogVerbose(NivoFormat::format(L("DM %i: Initialising sample cache"), {which_location}));
+    for (const DeferredNotes::Notice &notice : build.notes.notices)
+        fileNotices.log(notice.subject, notice.cause, notice.lines);
+    if (!build.built && build.notes.emptyMonth) {
+        const DeferredNotes::EmptyMonth &empty = *build.notes.emptyMonth;
+        askAboutEmptyMonth(empty.year, empty.month, empty.path);
+    }
+    DM_sample_cache = std::move(build.cache);
+    if (build.currentMonth)
+        readAhead = {build.currentPath, std::move(*build.currentMonth)};
+    completeCacheInit(build.built, NivoTime::toDateTime(build.at), build.took);
+    readAhead.reset();
+}
+
+MonthFileReader::LoadResult NivoDataManager::loadMonthDictionary(const QString &path)
+{
+    if (!readAhead || readAhead->first != path)
+        return MonthFileReader::loadDictionary(path);
+    NSLogVerbose(QStringLiteral("Load Dictionary"));
+    NSLogVerbose(path);
+    MonthFileReader::LoadResult loaded = std::move(readAhead->second);
+    readAhead.reset();
+    return loaded;
 }
 
 QString NivoDataManager::corruptDataTitle()
@@ -517,7 +662,13 @@ void NivoDataManager::sampleCacheInit(double at)
     took.start();
     saveDataSet();
     const QDateTime date = NivoTime::toDateTime(at);
-    if (!buildCache(true, date)) {
+    completeCacheInit(buildCache(true, date), date, took);
+}
+
+void NivoDataManager::completeCacheInit(bool built, const QDateTime &date,
+                                        const QElapsedTimer &took)
+{
+    if (!built) {
         if (halted)
             return;
         logEntry(L("sampleCacheInit2 failed, running sampleCacheInit"));

@@ -2,6 +2,7 @@
 #include "DataStoreHost.h"
 #include "MinMaxStruct.h"
 #include "MonthDictionary.h"
+#include "MonthFileReader.h"
 #include "MonthHolder.h"
 #include "NivoUnits.h"
 #include "NoticeOnce.h"
@@ -17,8 +18,12 @@
 #include <QVariantMap>
 #include <memory>
 #include <optional>
+#include <utility>
+#include <vector>
 
+class CacheMonthReads;
 class Clock;
+class QElapsedTimer;
 
 // The weather store of one location (index 0-2): its units, the month it holds in memory, the
 // sample cache of its history, and the current reading. The controller makes one per location
@@ -37,6 +42,16 @@ public:
 
     // Logs the greeting and runs initLocation.
     void init();
+    // Starts reading the place's history into a new cache on a worker thread (threads: the
+    // threads it may read month files on), so that several places build at once; the next
+    // initLocation waits for it and finishes the start on this thread as it would otherwise.
+    // Only for a place just made, before init().
+    void startCacheBuild(int threads);
+    // The threads for each of that many places building at once: the cores shared out.
+    static int cacheBuildThreadsFor(int places);
+    // The threads a build on this thread reads month files on: 0 (the default) one a core,
+    // 1 the building thread alone.
+    void setCacheBuildThreads(int threads) { cacheBuildThreads = threads; }
     void setHost(DataStoreHost *newHost) { host = newHost; }
     // The person chose to quit over corrupt data: nothing more is written.
     bool isHalted() const { return halted; }
@@ -216,9 +231,38 @@ private:
     void holdLoadedMonth(int year, int month, const QString &path, MonthDictionary dict);
     void fatalDataSetError(const char *stage);
     DataStoreHost::CorruptDataAnswer askAboutCorruptData(int month, int year);
+    // What a build on a worker thread leaves to be logged and asked on the main thread.
+    struct DeferredNotes
+    {
+        struct Notice
+        {
+            QString subject;
+            QString cause;
+            QStringList lines;
+        };
+        struct EmptyMonth
+        {
+            int year = 0;
+            int month = 0;
+            QString path;
+        };
+        std::vector<Notice> notices;
+        std::optional<EmptyMonth> emptyMonth;
+    };
+    struct BackgroundBuild;
     SampleCache::MonthRead readMonthForCache(int year, int month, WeatherSample *records,
-                                             int *count, bool fast, bool past);
+                                             int *count, bool fast, bool past,
+                                             CacheMonthReads *reads, DeferredNotes *deferred);
+    void noteFile(DeferredNotes *deferred, const QString &path, const QString &cause,
+                  const QStringList &lines);
+    void askAboutEmptyMonth(int year, int month, const QString &path);
     bool buildCache(bool fast, const QDateTime &at);
+    bool fillCache(SampleCache &cache, bool fast, QDate today, int currentSlot,
+                   CacheMonthReads *reads, DeferredNotes *deferred);
+    void finishCacheBuild(BackgroundBuild &build);
+    // The month file, or what the start-up build read of it already.
+    MonthFileReader::LoadResult loadMonthDictionary(const QString &path);
+    void completeCacheInit(bool built, const QDateTime &date, const QElapsedTimer &took);
     void sampleCacheWrite(const QVariantMap &sample, double at);
     const WeatherSample &sampleRef(int index);
 
@@ -237,6 +281,9 @@ private:
     bool keepingOtherZone = false;   // readings are meeting slots recorded in another time zone
 
     std::unique_ptr<SampleCache> DM_sample_cache;
+    int cacheBuildThreads = 0;
+    std::unique_ptr<BackgroundBuild> background;   // a start-up build on a worker thread
+    std::optional<std::pair<QString, MonthFileReader::LoadResult>> readAhead;   // path, month
     bool first_cache_write_since_boot = true;
     double Nivolast_good_sample_time = 0;
     WeatherSample readSample;   // the sample the last read by index reached
