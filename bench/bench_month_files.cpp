@@ -262,10 +262,13 @@ int startUpMemory()
 {
     BenchHost host;
     std::vector<std::unique_ptr<NivoDataManager>> managers;
+    // As the controller does: the three caches built at once, then each place started.
     for (int location = 0; location < 3; ++location) {
         managers.push_back(std::make_unique<NivoDataManager>(location, nullptr, &host));
-        managers.back()->init();
+        managers.back()->startCacheBuild(NivoDataManager::cacheBuildThreadsFor(3));
     }
+    for (const auto &manager : managers)
+        manager->init();
     quint32 oldest = 0;
     size_t sampleBytes = 0;
     qint64 cachedSlots = 0;
