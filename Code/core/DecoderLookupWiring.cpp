@@ -3,10 +3,11 @@
 #include "base/TimeBaseManager.h"
 #include "sources/ToolManagerDataLookup.h"
 
-void DecoderLookupWiring::connect(ToolManagerDataLookup *lookup, TimeBaseManager *timeBase)
+void DecoderLookupWiring::connect(ToolManagerDataLookup *lookup, TimeBaseManager *timeBase,
+                                  QObject *owner)
 {
-    QObject::connect(lookup, &ToolManagerDataLookup::weatherReady, timeBase,
-                     &TimeBaseManager::send_weather_data, Qt::UniqueConnection);
-    QObject::connect(lookup, &ToolManagerDataLookup::decoderTimedOut, timeBase,
+    QObject::connect(lookup, &ToolManagerDataLookup::weatherReady, owner,
+                     [timeBase] { timeBase->send_weather_data(); });
+    QObject::connect(lookup, &ToolManagerDataLookup::decoderTimedOut, owner,
                      &AdminMail::decoderTimedOut);
 }

@@ -154,7 +154,7 @@ void NivoController::finishStartUp()
     NivoToolManager *tools = NivoToolManager::existingInstance();
     tools->launchKicker();
 
-    DecoderLookupWiring::connect(ToolManagerDataLookup::sharedInstance(), timeBase);
+    DecoderLookupWiring::connect(ToolManagerDataLookup::sharedInstance(), timeBase, this);
 
     logEntry(L("Setting up locations. Please wait, this can take some time..."));
     locationLookupController = std::make_unique<locationLookup>();

@@ -4,6 +4,7 @@
 #include "notify/MailManager.h"
 
 #include <QSignalSpy>
+#include <memory>
 
 // A decoder that hangs, wired as the program wires it: the result still reaches the cycle's
 // ready timer, and the administrative mail follows the settings.
@@ -45,7 +46,10 @@ void tst_AdminMail::decoderTimeOut()
     ToolManagerDataLookup::setWatchMilliseconds(1500);
 
     ToolManagerDataLookup *lookup = ToolManagerDataLookup::sharedInstance();
-    DecoderLookupWiring::connect(lookup, timeBase);
+    QObject owner;
+    DecoderLookupWiring::connect(lookup, timeBase, &owner);
+    // A second owner that has gone adds no second mail.
+    DecoderLookupWiring::connect(lookup, timeBase, std::make_unique<QObject>().get());
     QSignalSpy ready(timeBase, &TimeBaseManager::weatherIsReady);
     lookup->fetchWeather(QStringLiteral("x"), QStringLiteral("Sleepy Decoder"));
     QVERIFY(ready.wait(20000));
