@@ -641,8 +641,14 @@ DataStoreHost::CorruptDataAnswer NivoDataManager::askAboutCorruptData(int month,
 {
     if (host)
         return host->askAboutCorruptData(which_location + 1, month, year);
+    return answerCorruptDataUnasked(which_location + 1, month, year);
+}
+
+DataStoreHost::CorruptDataAnswer NivoDataManager::answerCorruptDataUnasked(int locationNumber,
+                                                                           int month, int year)
+{
     logEntry(corruptDataTitle() + QStringLiteral(": ") +
-             corruptDataText(which_location + 1, month, year));
+             corruptDataText(locationNumber, month, year));
     return DataStoreHost::CorruptDataAnswer::Replace;
 }
 

@@ -102,6 +102,9 @@ public:
     // The corrupt-data question (location number 1-3).
     static QString corruptDataTitle();
     static QString corruptDataText(int locationNumber, int month, int year);
+    // With nobody to ask: the problem is logged and the answer is Replace.
+    static DataStoreHost::CorruptDataAnswer answerCorruptDataUnasked(int locationNumber, int month,
+                                                                     int year);
 
     // Sample cache and time indexing.
     void sampleCacheInit();
