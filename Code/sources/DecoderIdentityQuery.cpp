@@ -2,8 +2,6 @@
 #include "DecoderOutputNormaliser.h"
 #include "DecoderProcess.h"
 
-#include <csignal>
-
 DecoderIdentityQuery::DecoderIdentityQuery(const QString &path, const QString &workingDirectory,
                                            int timeLimit, QObject *parent)
     : QObject(parent)
@@ -53,8 +51,7 @@ void DecoderIdentityQuery::start()
 
 void DecoderIdentityQuery::killGroup()
 {
-    DecoderProcess::signalGroup(processGroup, SIGKILL);
-    process.kill();
+    DecoderProcess::killAll(process, processGroup);
 }
 
 void DecoderIdentityQuery::readOutput()

@@ -31,3 +31,10 @@ bool DecoderProcess::signalGroup(qint64 processGroup, int signal)
 {
     return processGroup > 1 && ::kill(-pid_t(processGroup), signal) == 0;
 }
+
+void DecoderProcess::killAll(QProcess &process, qint64 processGroup)
+{
+    signalGroup(processGroup, SIGKILL);
+    if (process.state() != QProcess::NotRunning)
+        process.kill();
+}

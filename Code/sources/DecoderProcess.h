@@ -23,4 +23,6 @@ public:
     static qint64 started(const QProcess &process);
     // Sends signal to the group led by processGroup; false when there is no such group.
     static bool signalGroup(qint64 processGroup, int signal);
+    // Ends the decoder and everything it started, at once.
+    static void killAll(QProcess &process, qint64 processGroup);
 };

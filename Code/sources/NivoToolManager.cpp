@@ -73,8 +73,7 @@ bool runLookupDecoder(const QString &path, const QString &argument, const QStrin
     qint64 processGroup = 0;
     QObject::connect(&limit, &QTimer::timeout, &loop, [&] {
         timedOut = true;
-        DecoderProcess::signalGroup(processGroup, SIGKILL);
-        process.kill();
+        DecoderProcess::killAll(process, processGroup);
         end();
     });
     limit.start(lookupLimit());
@@ -84,8 +83,7 @@ bool runLookupDecoder(const QString &path, const QString &argument, const QStrin
         loop.exec(QEventLoop::ExcludeUserInputEvents);
     process.disconnect();
     if (process.state() != QProcess::NotRunning) {
-        DecoderProcess::signalGroup(processGroup, SIGKILL);
-        process.kill();
+        DecoderProcess::killAll(process, processGroup);
         process.waitForFinished(1000);
     }
     return !timedOut;

@@ -25,9 +25,7 @@ TaskWrapper::~TaskWrapper()
 
 void TaskWrapper::killAll()
 {
-    DecoderProcess::signalGroup(processGroup, SIGKILL);
-    if (isRunning())
-        task.kill();
+    DecoderProcess::killAll(task, processGroup);
 }
 
 void TaskWrapper::startProcess()
