@@ -1,4 +1,5 @@
 #include "CommandLine.h"
+#include "Commands.h"
 #include "NivoController.h"
 #include "base/NivoTime.h"
 #include "settings/SettingsDefaults.h"
@@ -90,7 +91,15 @@ CommandLine::Action CommandLine::parse(const QStringList &arguments, LaunchOptio
             }
         }
         QString value;
-        if (name == QLatin1String("--help") || name == QLatin1String("-h")) {
+        const bool shared = name == QLatin1String("--profile") ||
+                            name == QLatin1String("--resources") || name == QLatin1String("--set");
+        if (!options->command.isEmpty() && !shared) {
+            options->commandArguments.append(arguments.at(i));
+            continue;
+        }
+        if (!name.startsWith(u'-') && Commands::isCommand(name)) {
+            options->command = name;
+        } else if (name == QLatin1String("--help") || name == QLatin1String("-h")) {
             return Action::Help;
         } else if (name == QLatin1String("--version")) {
             return Action::Version;
@@ -132,7 +141,7 @@ CommandLine::Action CommandLine::parse(const QStringList &arguments, LaunchOptio
             return Action::Error;
         }
     }
-    return Action::Run;
+    return options->command.isEmpty() ? Action::Run : Action::Command;
 }
 
 QStringList CommandLine::withAbsoluteFolders(const QStringList &arguments)
@@ -160,27 +169,38 @@ QStringList CommandLine::withAbsoluteFolders(const QStringList &arguments)
 QString CommandLine::helpText()
 {
     return QStringLiteral(
-        "Usage: nivostat [options]\n"
-        "A personal weather station: records the weather at up to three places every 15 "
-        "minutes.\n\n"
-        "Options:\n"
-        "  --headless              run without windows and without a display (as a service);\n"
-        "                          the log goes to standard error\n"
-        "  --profile DIR           keep every per-user file under DIR (DIR/config, DIR/data,\n"
-        "                          DIR/cache instead of the XDG homes)\n"
-        "  --resources DIR         the resource folder (default: <exe dir>/../share/nivostat,\n"
-        "                          else <exe dir>/Resources)\n"
-        "  --cycles N              quit in order after N completed weather cycles; 0 quits right\n"
-        "                          after start-up\n"
-        "  --clock START[@SPEED]   run the program's clock from START (ISO 8601, local time) at\n"
-        "                          SPEED times real time (default 1); timers run SPEED times "
-        "sooner\n"
-        "  --set KEY=VALUE         store a setting before start-up (repeatable)\n"
-        "  --version               print the version and exit\n"
-        "  --help                  print this help and exit\n\n"
-        "Exit status: 0 after a normal quit, 1 when the program cannot run (no display without\n"
-        "--headless, another Nivostat on the same profile, an unwritable installation), 2 for\n"
-        "bad arguments.\n");
+               "Usage: nivostat [options]\n"
+               "       nivostat [--profile DIR] [--set KEY=VALUE]... COMMAND [arguments]\n"
+               "A personal weather station: records the weather at up to three places every 15 "
+               "minutes.\n\n"
+               "Options:\n"
+               "  --headless              run without windows and without a display (as a "
+               "service);\n"
+               "                          the log goes to standard error\n"
+               "  --profile DIR           keep every per-user file under DIR (DIR/config, "
+               "DIR/data,\n"
+               "                          DIR/cache instead of the XDG homes)\n"
+               "  --resources DIR         the resource folder (default: <exe "
+               "dir>/../share/nivostat,\n"
+               "                          else <exe dir>/Resources)\n"
+               "  --cycles N              quit in order after N completed weather cycles; 0 quits "
+               "right\n"
+               "                          after start-up\n"
+               "  --clock START[@SPEED]   run the program's clock from START (ISO 8601, local "
+               "time) at\n"
+               "                          SPEED times real time (default 1); timers run SPEED "
+               "times "
+               "sooner\n"
+               "  --set KEY=VALUE         store a setting before start-up (repeatable)\n"
+               "  --version               print the version and exit\n"
+               "  --help                  print this help and exit\n\n"
+               "%1"
+               "Exit status: 0 after a normal quit, 1 when the program cannot run (no display "
+               "without\n"
+               "--headless, another Nivostat on the same profile, an unwritable installation), 2 "
+               "for\n"
+               "bad arguments.\n")
+        .arg(Commands::helpText());
 }
 
 QString CommandLine::versionText()

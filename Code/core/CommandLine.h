@@ -15,6 +15,10 @@ struct LaunchOptions
     double clockStart = 0;   // seconds since 2001-01-01 UTC
     double clockSpeed = 1.0;
     QList<QPair<QString, QString>> settings;
+    // A command word ("export", "password" ...) runs that command instead of the program; the
+    // arguments after it, except the shared options, are its own.
+    QString command;
+    QStringList commandArguments;
 };
 
 namespace CommandLine {
@@ -23,6 +27,7 @@ enum class Action
     Run,
     Help,
     Version,
+    Command,
     Error
 };
 

@@ -1,5 +1,6 @@
 #include "AppServices.h"
 #include "CommandLine.h"
+#include "Commands.h"
 #include "HeadlessUiHost.h"
 #include "NivoController.h"
 #include "base/Localization.h"
@@ -45,6 +46,33 @@ bool hasDisplay()
            !qEnvironmentVariableIsEmpty("DISPLAY") ||
            !qEnvironmentVariableIsEmpty("WAYLAND_DISPLAY");
 }
+// A command reads the profile beside a running program: no lock, no display, nothing stored.
+int runCommand(const QStringList &arguments, const LaunchOptions &options)
+{
+    if (!options.profileDir.isEmpty())
+        useProfile(options.profileDir);
+    std::vector<QByteArray> localArguments;
+    for (const QString &argument : arguments)
+        localArguments.push_back(argument.toLocal8Bit());
+    std::vector<char *> appArgv;
+    for (QByteArray &argument : localArguments)
+        appArgv.push_back(argument.data());
+    appArgv.push_back(nullptr);
+    int appArgc = int(localArguments.size());
+    QCoreApplication app(appArgc, appArgv.data());
+    QCoreApplication::setApplicationName(QStringLiteral("Nivostat"));
+    QCoreApplication::setOrganizationName(QStringLiteral("Nivostat"));
+
+    SharedServices::Lifetime services;
+    AppServices::create();
+    NivoPaths::setResourceDir(options.resourceDir);
+    QString localizationError;
+    Localization::sharedInstance()->load(NivoPaths::localizationFile(), &localizationError);
+    SettingsStore *settings = SettingsStore::sharedInstance();
+    for (const auto &[key, value] : options.settings)
+        settings->setTransient(value, key);
+    return Commands::run(options.command, options.commandArguments);
+}
 }   // namespace
 
 int main(int argc, char *argv[])
@@ -68,6 +96,8 @@ int main(int argc, char *argv[])
     case CommandLine::Action::Version:
         std::fputs(CommandLine::versionText().toLocal8Bit().constData(), stdout);
         return 0;
+    case CommandLine::Action::Command:
+        return runCommand(arguments, options);
     case CommandLine::Action::Run:
         break;
     }

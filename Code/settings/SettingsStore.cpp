@@ -82,6 +82,9 @@ void SettingsStore::registerStandardDefaults()
 
 QVariant SettingsStore::objectForKey(const QString &key) const
 {
+    const auto overridden = transient.constFind(key);
+    if (overridden != transient.constEnd())
+        return *overridden;
     const QVariant stored = store->value(key);
     if (stored.isValid())
         return stored;
@@ -164,7 +167,13 @@ QString SettingsStore::stringForKey(const QString &key) const
 
 void SettingsStore::setObject(const QVariant &value, const QString &key)
 {
+    transient.remove(key);
     store->setValue(key, value);
+}
+
+void SettingsStore::setTransient(const QVariant &value, const QString &key)
+{
+    transient.insert(key, value);
 }
 
 void SettingsStore::setFloat(float value, const QString &key)

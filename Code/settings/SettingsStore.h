@@ -35,6 +35,8 @@ public:
     void setBool(bool value, const QString &key);
     void setInteger(qint64 value, const QString &key);
     bool synchronize();
+    // A value that answers for the key in this run only and is never written to the file.
+    void setTransient(const QVariant &value, const QString &key);
 
     static bool toBool(const QVariant &value);
     static qint64 toInteger(const QVariant &value);
@@ -43,4 +45,5 @@ public:
 private:
     std::unique_ptr<QSettings> store;
     QVariantMap registered;
+    QVariantMap transient;
 };

@@ -15,6 +15,7 @@ private Q_SLOTS:
     void writtenValueReadsBackAfterRestart_data();
     void writtenValueReadsBackAfterRestart();
     void windowPositionsRoundTrip();
+    void transientValueIsNeverWritten();
     void locationSetMenus();
     void defaultsTableIsConsistent();
 };
@@ -153,6 +154,24 @@ void tst_SettingsStore::windowPositionsRoundTrip()
     SettingsStore::resetSharedInstance();
     const QVariant read = SettingsStore::sharedInstance()->objectForKey("windowPositions3");
     QCOMPARE(read.toMap(), positions);
+}
+
+// A command's --set answers for its run only; a later real write wins over it.
+void tst_SettingsStore::transientValueIsNeverWritten()
+{
+    TestProfile profile;
+    SettingsStore *store = SettingsStore::sharedInstance();
+    store->registerStandardDefaults();
+    store->setObject(QStringLiteral("1"), QStringLiteral("temperatureUnitsMenu"));
+    store->setTransient(QStringLiteral("0"), QStringLiteral("temperatureUnitsMenu"));
+    QCOMPARE(store->integerForKey(QStringLiteral("temperatureUnitsMenu")), 0);
+    QVERIFY(store->synchronize());
+    SettingsStore::resetSharedInstance();
+    store = SettingsStore::sharedInstance();
+    QCOMPARE(store->integerForKey(QStringLiteral("temperatureUnitsMenu")), 1);
+    store->setTransient(QStringLiteral("0"), QStringLiteral("temperatureUnitsMenu"));
+    store->setObject(QStringLiteral("1"), QStringLiteral("temperatureUnitsMenu"));
+    QCOMPARE(store->integerForKey(QStringLiteral("temperatureUnitsMenu")), 1);
 }
 
 // The location-set menu index plus one is a bit set; the data e-mail menu is the bit set itself.

@@ -1,0 +1,44 @@
+#include "Commands.h"
+
+#include <vector>
+
+namespace {
+// One line per command; its implementation lives in a file of its own.
+const std::vector<Commands::Entry> &entries()
+{
+    static const std::vector<Commands::Entry> table = {};
+    return table;
+}
+
+const Commands::Entry *find(const QString &name)
+{
+    for (const Commands::Entry &entry : entries())
+        if (name == QLatin1String(entry.name))
+            return &entry;
+    return nullptr;
+}
+}   // namespace
+
+bool Commands::isCommand(const QString &name)
+{
+    return find(name) != nullptr;
+}
+
+int Commands::run(const QString &name, const QStringList &arguments)
+{
+    const Entry *entry = find(name);
+    return entry ? entry->run(arguments) : 2;
+}
+
+QString Commands::helpText()
+{
+    if (entries().empty())
+        return {};
+    QString text = QStringLiteral("Commands (they read the profile beside a running Nivostat):\n");
+    for (const Entry &entry : entries()) {
+        text +=
+            QStringLiteral("  %1 %2\n").arg(QLatin1String(entry.name), QLatin1String(entry.usage));
+        text += QStringLiteral("      %1\n").arg(QLatin1String(entry.summary));
+    }
+    return text + u'\n';
+}
