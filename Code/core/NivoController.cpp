@@ -14,6 +14,8 @@
 #include "datastore/UnitLabels.h"
 #include "notify/MailManager.h"
 #include "platform/PowerMonitor.h"
+#include "reports/Journal.h"
+#include "reports/StatsManager.h"
 #include "settings/LocationKeys.h"
 #include "settings/SettingsStore.h"
 #include "sources/NivoToolManager.h"
@@ -59,6 +61,11 @@ NivoController::NivoController(NivoUiHost *uiHost, QObject *parent) : QObject(pa
             &WeatherFetchCycle::weather_is_ready);
     connect(cycle.get(), &WeatherFetchCycle::cycleFinished, this,
             &NivoController::weatherCycleCompleted);
+    StatsManager *stats = StatsManager::sharedInstance();
+    stats->setDataManagers(this, [this](int index) { return get_Nivodatamanager(index); });
+    connect(cycle.get(), &WeatherFetchCycle::fullReadingChecked, stats,
+            &StatsManager::checkForNewRecord);
+    connect(cycle.get(), &WeatherFetchCycle::readingStored, stats, &StatsManager::doStats);
     connect(timeBase, &TimeBaseManager::statusBarExpired, this, &NivoController::showBuildText);
     connect(timeBase, &TimeBaseManager::quitTimerFired, this, &NivoController::NivoQuit);
     timeBase->init();
@@ -430,6 +437,8 @@ void NivoController::fatalStop(const QString &alertText)
 void NivoController::applicationShouldTerminate()
 {
     shutting_down = true;
+    if (Journal *journal = Journal::existingInstance())
+        journal->doQuit();
     if (NivoToolManager *tools = NivoToolManager::existingInstance()) {
         tools->stopScan();   // a quit during start-up does not wait for slow decoders
         tools->quitKicker();

@@ -68,6 +68,9 @@ int runCommand(const QStringList &arguments, const LaunchOptions &options)
     NivoPaths::setResourceDir(options.resourceDir);
     QString localizationError;
     Localization::sharedInstance()->load(NivoPaths::localizationFile(), &localizationError);
+    if (options.clockSet)
+        TimeBaseManager::sharedInstance()->setClock(
+            std::make_unique<ScaledClock>(options.clockStart, options.clockSpeed));
     SettingsStore *settings = SettingsStore::sharedInstance();
     for (const auto &[key, value] : options.settings)
         settings->setTransient(value, key);

@@ -137,6 +137,27 @@ void NivoDataManager::initLocation()
     current_valid_state = newest.validation;
 }
 
+void NivoDataManager::readHistory()
+{
+    Nivolast_good_sample_time = 0;
+    if (!isLocationInUse())
+        return;
+    // Without a host an empty month is only logged, and nothing is held to be saved.
+    DataStoreHost *const keptHost = std::exchange(host, nullptr);
+    const QDateTime date = nowDate();
+    if (!buildCache(true, date))
+        buildCache(false, date);
+    host = keptHost;
+    set_units();
+    for (int index = 0; index <= DM_sample_cache->startIndex(); ++index) {
+        const std::optional<WeatherSample> sample = DM_sample_cache->readByIndex(index);
+        if (sample && sample->validation != SampleEmpty && sample->time_of_sample > 0) {
+            Nivolast_good_sample_time = sample->time_of_sample;
+            break;
+        }
+    }
+}
+
 void NivoDataManager::createLocation()
 {
     check_Nivo_data_directory();

@@ -58,6 +58,10 @@ public:
     int whichLocation() const { return which_location; }
     bool isLocationInUse() const;
 
+    // Reads the place's history into the cache for a reader beside the running program (a
+    // command): no month file is created, saved or set aside, and nobody is asked anything.
+    void readHistory();
+
     // Location lifecycle.
     void initLocation();   // (re)starts the location: cache, current month, units, current values
     void createLocation();

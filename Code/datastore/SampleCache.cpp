@@ -59,6 +59,16 @@ WeatherSample SampleCache::sampleAt(const Month &record, int slot) const
     return sample;
 }
 
+WeatherSample SampleCache::numbersAt(const Month &record, int slot) const
+{
+    WeatherSample sample;
+    for (size_t f = 0; f < fields.size(); ++f)
+        sample.*fields[f] = std::bit_cast<float>(record.numbers[f].at(slot));
+    sample.time_of_sample = std::bit_cast<double>(record.time_of_sample.at(slot));
+    sample.validation = sampleLabels.validationOf(record.labels.at(slot));
+    return sample;
+}
+
 void SampleCache::storeMonth(Month *record, const WeatherSample *read, int count)
 {
     // Slots after the count hold zeros, as a slot never written reads.
