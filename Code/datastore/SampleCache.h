@@ -3,7 +3,6 @@
 #include "SampleLabels.h"
 #include "WeatherSample.h"
 
-#include <algorithm>
 #include <array>
 #include <functional>
 #include <optional>
@@ -76,10 +75,34 @@ public:
 
     // The sample an index reaches, or none when the index is not cached.
     std::optional<WeatherSample> readByIndex(int index) const;
-    // Calls visit(index, y, m, slot, sample) for every cached sample from index 0 back, newest
-    // first (y and m as in year(y).months[m]). The samples come without their conditions text,
-    // so a pass over the whole history builds no text.
-    template <class Visit> void visitNewestFirst(Visit &&visit) const;
+    // One cached month decoded for a pass over many samples: slot k of each column holds the
+    // month's slot k, for slots 0 .. count - 1; index of slot k = newestIndex + count - 1 - k.
+    enum Field
+    {
+        Temperature,
+        Dewpoint,
+        Windspeed,
+        Pressure,
+        Winddirection,
+        Windchill,
+        RH,
+        Visibility,
+        Precipitation,
+        FieldCount
+    };
+    struct DecodedMonth
+    {
+        int y = 0;   // as in year(y).months[m]
+        int m = 0;
+        int newestIndex = 0;
+        int count = 0;
+        std::array<std::array<float, samplesPerMonth>, FieldCount> numbers;
+        std::array<int, samplesPerMonth> validation;
+    };
+    // Calls visit(month) for every cached month, newest first, with the fields named in
+    // fieldMask (bit f for Field f) and the validation codes decoded.
+    void visitMonthsNewestFirst(unsigned fieldMask,
+                                const std::function<void(const DecodedMonth &)> &visit) const;
     const SampleLabels &labels() const { return sampleLabels; }
     // Bytes the samples of the cached months take (the labels' table aside).
     size_t sampleBytes() const;
@@ -100,7 +123,6 @@ private:
     void shift(int delta);
     void storeSample(Month *record, int slot, const WeatherSample &sample);
     WeatherSample sampleAt(const Month &record, int slot) const;
-    WeatherSample numbersAt(const Month &record, int slot) const;
     // Keeps the count samples read for a month; the slots after them read as never written.
     void storeMonth(Month *record, const WeatherSample *read, int count);
 
@@ -113,23 +135,3 @@ private:
     int current_month = 0;   // month (1-12) the newest reading belongs to
     SampleLabels sampleLabels;
 };
-
-template <class Visit> void SampleCache::visitNewestFirst(Visit &&visit) const
-{
-    if (!initted)
-        return;
-    for (int y = 0; y < yearsCached; ++y) {
-        const Year &yearRecord = years[size_t(y)];
-        if (yearRecord.start_index < 0)
-            continue;
-        for (int m = 11; m >= 0; --m) {
-            const Month &month = yearRecord.months[size_t(m)];
-            if (month.start_index < 0)
-                continue;
-            for (int index = std::max(month.end_index, 0); index <= month.start_index; ++index) {
-                const int slot = month.start_index - index;
-                visit(index, y, m, slot, numbersAt(month, slot));
-            }
-        }
-    }
-}

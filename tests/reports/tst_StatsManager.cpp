@@ -161,24 +161,33 @@ void tst_StatsManager::enoughData()
     QVERIFY(!stats->enoughDataToAnalyseForRecords(0));
 }
 
-// The same highest (or lowest) value at 05:00 and at 20:00 on the 1st: the record is dated
-// 20:00, the newer one, whichever order the scan meets them in.
+// The same highest (or lowest) value at two times: the record is dated at the newer one,
+// whichever order the scan meets them in, within a month or across two.
 void tst_StatsManager::newestOfEqualRecordsWins_data()
 {
     QTest::addColumn<int>("selector");
     QTest::addColumn<bool>("highest");
+    QTest::addColumn<QDateTime>("older");
     QTest::addColumn<QString>("line");
+    const QDateTime sameDay = local(2007, 3, 1, 5, 0);
+    const QDateTime lastMonth = local(2007, 2, 26, 5, 0);
     QTest::newRow("highest temperature")
-        << int(SelectorTemperature) << true
+        << int(SelectorTemperature) << true << sameDay
+        << QStringLiteral("Highest recorded temperature: 30.0 °C on 01-Mar-2007 at 20:00\n");
+    QTest::newRow("highest temperature, the older last month")
+        << int(SelectorTemperature) << true << lastMonth
         << QStringLiteral("Highest recorded temperature: 30.0 °C on 01-Mar-2007 at 20:00\n");
     QTest::newRow("lowest temperature")
-        << int(SelectorTemperature) << false
+        << int(SelectorTemperature) << false << sameDay
+        << QStringLiteral("Lowest recorded temperature: -5.0 °C on 01-Mar-2007 at 20:00\n");
+    QTest::newRow("lowest temperature, the older last month")
+        << int(SelectorTemperature) << false << lastMonth
         << QStringLiteral("Lowest recorded temperature: -5.0 °C on 01-Mar-2007 at 20:00\n");
     QTest::newRow("highest pressure")
-        << int(SelectorPressure) << true
+        << int(SelectorPressure) << true << sameDay
         << QStringLiteral("Highest recorded pressure: 1040.0 mBar on 01-Mar-2007 at 20:00\n");
-    QTest::newRow("highest wind speed")
-        << int(SelectorWindspeed) << true
+    QTest::newRow("highest wind speed, the older last month")
+        << int(SelectorWindspeed) << true << lastMonth
         << QStringLiteral("Highest recorded wind speed: 90.0 km/h on 01-Mar-2007 at 20:00\n");
 }
 
@@ -186,28 +195,21 @@ void tst_StatsManager::newestOfEqualRecordsWins()
 {
     QFETCH(int, selector);
     QFETCH(bool, highest);
+    QFETCH(QDateTime, older);
     QFETCH(QString, line);
     const QDateTime now = local(2007, 3, 2, 1, 0);
-    QVERIFY(writeHistory(local(2007, 2, 25), now, [](const QDateTime &time) {
-        const bool extreme = time.date() == QDate(2007, 3, 1) &&
-                             (time.time() == QTime(5, 0) || time.time() == QTime(20, 0));
-        return extreme ? measured(30, 1040, 90) : measured(10, 1010, 20);
+    const QDateTime newer = local(2007, 3, 1, 20, 0);
+    QVERIFY(writeHistory(local(2007, 2, 20), now, [&](const QDateTime &time) {
+        if (time != older && time != newer)
+            return measured(10, 1010, 20);
+        return highest ? measured(30, 1040, 90) : measured(-5, 980, 0);
     }));
-    // The lowest: one more pair, of -5.
-    if (selector == SelectorTemperature && !highest) {
-        QMap<int, QVariantMap> samples;
-        for (int slot = 0; slot < 96 + 4; ++slot)
-            samples.insert(slot, measured(10));
-        samples.insert(5 * 4, measured(-5));
-        samples.insert(20 * 4, measured(-5));
-        QVERIFY(DataStoreTestProfile::writeMonth(0, 2007, 3, samples));
-    }
     startPlace(now);
 
     float value = 0;
     QDateTime date;
     stats->findHighestOrLowest(&value, &date, 0, DataSelector(selector), highest);
-    QCOMPARE(date, local(2007, 3, 1, 20, 0));
+    QCOMPARE(date, newer);
     QVERIFY2(stats->getStatsString().contains(line), qPrintable(stats->getStatsString().left(900)));
 }
 
