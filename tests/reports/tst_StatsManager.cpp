@@ -11,6 +11,7 @@
 #include "reports/StatsReport.h"
 #include "settings/SettingsStore.h"
 
+#include <QSignalSpy>
 #include <QTest>
 #include <functional>
 #include <memory>
@@ -83,6 +84,8 @@ private Q_SLOTS:
     void windDirectionAverage();
     void recordMail_data();
     void recordMail();
+    void periodWithoutReadingsShowsNA();
+    void fontsOfTheText();
 
 private:
     // Starts location 1 (the others not in use) at now and hands it to the statistics.
@@ -219,6 +222,7 @@ void tst_StatsManager::newestOfEqualRecordsWins()
 void tst_StatsManager::monthTables_data()
 {
     QTest::addColumn<QDateTime>("first");
+    QTest::addColumn<int>("synthesizedMonth");   // a month of the history without readings
     QTest::addColumn<int>("selector");
     QTest::addColumn<int>("type");
     QTest::addColumn<QString>("table");
@@ -227,14 +231,14 @@ void tst_StatsManager::monthTables_data()
     const QString rest = QStringLiteral("N/A    ").repeated(9);
     // Readings: temperature = the month's number, 1 mm/h of rain in every slot.
     QTest::newRow("since the 10th of last month")
-        << local(2007, 2, 10, 9, 0) << int(SelectorTemperature) << int(StatsReport::Maximum)
+        << local(2007, 2, 10, 9, 0) << 0 << int(SelectorTemperature) << int(StatsReport::Maximum)
         << header + QStringLiteral("2007  N/A    N/A    3.0    ") + rest;
     QTest::newRow("since the first half hour of last month")
-        << local(2007, 2, 1, 0, 15) << int(SelectorTemperature) << int(StatsReport::Average)
+        << local(2007, 2, 1, 0, 15) << 0 << int(SelectorTemperature) << int(StatsReport::Average)
         << header + QStringLiteral("2007  N/A    2.0    3.0    ") + rest;
     // March so far: 1 day and 5 quarter hours, 101 slots of a quarter millimetre.
     QTest::newRow("precipitation total of the month so far")
-        << local(2007, 2, 1) << int(SelectorPrecipitation) << int(StatsReport::Total)
+        << local(2007, 2, 1) << 0 << int(SelectorPrecipitation) << int(StatsReport::Total)
         << header + QStringLiteral("2007  N/A    672.0  25.2   ") + rest;
     QString five = header + QStringLiteral("2007  1.0    2.0    3.0    ") + rest;
     for (int year = 2006; year >= 2003; --year) {
@@ -244,20 +248,29 @@ void tst_StatsManager::monthTables_data()
     }
     five += QStringLiteral("\n2002  N/A    N/A    N/A    N/A    N/A    N/A    7.0    8.0    9.0    "
                            "10.0   11.0   12.0   ");
+    QTest::newRow("a month of synthesized samples")
+        << local(2006, 11, 15) << 1 << int(SelectorTemperature) << int(StatsReport::Maximum)
+        << header + QStringLiteral("2007  N/A    2.0    3.0    ") + rest +
+               QStringLiteral("\n2006  ") + QStringLiteral("N/A    ").repeated(11) +
+               QStringLiteral("12.0   ");
     QTest::newRow("five years from the middle of June")
-        << local(2002, 6, 15, 12, 0) << int(SelectorTemperature) << int(StatsReport::Minimum)
+        << local(2002, 6, 15, 12, 0) << 0 << int(SelectorTemperature) << int(StatsReport::Minimum)
         << five;
 }
 
 void tst_StatsManager::monthTables()
 {
     QFETCH(QDateTime, first);
+    QFETCH(int, synthesizedMonth);
     QFETCH(int, selector);
     QFETCH(int, type);
     QFETCH(QString, table);
     const QDateTime now = local(2007, 3, 2, 1, 0);
-    QVERIFY(writeHistory(first, now, [](const QDateTime &time) {
-        return measured(time.date().month(), 1010, 10, 200, 1.0);
+    QVERIFY(writeHistory(first, now, [synthesizedMonth](const QDateTime &time) {
+        QVariantMap sample = measured(time.date().month(), 1010, 10, 200, 1.0);
+        if (time.date().month() == synthesizedMonth)
+            sample.insert(QStringLiteral("validation"), qint64(1));
+        return sample;
     }));
     startPlace(now);
 
@@ -400,6 +413,58 @@ void tst_StatsManager::recordMail()
         QVERIFY2(sent.first().body.contains(firstValues), qPrintable(sent.first().body));
     else
         QVERIFY2(!log.contains(QStringLiteral("record")), qPrintable(log));
+}
+
+// Readings that end 30 days ago: the summaries say N/A rather than the start values.
+void tst_StatsManager::periodWithoutReadingsShowsNA()
+{
+    const QDateTime now = local(2007, 3, 2, 1, 0);
+    QVERIFY(writeHistory(local(2007, 1, 1), now, [&now](const QDateTime &time) {
+        QVariantMap sample = measured(4);
+        if (time.daysTo(now) < 30)
+            sample.insert(QStringLiteral("validation"), qint64(1));
+        return sample;
+    }));
+    startPlace(now);
+    const QString text = stats->getStatsString();
+    QVERIFY2(
+        text.contains(QStringLiteral("\nTemperature (°C)\n\tMaximum: 28 days: N/A       7 days: "
+                                     "N/A       1 day: N/A     \n")),
+        qPrintable(text.left(1200)));
+    QVERIFY(
+        text.contains(QStringLiteral("\tTotals:  28 days: N/A       7 days: N/A       24hrs: N/A  "
+                                     "   \n")));
+    QVERIFY(!text.contains(QStringLiteral("10000")));
+    QVERIFY(text.contains(QStringLiteral("Highest recorded temperature: 4.0 °C")));
+}
+
+// The window gets the fonts with the text; the web and the command line take it plain.
+void tst_StatsManager::fontsOfTheText()
+{
+    SettingsStore::sharedInstance()->setObject(QStringLiteral("Tom & <Jerry>"),
+                                               QStringLiteral("Location1"));
+    const QDateTime now = local(2007, 3, 2, 1, 0);
+    QVERIFY(writeHistory(now.addDays(-1), now, [](const QDateTime &) { return measured(3); }));
+    startPlace(now);
+    QSignalSpy changed(stats.get(), &StatsManager::statsChanged);
+    stats->doStats();
+    QCOMPARE(changed.size(), 1);
+    const StyledText &text = stats->statsText();
+    using Font = StyledText::Font;
+    QList<std::pair<Font, int>> fonts;
+    for (const StyledText::Run &run : text.runs())
+        fonts.append({run.font, run.pointSize});
+    const QList<std::pair<Font, int>> expected = {
+        {Font::User, 14}, {Font::FixedPitch, 9}, {Font::User, 10}};
+    QCOMPARE(fonts, expected);
+    QVERIFY(text.runs().at(0).text.endsWith(QStringLiteral("\n\nTom & <Jerry>")));
+    QVERIFY(text.runs().at(1).text.startsWith(QStringLiteral("\n\nHighest recorded temperature")));
+    QCOMPARE(text.toPlainText(), stats->getStatsString());
+    const QString html = text.toHtml();
+    QVERIFY(html.contains(QStringLiteral("Tom &amp; &lt;Jerry&gt;")));
+    QVERIFY(
+        html.contains(QStringLiteral("<span style=\"font-family: monospace; font-size: 9pt\">")));
+    QVERIFY(html.contains(QStringLiteral("<br>Lowest recorded temperature")));
 }
 
 QTEST_GUILESS_MAIN(tst_StatsManager)
