@@ -8,8 +8,7 @@ namespace {
 const std::vector<Commands::Entry> &entries()
 {
     static const std::vector<Commands::Entry> table = {
-        {"stats", "", "print the statistics of the places in use as plain text",
-         &StatsCommand::run},
+        {"stats", "", "print the statistics of the places in use, plain", &StatsCommand::run},
     };
     return table;
 }
