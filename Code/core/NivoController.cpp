@@ -12,6 +12,7 @@
 #include "base/TimeBaseManager.h"
 #include "datastore/NivoDataManager.h"
 #include "datastore/UnitLabels.h"
+#include "imagery/NivoImagery.h"
 #include "notify/MailManager.h"
 #include "platform/PowerMonitor.h"
 #include "settings/LocationKeys.h"
@@ -132,6 +133,7 @@ void NivoController::awakeFromNib()
     logEntry(loading);
 
     launchWatchdog();
+    launchImageFetchers();
 
     welcome = NivoFormat::format(L("%@elcome to Nivostat!***"), {greeting});
     showBuildText();
@@ -210,9 +212,17 @@ void NivoController::launchWatchdog()
     myWatchdog->launchWatchdog(myPort.get());
 }
 
-void NivoController::handlePortMessage(const PortMessage &)
+void NivoController::launchImageFetchers()
+{
+    NivoImagery *imagery = NivoImagery::sharedInstance();
+    imagery->setMyController(this);
+    imagery->launchImageFetchers(myPort.get());
+}
+
+void NivoController::handlePortMessage(const PortMessage &message)
 {
     // The imagery threads' messages arrive here; the watchdog handles its own hello.
+    NivoImagery::sharedInstance()->handlePortMessage(message);
 }
 
 bool NivoController::checkDiskIsWriteable()

@@ -1,6 +1,7 @@
 #pragma once
 #include "datastore/DataSelector.h"
 #include "datastore/DataStoreHost.h"
+#include "imagery/ImageryHost.h"
 
 #include <QObject>
 #include <QString>
@@ -17,7 +18,7 @@ struct PortMessage;
 
 // The program's main controller: runs construction and the start-up sequence, reacts to sleep
 // and wake, and shuts down in order. One instance lives for the whole run.
-class NivoController final : public QObject, public DataStoreHost
+class NivoController final : public QObject, public DataStoreHost, public ImageryHost
 {
     Q_OBJECT
     Q_DISABLE_COPY_MOVE(NivoController)
@@ -51,6 +52,11 @@ public:
     }
     CorruptDataAnswer askAboutCorruptData(int locationNumber, int month, int year) override;
     void fatalStop(const QString &alertText) override;
+    NivoDataManager *imageryDataManager(int locationIndex) const override
+    {
+        return get_Nivodatamanager(locationIndex);
+    }
+    void redrawImageViewer() override {}
     int get_current_site() const;
     QString get_current_str(int locationIndex) const;
     void set_current_conditions_str(const QString &text);
@@ -101,6 +107,7 @@ private:
     int unitsOf(DataSelector selector) const;   // the units type of location 1
     void finishStartUp();                       // the steps after the decoder scan
     void launchWatchdog();
+    void launchImageFetchers();
     void handlePortMessage(const PortMessage &message);
     void checkReadManual();
     void do_sleep_instance();
