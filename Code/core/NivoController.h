@@ -18,6 +18,8 @@ struct PortMessage;
 
 // The program's main controller: runs construction and the start-up sequence, reacts to sleep
 // and wake, and shuts down in order. One instance lives for the whole run.
+class autoUpdate;
+
 class NivoController final : public QObject, public DataStoreHost, public ImageryHost
 {
     Q_OBJECT
@@ -108,6 +110,7 @@ private:
     void finishStartUp();                       // the steps after the decoder scan
     void launchWatchdog();
     void launchImageFetchers();
+    void showUpdateAnnouncement(const QString &text);
     void handlePortMessage(const PortMessage &message);
     void checkReadManual();
     void do_sleep_instance();
@@ -121,6 +124,7 @@ private:
 
     NivoUiHost *ui = nullptr;   // not owned
     std::unique_ptr<MessagePort> myPort;
+    autoUpdate *autoUpdateManager = nullptr;   // child
     std::unique_ptr<WatchdogController> myWatchdog;
     std::unique_ptr<locationLookup> locationLookupController;
     std::unique_ptr<NivoDataManager> dataManagers[3];
