@@ -46,7 +46,7 @@ public:
     static QString buildText();   // "Nivo Build %i %@ %@"
 
     NivoDataManager *get_Nivodatamanager(int locationIndex) const;
-    QString getLocationString(int locationIndex) const;
+    QString getLocationString(int locationIndex) const override;
     bool isLocationInUse(int locationIndex) const override;
     QString currentConditions(int locationIndex) const override
     {
@@ -59,6 +59,7 @@ public:
         return get_Nivodatamanager(locationIndex);
     }
     void redrawImageViewer() override {}
+    int getScrollIndex() const override { return 0; }   // the newest slot
     int get_current_site() const;
     QString get_current_str(int locationIndex) const;
     void set_current_conditions_str(const QString &text);
