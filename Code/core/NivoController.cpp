@@ -22,6 +22,7 @@
 #include "sources/ToolManagerDataLookup.h"
 #include "sources/locationLookup.h"
 #include "upgradeAssistant.h"
+#include "web/VideoObject.h"
 
 #include <QCoreApplication>
 #include <QDesktopServices>
@@ -217,6 +218,44 @@ void NivoController::launchWatchdog()
     connect(myPort.get(), &MessagePort::messageReceived, this, &NivoController::handlePortMessage);
     myWatchdog = std::make_unique<WatchdogController>();
     myWatchdog->launchWatchdog(myPort.get());
+}
+
+void NivoController::getWebVideoFrame()
+{
+    if (liveVideoController)
+        liveVideoController->windowWillClose();
+    liveVideoController = new VideoObject(this);
+    liveVideoController->setMyController(this);
+    liveVideoController->run(true);
+}
+
+void NivoController::showLiveVideo()
+{
+    if (liveVideoController)
+        liveVideoController->windowWillClose();
+    liveVideoController = new VideoObject(this);
+    liveVideoController->setMyController(this);
+    liveVideoController->run(false);
+}
+
+void NivoController::videoClosing(VideoObject *video)
+{
+    if (video == liveVideoController)
+        liveVideoController = nullptr;
+    video->deleteLater();   // the capture may still be on the stack
+}
+
+void NivoController::showCameraAlert(const QString &title, const QString &text)
+{
+    ui->runAlert(NivoUiHost::AlertStyle::Critical, title, text, {L("OK")});
+}
+
+QString NivoController::getWebPath() const
+{
+    QString web = settings()->stringForKey(QStringLiteral("webPath"));
+    if (web == u'~' || web.startsWith(QLatin1String("~/")))
+        web = QDir::homePath() + web.mid(1);
+    return web + QStringLiteral("/NivoWeb");
 }
 
 void NivoController::showUpdateAnnouncement(const QString &text)

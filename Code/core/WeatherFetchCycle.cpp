@@ -66,6 +66,14 @@ void WeatherFetchCycle::get_weather(int step)
     current_decoder = step % 3;
     Q_EMIT stepStarted(step);
 
+    // The web cam's picture at every step of its place, backups included.
+    SettingsStore *settings = SettingsStore::sharedInstance();
+    if (settings->boolForKey(QStringLiteral("webPageMasterSwitch")) &&
+        settings->boolForKey(QStringLiteral("webCamEnabled")) &&
+        settings->integerForKey(QStringLiteral("webCamLocationMenu")) == current_location &&
+        !settings->boolForKey(QStringLiteral("remoteWebCam")))
+        controller->getWebVideoFrame();
+
     if (!controller->isLocationInUse(current_location)) {
         get_next_weather();
         return;
