@@ -27,26 +27,29 @@ std::optional<QList<QVariantMap>> OstrelRulesController::loadRulesArray() const
     return std::move(contents.rules);
 }
 
+bool OstrelRulesController::keepUnreadableFileAside()
+{
+    const QString kept = RulesFile::keepAside(path, AlertCommon::now());
+    if (kept.isEmpty()) {
+        logEntry(NivoFormat::format(L("The alert rules file %@ cannot be read and could not be "
+                                      "moved aside; it is left as it is, and no alert rules are "
+                                      "written over it."),
+                                    {path}));
+        return false;
+    }
+    logEntry(NivoFormat::format(L("The alert rules file %@ cannot be read; it was kept as %@."),
+                                {path, kept}));
+    return true;
+}
+
 void OstrelRulesController::initRulesArray()
 {
     RulesFile::Contents contents = RulesFile::read(path);
     rules = std::move(contents.rules);
     bool create = contents.status == RulesFile::Status::Missing;
     if (contents.status == RulesFile::Status::Unreadable) {
-        const QString kept = RulesFile::keepAside(path, AlertCommon::now());
-        if (kept.isEmpty()) {
-            protectUnreadableFile = true;
-            logEntry(NivoFormat::format(L("The alert rules file %@ cannot be read and could not "
-                                          "be moved aside; it is left as it is, and Nivostat "
-                                          "runs with no alert rules."),
-                                        {path}));
-        } else {
-            protectUnreadableFile = false;
-            create = true;
-            logEntry(NivoFormat::format(L("The alert rules file %@ cannot be read; it was kept "
-                                          "as %@, and Nivostat runs with no alert rules."),
-                                        {path, kept}));
-        }
+        create = keepUnreadableFileAside();
+        logEntry(L("Nivostat runs with no alert rules."));
     }
     if (create && !saveRulesArray())
         logEntry(L("ERROR: Could not create Alert rules file."));
@@ -56,14 +59,9 @@ void OstrelRulesController::initRulesArray()
 bool OstrelRulesController::saveRulesArray()
 {
     Q_EMIT numberOfRulesChanged(numberOfRules());
-    if (protectUnreadableFile) {
-        if (RulesFile::read(path).status != RulesFile::Status::Unreadable)
-            protectUnreadableFile = false;   // the person has dealt with it
-        else if (!RulesFile::keepAside(path, AlertCommon::now()).isEmpty())
-            protectUnreadableFile = false;
-        else
-            return false;
-    }
+    // Whatever stands at the path now: a file that cannot be read may be someone's only copy.
+    if (RulesFile::read(path).status == RulesFile::Status::Unreadable && !keepUnreadableFileAside())
+        return false;
     QString reason;
     if (RulesFile::write(path, rules, &reason))
         return true;

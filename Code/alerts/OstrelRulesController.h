@@ -55,8 +55,9 @@ Q_SIGNALS:
     void numberOfRulesChanged(int count);
 
 private:
+    // Renames the unreadable file at the path and logs where it went; false when it stays.
+    bool keepUnreadableFileAside();
+
     QString path;
     QList<QVariantMap> rules;
-    // A file found unreadable that could not be kept aside: it is never written over.
-    bool protectUnreadableFile = false;
 };

@@ -92,6 +92,7 @@ private Q_SLOTS:
     void rulesWrittenByAnotherWriterAreRead();
     void controlCharactersDoNotSpoilTheFile();
     void failedSaveKeepsTheOldFile();
+    void fileSpoiledWhileRunningIsNotWrittenOver();
 
 private:
     std::unique_ptr<TestProfile> profile;
@@ -281,6 +282,21 @@ void tst_RulesFile::failedSaveKeepsTheOldFile()
     QCOMPARE(rules.numberOfRules(), 2);   // the list in memory stays as edited
     QCOMPARE(QDir(QFileInfo(path).absolutePath()).entryList(QDir::Files),
              QStringList{QStringLiteral("Nivo rules.plist")});
+}
+
+void tst_RulesFile::fileSpoiledWhileRunningIsNotWrittenOver()
+{
+    OstrelRulesController rules;
+    rules.initRulesArray();
+    const QByteArray spoiled("<?xml version=\"1.0\"?>\n<plist><array><dict>");
+    QVERIFY(writeBytes(path, spoiled));
+    rules.appendRule(sampleRule().toRecord());
+    QVERIFY(rules.saveRulesArray());
+    QCOMPARE(rules.loadRulesArray()->size(), 1);
+    const QStringList kept = QDir(QFileInfo(path).absolutePath())
+                                 .entryList({QStringLiteral("Nivo rules.plist.unreadable-*")});
+    QCOMPARE(kept.size(), 1);
+    QCOMPARE(contentsOf(QFileInfo(path).absolutePath() + u'/' + kept.first()), spoiled);
 }
 
 QTEST_GUILESS_MAIN(tst_RulesFile)

@@ -43,6 +43,7 @@ private Q_SLOTS:
     void init();
     void cleanup();
     void storedReadingsRaiseTheAlerts();
+    void headlessRunLogsTheDocumentInsteadOfOpeningIt();
 
 private:
     bool waitForCycles(int count, QSignalSpy &spy);
@@ -141,6 +142,25 @@ void tst_AlertsFromReadings::storedReadingsRaiseTheAlerts()
     QCOMPARE(log.count(QLatin1String(
                  "***Email: Couldn't send Custom Alert 'Cold' to one@example.org***")),
              1);
+}
+
+void tst_AlertsFromReadings::headlessRunLogsTheDocumentInsteadOfOpeningIt()
+{
+    const QString document = profile->filePath(QStringLiteral("umbrella notes.txt"));
+    QFile file(document);
+    QVERIFY(file.open(QIODevice::WriteOnly) && file.write("Take it.\n") > 0);
+    file.close();
+    set("rainAlertLaunch", "YES");
+    set("rainAlertLaunchPath", document);
+    folder->addDecoder(QStringLiteral("full.py"), QStringLiteral("Full"),
+                       frame("9.0", "Rain Showers"));
+    controller = std::make_unique<NivoController>(ui.get());
+    QVERIFY(runStartUp(controller.get()));
+    QSignalSpy cycles(controller->fetchCycle(), &WeatherFetchCycle::cycleFinished);
+    QVERIFY(waitForCycles(1, cycles));
+    QVERIFY2(LogManager::sharedInstance()->logText().contains(
+                 QStringLiteral("No desktop to open %1 on; it was not opened.").arg(document)),
+             qPrintable(LogManager::sharedInstance()->logText().right(800)));
 }
 
 QTEST_GUILESS_MAIN(tst_AlertsFromReadings)
