@@ -1,9 +1,11 @@
 #include "NivoController.h"
+#include "AlertWiring.h"
 #include "CorruptDataPrompt.h"
 #include "DecoderLookupWiring.h"
 #include "NivoUiHost.h"
 #include "WatchdogController.h"
 #include "WeatherFetchCycle.h"
+#include "alerts/NivoAlerts.h"
 #include "autoUpdate.h"
 #include "base/Localization.h"
 #include "base/LogManager.h"
@@ -71,6 +73,10 @@ NivoController::NivoController(NivoUiHost *uiHost, QObject *parent) : QObject(pa
     connect(timeBase, &TimeBaseManager::statusBarExpired, this, &NivoController::showBuildText);
     connect(timeBase, &TimeBaseManager::quitTimerFired, this, &NivoController::NivoQuit);
     timeBase->init();
+
+    alertWays = std::make_unique<AlertWiring>(this);
+    alertSet = std::make_unique<NivoAlerts>(*alertWays, *alertWays);
+    alertSet->init();
 
     if (settings()->integerForKey(QStringLiteral("buildNumber")) != buildNumberValue) {
         installed = true;

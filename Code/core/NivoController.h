@@ -8,7 +8,9 @@
 #include <QString>
 #include <memory>
 
+class AlertWiring;
 class MessagePort;
+class NivoAlerts;
 class NivoDataManager;
 class WeatherFetchCycle;
 class NivoUiHost;
@@ -99,6 +101,9 @@ public:
     void update_weather();
     void menuUpdateNow() { update_weather(); }
     WeatherFetchCycle *fetchCycle() const { return cycle.get(); }
+    // The alerts of every place and the custom rules.
+    NivoAlerts *alerts() const { return alertSet.get(); }
+    AlertWiring *alertWiring() const { return alertWays.get(); }
     // The release notes after a new build, the manual offer once (the first weather update).
     void firstUpdateDuties();
     void force_redraw();
@@ -144,6 +149,8 @@ private:
     std::unique_ptr<locationLookup> locationLookupController;
     std::unique_ptr<NivoDataManager> dataManagers[3];
     std::unique_ptr<WeatherFetchCycle> cycle;
+    std::unique_ptr<AlertWiring> alertWays;
+    std::unique_ptr<NivoAlerts> alertSet;   // uses alertWays: goes first
     QString statusText;
     QString welcome;   // built as the start-up begins, logged as it ends
     QString current_str_retained[3];
