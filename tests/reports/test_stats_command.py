@@ -119,6 +119,20 @@ class StatsCommand(unittest.TestCase):
         self.assertNotIn("<", text)   # plain text, no markup
         self.assertEqual(snapshot(self.profile), before)
 
+    def test_unreadable_current_month_is_left_alone(self):
+        # The program itself would set this month aside and start a new one; the command only
+        # reads, so the file stays as it is and the months before it still count.
+        write_month(self.profile, 2026, 2, {slot: (6, 1012, 15) for slot in range(96 * 27)})
+        current = os.path.join(self.profile, "data", "Nivostat", "NivoData", "Location1",
+                               "2026", "3_Nivo_Data.xml")
+        with open(current, "wb") as f:
+            f.write(b"")
+        before = snapshot(self.profile)
+        run = self.run_stats()
+        self.assertEqual(run.returncode, 0, run.stderr[-2000:])
+        self.assertIn("\n\nRiverside\n", run.stdout)
+        self.assertEqual(snapshot(self.profile), before)
+
     def test_arguments_are_refused(self):
         run = self.run_stats("--days", "7")
         self.assertEqual(run.returncode, 2)
