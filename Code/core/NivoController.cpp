@@ -76,7 +76,7 @@ NivoController::NivoController(NivoUiHost *uiHost, QObject *parent) : QObject(pa
     stats->setDataManagers(this, [this](int index) { return get_Nivodatamanager(index); });
     connect(cycle.get(), &WeatherFetchCycle::fullReadingChecked, stats,
             &StatsManager::checkForNewRecord);
-    connect(cycle.get(), &WeatherFetchCycle::readingStored, stats, &StatsManager::doStats);
+    connect(cycle.get(), &WeatherFetchCycle::readingStored, this, &NivoController::updateStats);
     connect(timeBase, &TimeBaseManager::statusBarExpired, this, &NivoController::showBuildText);
     connect(timeBase, &TimeBaseManager::quitTimerFired, this, &NivoController::NivoQuit);
     timeBase->init();
@@ -389,6 +389,11 @@ void NivoController::showBuildText()
 void NivoController::update_weather()
 {
     cycle->update_weather();
+}
+
+void NivoController::updateStats()
+{
+    StatsManager::sharedInstance()->doStats();
 }
 
 void NivoController::force_redraw()
