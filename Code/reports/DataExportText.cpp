@@ -4,6 +4,7 @@
 #include "base/LogManager.h"
 #include "base/NaturalDateParser.h"
 #include "base/NivoFormat.h"
+#include "base/NivoTime.h"
 #include "base/TimeBaseManager.h"
 #include "datastore/NivoDataManager.h"
 #include "settings/LocationKeys.h"
@@ -11,7 +12,11 @@
 
 #include <QSaveFile>
 #include <algorithm>
+#include <bit>
+#include <charconv>
+#include <cmath>
 #include <cstdio>
+#include <ctime>
 #include <limits>
 #include <utility>
 
@@ -26,13 +31,80 @@ const char *const itemNames[DataExportText::ItemCount] = {
     "time",      "conditions",    "temperature", "dewpoint",
     "windspeed", "winddirection", "pressure",    "precipitation"};
 
-void appendNumber(QString *text, float value)
+// One line of the export, built in place and added to the text at once.
+class RowText
 {
-    char buffer[64];
-    const int written = std::snprintf(buffer, sizeof buffer, "%.3f", double(value));
-    if (written > 0)
-        text->append(QLatin1String(buffer, std::min<int>(written, int(sizeof buffer) - 1)));
-}
+public:
+    void add(const char *begin, const char *end)
+    {
+        while (begin != end)
+            row[length++] = char16_t(uchar(*begin++));
+    }
+    void add(QStringView text)
+    {
+        for (const QChar c : text)
+            row[length++] = c.unicode();
+    }
+    void addNumber(float value)
+    {
+        char buffer[DataExportText::valueTextSize];
+        add(buffer, DataExportText::valueText(value, buffer));
+    }
+    // "%d-%b-%Y at %H:%M" of an instant in local time, as NivoFormat::formatDate writes it,
+    // without making a date object per row.
+    void addDate(double secondsSinceReference)
+    {
+        static const char *const monthNames[12] = {"Jan", "Feb", "Mar", "Apr", "May", "Jun",
+                                                   "Jul", "Aug", "Sep", "Oct", "Nov", "Dec"};
+        const time_t unix =
+            time_t(std::floor(secondsSinceReference + NivoTime::referenceEpochOffset));
+        tm local{};
+        if (!localtime_r(&unix, &local)) {
+            add(NivoFormat::formatDate(QStringLiteral("%d-%b-%Y at %H:%M"),
+                                       NivoTime::toDateTime(secondsSinceReference)));
+            return;
+        }
+        char buffer[32];
+        char *out = buffer;
+        auto two = [&out](int value) {
+            *out++ = char('0' + value / 10 % 10);
+            *out++ = char('0' + value % 10);
+        };
+        two(local.tm_mday);
+        *out++ = '-';
+        out = std::copy_n(monthNames[local.tm_mon % 12], 3, out);
+        *out++ = '-';
+        out = std::to_chars(out, buffer + 16, local.tm_year + 1900).ptr;
+        out = std::copy_n(" at ", 4, out);
+        two(local.tm_hour);
+        *out++ = ':';
+        two(local.tm_min);
+        add(buffer, out);
+    }
+    void addConditions(const WeatherSample &sample)
+    {
+        const size_t size = strnlen(sample.conditions, WeatherSample::conditionsSize);
+        if (size == 0) {
+            add(u"N/A");
+            return;
+        }
+        const char *begin = sample.conditions;
+        if (std::all_of(begin, begin + size, [](char c) { return uchar(c) < 0x80; }))
+            add(begin, begin + size);
+        else
+            add(sample.conditionsString());
+    }
+    void appendTo(QString *text)
+    {
+        text->append(reinterpret_cast<const QChar *>(row.data()), qsizetype(length));
+        length = 0;
+    }
+
+private:
+    // Eight items: a date, a conditions text of at most 127 bytes, six numbers, separators.
+    std::array<char16_t, 1024> row{};
+    size_t length = 0;
+};
 
 // The value of an item of a sample, as the data manager's accessors give it.
 float convertedValue(const NivoDataManager &manager, const WeatherSample &sample, int item)
@@ -236,10 +308,11 @@ QString DataExportText::createDataForLocation(int location, int fromIndex, int t
 void DataExportText::appendRows(QString *text, NivoDataManager &manager, int fromIndex,
                                 int toIndex) const
 {
-    const QString separator = doing_export ? QStringLiteral("\t") : QStringLiteral(", ");
+    const QStringView separator = doing_export ? QStringView(u"\t") : QStringView(u", ");
     const qint64 start = std::min<qint64>(fromIndex, manager.getOldestIndex());
     if (start > toIndex)
         text->reserve(text->size() + (start - toIndex) * 80);
+    RowText row;
     for (qint64 i = start; i > toIndex; --i) {
         const int index = int(i);
         const WeatherSample sample = manager.getSampleByIndex(index);
@@ -248,17 +321,17 @@ void DataExportText::appendRows(QString *text, NivoDataManager &manager, int fro
         for (int k = 0; k < ItemCount; ++k) {
             if (!items[size_t(k)])
                 continue;
-            if (k == ItemTime) {
-                text->append(manager.getDateAtIndexAsString(index));
-            } else if (k == ItemConditions) {
-                const QString conditions = sample.conditionsString();
-                text->append(conditions.isEmpty() ? QStringLiteral("N/A") : conditions);
-            } else {
-                appendNumber(text, convertedValue(manager, sample, k));
-            }
-            text->append(separator);
+            if (k == ItemTime)
+                // getDateAtIndexAsString: the dates count back from the newest reading.
+                row.addDate(manager.getTIofLastSample() - 900.0 * index);
+            else if (k == ItemConditions)
+                row.addConditions(sample);
+            else
+                row.addNumber(convertedValue(manager, sample, k));
+            row.add(separator);
         }
-        text->append(u'\n');
+        row.add(u"\n");
+        row.appendTo(text);
     }
 }
 
@@ -273,11 +346,47 @@ QString DataExportText::getDataString(int location, int item, int index) const
     case ItemConditions:
         return manager->get_conditions_at_index(index);
     default: {
-        QString text;
-        appendNumber(&text, manager->get_data_converted_at_index(selectorOfItem(item), index));
-        return text;
+        return NivoFormat::format(
+            QStringLiteral("%.3f"),
+            {double(manager->get_data_converted_at_index(selectorOfItem(item), index))});
     }
     }
+}
+
+char *DataExportText::valueText(float value, char *buffer)
+{
+    // The exact value is m x 2^e; a thousand times it, rounded half to even, is what printf
+    // writes with three decimals. Values from 2^44 on, and those not finite, go to printf.
+    const quint32 bits = std::bit_cast<quint32>(value);
+    const int exponent = int((bits >> 23) & 0xff);
+    const quint64 mantissa = exponent == 0 ? (bits & 0x7fffff) : ((bits & 0x7fffff) | 0x800000);
+    const int e = exponent == 0 ? -149 : exponent - 150;
+    if (exponent == 0xff || e > 20) {
+        const int written = std::snprintf(buffer, valueTextSize, "%.3f", double(value));
+        return buffer + std::clamp(written, 0, valueTextSize - 1);
+    }
+    const quint64 thousand = mantissa * 1000;
+    quint64 q = 0;
+    if (e >= 0) {
+        q = thousand << e;
+    } else if (-e < 35) {
+        const int s = -e;
+        q = thousand >> s;
+        const quint64 rest = thousand & ((quint64(1) << s) - 1);
+        const quint64 half = quint64(1) << (s - 1);
+        if (rest > half || (rest == half && (q & 1)))
+            ++q;
+    }
+    char *out = buffer;
+    if (std::signbit(value))
+        *out++ = '-';
+    out = std::to_chars(out, buffer + valueTextSize - 5, q / 1000).ptr;
+    const int fraction = int(q % 1000);
+    *out++ = '.';
+    *out++ = char('0' + fraction / 100);
+    *out++ = char('0' + fraction / 10 % 10);
+    *out++ = char('0' + fraction % 10);
+    return out;
 }
 
 QString DataExportText::proposedFileName() const

@@ -59,6 +59,10 @@ public:
     // Writes the text whole and atomically; false with the reason when it could not.
     static bool writeFile(const QString &path, const QString &text, QString *error);
 
+    // A value as "%.3f" writes it, into a buffer of valueTextSize; returns the end of the text.
+    static constexpr int valueTextSize = 64;
+    static char *valueText(float value, char *buffer);
+
     static QString itemName(int item);   // the command-line name: "time", "windspeed" ...
     static Items allItems();
 

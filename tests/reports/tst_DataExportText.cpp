@@ -5,6 +5,9 @@
 #include "settings/SettingsStore.h"
 
 #include <QtTest>
+#include <bit>
+#include <cstdio>
+#include <limits>
 #include <memory>
 
 // The export's summary and text from month files on disk, and the file it writes.
@@ -20,9 +23,13 @@ private Q_SLOTS:
     void rowsOfStoredSamplesOldestFirst_data();
     void rowsOfStoredSamplesOldestFirst();
     void valuesInTheUsersUnits();
+    void timesAcrossTheChangeToSummerTime();
     void rangeBeforeTheHistory();
     void proposedFileName();
     void fileWrittenWhole();
+    void valueTextIsPrintfs_data();
+    void valueTextIsPrintfs();
+    void valueTextIsPrintfsForAnyFloat();
 
 private:
     DataExportText makeExport();
@@ -201,6 +208,28 @@ void tst_DataExportText::valuesInTheUsersUnits()
     }
 }
 
+void tst_DataExportText::timesAcrossTheChangeToSummerTime()
+{
+    // Clocks went forward at 01:00 on 25 March 2007 in London.
+    const int slot = 25 * 96 + 3 * 4;   // 26 March, 03:00
+    QVERIFY(DataStoreTestProfile::writeMarkedMonth(0, 2007, 3, slot));
+    profile->setNow(DataStoreTestProfile::local(2007, 3, 26, 3, 5));
+    DataExportText text = makeExport();
+    text.setFromDate(QStringLiteral("2 days ago"));
+    text.setToDate(QStringLiteral("now"));
+    text.setItems(ticked({DataExportText::ItemTime}));
+    text.setForFile(true);
+    const int from = manager->getIndexFromdate(text.fromDate);
+    QCOMPARE(from, 192);
+    const QString data = text.createData(1);
+    const QString rows = data.section(QStringLiteral("Time. \n"), 1).section(dashes, 0, 0);
+    QString expected;
+    for (int index = from; index > 0; --index)
+        expected += text.getDataString(0, DataExportText::ItemTime, index) + u'\t' + u'\n';
+    QCOMPARE(rows, expected);
+    QVERIFY(rows.contains(QStringLiteral("25-Mar-2007 at 02:05")));
+}
+
 void tst_DataExportText::rangeBeforeTheHistory()
 {
     DataExportText text = makeExport();
@@ -242,6 +271,59 @@ void tst_DataExportText::fileWrittenWhole()
     QVERIFY(!DataExportText::writeFile(missing, QStringLiteral("text"), &error));
     QVERIFY(!error.isEmpty());
     QVERIFY(!QFileInfo::exists(missing));
+}
+
+namespace {
+QString printfText(float value)
+{
+    char buffer[128];
+    std::snprintf(buffer, sizeof buffer, "%.3f", double(value));
+    return QString::fromLatin1(buffer);
+}
+
+QString valueText(float value)
+{
+    char buffer[DataExportText::valueTextSize];
+    return QString::fromLatin1(buffer, DataExportText::valueText(value, buffer) - buffer);
+}
+}   // namespace
+
+void tst_DataExportText::valueTextIsPrintfs_data()
+{
+    QTest::addColumn<float>("value");
+    QTest::newRow("zero") << 0.0f;
+    QTest::newRow("negative zero") << -0.0f;
+    QTest::newRow("a small negative rounds to -0.000") << -0.0004f;
+    QTest::newRow("half a thousandth rounds to even, down") << 0.0625f;
+    QTest::newRow("half a thousandth rounds to even, up") << 0.1875f;
+    QTest::newRow("just above a half") << 1.0005f;
+    QTest::newRow("the smallest float") << std::numeric_limits<float>::denorm_min();
+    QTest::newRow("pressure") << 1012.5f;
+    QTest::newRow("negative") << -40.125f;
+    QTest::newRow("near 2^44") << 1.7e13f;
+    QTest::newRow("beyond 2^44") << 3.0e13f;
+    QTest::newRow("the largest float") << std::numeric_limits<float>::max();
+    QTest::newRow("infinity") << std::numeric_limits<float>::infinity();
+    QTest::newRow("minus infinity") << -std::numeric_limits<float>::infinity();
+    QTest::newRow("not a number") << std::numeric_limits<float>::quiet_NaN();
+}
+
+void tst_DataExportText::valueTextIsPrintfs()
+{
+    QFETCH(float, value);
+    QCOMPARE(valueText(value), printfText(value));
+}
+
+void tst_DataExportText::valueTextIsPrintfsForAnyFloat()
+{
+    // Bit patterns spread over every exponent and sign.
+    for (quint64 bits = 0; bits <= 0xffffffffu; bits += 9973) {
+        const float value = std::bit_cast<float>(quint32(bits));
+        if (valueText(value) != printfText(value))
+            QFAIL(qPrintable(QStringLiteral("%1: %2 where printf writes %3")
+                                 .arg(quint32(bits), 8, 16, QLatin1Char('0'))
+                                 .arg(valueText(value), printfText(value))));
+    }
 }
 
 QTEST_GUILESS_MAIN(tst_DataExportText)
