@@ -9,9 +9,14 @@ import re
 import shutil
 import struct
 import subprocess
+import sys
 import tempfile
+import time
 import unittest
 from zoneinfo import ZoneInfo
+
+sys.path.insert(0, os.path.join(os.environ["NIVO_SOURCE_DIR"], "tests", "support"))
+from nivo_resources import resources_without_decoders, write_decoder  # noqa: E402
 
 REFERENCE = 978307200.0   # 2001-01-01 in Unix seconds
 LONDON = ZoneInfo("Europe/London")
@@ -323,6 +328,78 @@ class ExportAndQueryCommands(unittest.TestCase):
                 self.assertEqual(len(lines), 1, lines)
                 self.assertIn(named, lines[0])
                 self.assertEqual(run.stdout, b"")
+
+
+DECODER = r'''#!/usr/bin/python3
+import sys
+mode = sys.argv[1] if len(sys.argv) > 1 else ""
+if mode == "-V":
+    sys.stdout.write('\nprotocolversion: 1\ndecodername: "Fixture station"\n')
+elif mode == "-W":
+    sys.stdout.write("\r\nOBS.temperature: 7.5\r\nOBS.dewpoint: 1.5\r\nOBS.pressure: 1012.5\r\n"
+                     "OBS.windspeed: 9\r\nOBS.winddirection: 315\r\n"
+                     'OBS.currentconditions: "Fair"\r\n')
+'''
+
+
+class BesideARunningProgram(unittest.TestCase):
+    def setUp(self):
+        self.work = tempfile.mkdtemp()
+        self.resources, decoders = resources_without_decoders(self.work)
+        write_decoder(decoders, "fixture_station.py", DECODER)
+        self.profile = os.path.join(self.work, "profile")
+        self.env = dict(os.environ)
+        self.env.pop("DISPLAY", None)
+        self.env["TZ"] = "Europe/London"
+        self.settings = ["--set", "Location1=" + PLACE,
+                         "--set", "Location1decoderName=Fixture station",
+                         "--set", "Location1decoderName2=",
+                         "--set", "Location2InUse=NO", "--set", "Location3InUse=NO"]
+
+    def tearDown(self):
+        shutil.rmtree(self.work, ignore_errors=True)
+
+    def first_reading(self, month_file, deadline):
+        while time.monotonic() < deadline:
+            try:
+                with open(month_file, "rb") as f:
+                    samples = plistlib.load(f)["sampleArray"]
+                for sample in samples:
+                    if sample.get("validation") == 4:
+                        return sample
+            except (OSError, plistlib.InvalidFileException):
+                pass
+            time.sleep(0.2)
+        return None
+
+    def test_query_while_the_program_records_on_the_same_profile(self):
+        program = subprocess.Popen(
+            [os.environ["NIVO_EXECUTABLE"], "--headless", "--profile", self.profile,
+             "--resources", self.resources, "--clock", "2026-03-05T10:00:00"] + self.settings,
+            env=self.env, stdout=subprocess.DEVNULL, stderr=subprocess.PIPE)
+        try:
+            month_file = os.path.join(self.profile, "data", "Nivostat", "NivoData", "Location1",
+                                      "2026", "3_Nivo_Data.xml")
+            reading = self.first_reading(month_file, time.monotonic() + 60)
+            self.assertIsNotNone(reading, "the program stored no reading")
+            # The command's clock where the program's is now: a few seconds after its reading.
+            now = datetime.datetime.fromtimestamp(reading["time_of_sample"] + REFERENCE + 5,
+                                                  LONDON)
+            run = subprocess.run(
+                [os.environ["NIVO_EXECUTABLE"], "--profile", self.profile, "--resources",
+                 self.resources, "--clock", now.strftime("%Y-%m-%dT%H:%M:%S")] + self.settings +
+                ["query", "highest", "temperature", "--location", "1", "--from", "09:00",
+                 "--to", "now"],
+                env=self.env, capture_output=True, timeout=120)
+            self.assertEqual(run.returncode, 0, run.stderr.decode())
+            self.assertEqual(run.stdout.decode("utf-8"),
+                             "The highest temperature recorded for %s over the above date range "
+                             "is 7.5 °C on 05-Mar-2026 at 10:00.\n" % PLACE)
+            self.assertIsNone(program.poll(), "the program stopped beside the command")
+        finally:
+            program.terminate()
+            _, errors = program.communicate(timeout=120)
+        self.assertEqual(program.returncode, 0, errors.decode()[-3000:])
 
 
 if __name__ == "__main__":
