@@ -67,7 +67,7 @@ def month_samples(count, written):
         sample = {"validation": validation(slot), "time_of_sample": 0.0, "user_notes": ""}
         sample.update(values(slot))
         if slot % 3 == 0:
-            sample["current_conditions"] = "Light Rain & Drizzle" if slot % 2 else "Überwiegend bewölkt"
+            sample["current_conditions"] = conditions_text(slot)
         samples.append(sample)
     return samples
 
@@ -309,7 +309,8 @@ class ExportAndQueryCommands(unittest.TestCase):
             (["export", "--from", "banana", "--to", "now"], "--from: 'banana'"),
             (["export", "--from", "yesterday"], "--to is missing"),
             (["export", "--from", "yesterday", "--to", "now", "--locations", "8"], "--locations"),
-            (["export", "--from", "yesterday", "--to", "now", "--items", "wind"], "--items: 'wind'"),
+            (["export", "--from", "yesterday", "--to", "now", "--items", "wind"],
+             "--items: 'wind'"),
             (["export", "--from", "yesterday", "--to", "now", "--colour", "red"], "'--colour'"),
             (["query", "median", "temperature", "--location", "1", "--from", "yesterday",
               "--to", "now"], "'median'"),
