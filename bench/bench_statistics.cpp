@@ -88,7 +88,7 @@ int main(int argc, char *argv[])
     qint64 cached = 0;
     for (int index = 0; index < 3; ++index) {
         places[size_t(index)] = std::make_unique<NivoDataManager>(index, &clock);
-        places[size_t(index)]->readHistory();
+        places[size_t(index)]->initLocationReadOnly();
         cached += oldestCachedIndex(*places[size_t(index)]) + 1;
     }
     QObject owner;

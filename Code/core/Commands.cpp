@@ -1,4 +1,6 @@
 #include "Commands.h"
+#include "ExportCommand.h"
+#include "QueryCommand.h"
 #include "StatsCommand.h"
 
 #include <vector>
@@ -8,6 +10,8 @@ namespace {
 const std::vector<Commands::Entry> &entries()
 {
     static const std::vector<Commands::Entry> table = {
+        {"export", ExportCommand::usage, ExportCommand::summary, &ExportCommand::run},
+        {"query", QueryCommand::usage, QueryCommand::summary, &QueryCommand::run},
         {"stats", "", "print the statistics of the places in use, plain", &StatsCommand::run},
     };
     return table;

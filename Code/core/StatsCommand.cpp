@@ -20,7 +20,7 @@ int StatsCommand::run(const QStringList &arguments)
     std::array<std::unique_ptr<NivoDataManager>, 3> places;
     for (int index = 0; index < 3; ++index) {
         places[size_t(index)] = std::make_unique<NivoDataManager>(index, clock);
-        places[size_t(index)]->readHistory();
+        places[size_t(index)]->initLocationReadOnly();
     }
     QObject owner;
     StatsManager *stats = StatsManager::sharedInstance();

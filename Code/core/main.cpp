@@ -51,6 +51,8 @@ int runCommand(const QStringList &arguments, const LaunchOptions &options)
 {
     if (!options.profileDir.isEmpty())
         useProfile(options.profileDir);
+    // A script reads the command's own messages on standard error, not the store's diagnostics.
+    setVerboseConsole(false);
     std::vector<QByteArray> localArguments;
     for (const QString &argument : arguments)
         localArguments.push_back(argument.toLocal8Bit());

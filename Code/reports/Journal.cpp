@@ -3,15 +3,13 @@
 #include "JournalFile.h"
 #include "base/Localization.h"
 #include "base/LogManager.h"
+#include "base/NaturalDateParser.h"
 #include "base/NivoFormat.h"
-#include "base/NivoTime.h"
 #include "base/SharedServices.h"
 #include "base/TimeBaseManager.h"
 #include "datastore/MonthFilePaths.h"
 #include "settings/LocationKeys.h"
 #include "settings/SettingsStore.h"
-
-#include <QLocale>
 
 namespace {
 const QString timeKey = QStringLiteral("journalTime");
@@ -58,20 +56,7 @@ Journal::Journal(QObject *parent) : QObject(parent)
 
 std::optional<QDateTime> Journal::parseDate(const QString &text)
 {
-    const QString trimmed = text.simplified();
-    const QLocale c = QLocale::c();
-    static const char *const formats[] = {
-        "dd-MMM-yyyy, HH:mm", "d-MMM-yyyy, HH:mm", "dd-MMM-yyyy HH:mm", "d MMM yyyy HH:mm",
-        "yyyy-MM-dd HH:mm",   "dd-MMM-yyyy",       "yyyy-MM-dd"};
-    for (const char *format : formats) {
-        const QDateTime date = c.toDateTime(trimmed, QString::fromLatin1(format));
-        if (date.isValid())
-            return QDateTime(date.date(), date.time(), Qt::LocalTime);
-    }
-    double seconds = 0;
-    if (NivoTime::parseIso(trimmed, &seconds))
-        return NivoTime::toDateTime(seconds);
-    return std::nullopt;
+    return NaturalDateParser::dateWithNaturalLanguageString(text);
 }
 
 QString Journal::journalPath(int location)
@@ -234,7 +219,7 @@ void Journal::newEntry()
 
 bool Journal::retroDate(const QString &dateText)
 {
-    const std::optional<QDateTime> parsed = parser ? parser(dateText) : std::nullopt;
+    const std::optional<QDateTime> parsed = parseDate(dateText);
     if (!parsed || !parsed->isValid())
         return false;
     if (theEntry >= 0)
@@ -245,7 +230,8 @@ bool Journal::retroDate(const QString &dateText)
     // Before the first entry strictly older; entries of the same time stay before it.
     qsizetype position = theJournal->size();
     for (qsizetype i = 0; i < theJournal->size(); ++i) {
-        const std::optional<QDateTime> time = parser(theJournal->at(i).value(timeKey).toString());
+        const std::optional<QDateTime> time =
+            parseDate(theJournal->at(i).value(timeKey).toString());
         if (time && *time < date) {
             position = i;
             break;

@@ -4,7 +4,6 @@
 #include <QObject>
 #include <QString>
 #include <QVariantMap>
-#include <functional>
 #include <optional>
 
 // The weather journal of one place at a time: dated notes, newest first, kept in the place's
@@ -16,17 +15,13 @@ class Journal final : public QObject
     Q_OBJECT
     Q_DISABLE_COPY_MOVE(Journal)
 public:
-    // Reads a date text; none when it is not a date.
-    using DateParser = std::function<std::optional<QDateTime>(const QString &)>;
-
     static Journal *sharedInstance();
     static Journal *existingInstance();
     static void resetSharedInstance();
     explicit Journal(QObject *parent = nullptr);
 
-    // The journal's own entry times and ISO dates; another parser can be set.
+    // A date in words, as the entries' times are read too; none when it is not a date.
     static std::optional<QDateTime> parseDate(const QString &text);
-    void setDateParser(DateParser dateParser) { parser = std::move(dateParser); }
     static QString journalPath(int location);
 
     // Opens the journal of the "JournalLocation" setting and starts the 20-second autosave.
@@ -92,5 +87,4 @@ private:
     bool autosaveConnected = false;
     QString viewText;
     QString titleText;
-    DateParser parser = &Journal::parseDate;
 };

@@ -8,13 +8,10 @@
 #include "base/SharedServices.h"
 #include "base/TimeBaseManager.h"
 #include "datastore/NivoDataManager.h"
-#include "datastore/PeriodAggregates.h"
 #include "datastore/UnitLabels.h"
 #include "notify/MailManager.h"
 #include "settings/LocationKeys.h"
 #include "settings/SettingsStore.h"
-
-#include <algorithm>
 
 namespace {
 SettingsStore *settings()
@@ -33,32 +30,6 @@ QString locationName(int location)
     return settings()->stringForKey(locationKeyOfIndex(location));
 }
 
-// The sample field of a selector the range functions read; false for the others.
-bool fieldOf(const WeatherSample &sample, DataSelector selector, float *value)
-{
-    switch (selector) {
-    case SelectorTemperature:
-        *value = sample.temperature_C;
-        return true;
-    case SelectorDewpoint:
-        *value = sample.dewpoint_C;
-        return true;
-    case SelectorWindchill:
-        *value = sample.windchill_C;
-        return true;
-    case SelectorPressure:
-        *value = sample.pressure_mB;
-        return true;
-    case SelectorWindspeed:
-        *value = sample.windspeed_kmh;
-        return true;
-    case SelectorPrecipitation:
-        *value = sample.precipitation_mm;
-        return true;
-    default:
-        return false;
-    }
-}
 }   // namespace
 
 StatsManager *StatsManager::sharedInstance()
@@ -135,77 +106,6 @@ void StatsManager::findHighestOrLowest(float *value, QDateTime *date, int locati
     }
     *value = manager->convert(found.value, selector);
     *date = HistoryScan::dateOf(found);
-}
-
-int StatsManager::findHighestOrLowestInDateRange(float *value, int location, DataSelector selector,
-                                                 bool highest, int newer, int older) const
-{
-    float best = highest ? -10000.0f : 10000.0f;
-    int found = 0;
-    NivoDataManager *manager = dataManager(location);
-    if (!manager) {
-        *value = best;
-        return 0;
-    }
-    const qint64 last = std::min<qint64>(older, manager->getOldestIndex());
-    for (qint64 index = std::max(newer, 0); index <= last; ++index) {
-        const WeatherSample sample = manager->getSampleByIndex(int(index));
-        float field = 0;
-        if (sample.validation != SampleReal || !fieldOf(sample, selector, &field))
-            continue;
-        if (highest ? field > best : field < best) {
-            best = field;
-            found = int(index);
-        }
-    }
-    *value = manager->convert(best, selector);
-    return found;
-}
-
-void StatsManager::findAverageInDateRange(float *value, int location, DataSelector selector,
-                                          int newer, int older) const
-{
-    float unused = 0;
-    if (!fieldOf(WeatherSample(), selector, &unused)) {
-        logEntry(QStringLiteral("Error in StatsManager:findAverage - hit default"));
-        return;
-    }
-    NivoDataManager *manager = dataManager(location);
-    if (!manager)
-        return;
-    const PeriodAverages means =
-        PeriodAggregates::averages(*manager, (older - newer) / 4, newer, false);
-    switch (selector) {
-    case SelectorTemperature:
-        *value = means.temperature;
-        break;
-    case SelectorDewpoint:
-        *value = means.dewpoint;
-        break;
-    case SelectorWindchill:
-        *value = means.windchill;
-        break;
-    case SelectorPressure:
-        *value = means.pressure;
-        break;
-    case SelectorWindspeed:
-        *value = means.windspeed;
-        break;
-    default:
-        *value = means.precipitation;
-        break;
-    }
-}
-
-void StatsManager::findTotalInDateRange(float *value, int location, DataSelector selector,
-                                        int newer, int older) const
-{
-    if (selector != SelectorPrecipitation) {
-        logEntry(QStringLiteral("Error in StatsManager:findTotalInDateRange - hit default"));
-        return;
-    }
-    if (NivoDataManager *manager = dataManager(location))
-        *value = PeriodAggregates::totalPrecipitation(*manager, (older - newer) / 4, newer, false);
 }
 
 void StatsManager::getStatsString(StyledText *text) const

@@ -1,4 +1,5 @@
 #pragma once
+#include "DataManagerLookup.h"
 #include "StyledText.h"
 #include "datastore/DataSelector.h"
 
@@ -20,7 +21,7 @@ class StatsManager final : public QObject
     Q_DISABLE_COPY_MOVE(StatsManager)
 public:
     static constexpr int versionNumber = 200;
-    using DataManagers = std::function<NivoDataManager *(int locationIndex)>;
+    using DataManagers = DataManagerLookup;
     // Sends one mail; true when it was handed over for delivery.
     using Delivery =
         std::function<bool(const QString &body, const QString &subject, const QString &to)>;
@@ -44,17 +45,6 @@ public:
     // date.
     void findHighestOrLowest(float *value, QDateTime *date, int location, DataSelector selector,
                              bool highest) const;
-    // Over the indices from newer to older (older bounded by the oldest index): the highest or
-    // lowest measured value in the person's units; returns its index (0 when none).
-    int findHighestOrLowestInDateRange(float *value, int location, DataSelector selector,
-                                       bool highest, int newer, int older) const;
-    // The mean and the precipitation total over (older - newer) / 4 hours from newer; another
-    // selector is logged and leaves the value as it was.
-    void findAverageInDateRange(float *value, int location, DataSelector selector, int newer,
-                                int older) const;
-    void findTotalInDateRange(float *value, int location, DataSelector selector, int newer,
-                              int older) const;
-
     // Appends the whole statistics text; each history is read once.
     void getStatsString(StyledText *text) const;
     QString getStatsString() const;

@@ -85,8 +85,6 @@ private Q_SLOTS:
     void recordMail_data();
     void recordMail();
     void periodWithoutReadingsShowsNA();
-    void dateRanges_data();
-    void dateRanges();
     void fontsOfTheText();
 
 private:
@@ -467,60 +465,6 @@ void tst_StatsManager::fontsOfTheText()
     QVERIFY(
         html.contains(QStringLiteral("<span style=\"font-family: monospace; font-size: 9pt\">")));
     QVERIFY(html.contains(QStringLiteral("<br>Lowest recorded temperature")));
-}
-
-// Over indices 0 ... 99 (index i holds i / 10 degrees and i / 4 mm/h): the range functions the
-// queries use. Highest and lowest include the older index; means and totals take whole hours
-// from the newer one.
-void tst_StatsManager::dateRanges_data()
-{
-    QTest::addColumn<QString>("function");
-    QTest::addColumn<int>("selector");
-    QTest::addColumn<int>("newer");
-    QTest::addColumn<int>("older");
-    QTest::addColumn<float>("value");
-    QTest::addColumn<int>("index");
-    QTest::newRow("highest includes the older index")
-        << "highest" << int(SelectorTemperature) << 10 << 20 << 2.0f << 20;
-    QTest::newRow("lowest") << "lowest" << int(SelectorTemperature) << 10 << 20 << 1.0f << 10;
-    QTest::newRow("highest beyond the history stops at its end")
-        << "highest" << int(SelectorTemperature) << 90 << 5000 << 9.9f << 99;
-    QTest::newRow("average of two hours")
-        << "average" << int(SelectorTemperature) << 0 << 9 << 0.35f << 0;
-    QTest::newRow("total of one hour")
-        << "total" << int(SelectorPrecipitation) << 0 << 4 << 0.375f << 0;
-    QTest::newRow("total of another quantity: unchanged")
-        << "total" << int(SelectorTemperature) << 0 << 40 << -1.0f << 0;
-    QTest::newRow("average of the direction: unchanged")
-        << "average" << int(SelectorWinddirection) << 0 << 40 << -1.0f << 0;
-}
-
-void tst_StatsManager::dateRanges()
-{
-    QFETCH(QString, function);
-    QFETCH(int, selector);
-    QFETCH(int, newer);
-    QFETCH(int, older);
-    QFETCH(float, value);
-    QFETCH(int, index);
-    const QDateTime now = local(2007, 3, 2, 1, 0);
-    QVERIFY(writeHistory(now.addSecs(-99 * 900), now, [&now](const QDateTime &time) {
-        const int i = int(time.secsTo(now) / 900);
-        return measured(i / 10.0, 1010, 10, 200, i / 4.0);
-    }));
-    startPlace(now);
-    float found = -1;
-    int foundIndex = 0;
-    const DataSelector s = DataSelector(selector);
-    if (function == QLatin1String("highest") || function == QLatin1String("lowest"))
-        foundIndex = stats->findHighestOrLowestInDateRange(
-            &found, 0, s, function == QLatin1String("highest"), newer, older);
-    else if (function == QLatin1String("average"))
-        stats->findAverageInDateRange(&found, 0, s, newer, older);
-    else
-        stats->findTotalInDateRange(&found, 0, s, newer, older);
-    QCOMPARE(found, value);
-    QCOMPARE(foundIndex, index);
 }
 
 QTEST_GUILESS_MAIN(tst_StatsManager)
