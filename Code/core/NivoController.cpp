@@ -4,6 +4,7 @@
 #include "NivoUiHost.h"
 #include "WatchdogController.h"
 #include "WeatherFetchCycle.h"
+#include "WebContentAdapter.h"
 #include "base/Localization.h"
 #include "base/LogManager.h"
 #include "base/MessagePort.h"
@@ -52,13 +53,14 @@ NivoController::NivoController(NivoUiHost *uiHost, QObject *parent) : QObject(pa
     // Until the start-up has finished no location is loaded, so a cycle would store nothing
     // and still count; the first fetch comes 2 seconds after the start-up instead.
     connect(timeBase, &TimeBaseManager::getWeatherTick, this, [this] {
-        if (booted)
+        if (booted && !shutting_down)   // a quit may wait for an upload
             update_weather();
     });
     connect(timeBase, &TimeBaseManager::weatherIsReady, cycle.get(),
             &WeatherFetchCycle::weather_is_ready);
     connect(cycle.get(), &WeatherFetchCycle::cycleFinished, this,
             &NivoController::weatherCycleCompleted);
+    webContent = std::make_unique<WebContentAdapter>(this);
     connect(timeBase, &TimeBaseManager::statusBarExpired, this, &NivoController::showBuildText);
     connect(timeBase, &TimeBaseManager::quitTimerFired, this, &NivoController::NivoQuit);
     timeBase->init();
@@ -447,6 +449,8 @@ void NivoController::NivoQuit()
     applicationShouldTerminate();
     if (saveLocationsForQuit() != 0)
         exit_status = 1;
+    if (webContent->finishBeforeQuit([this] { QCoreApplication::exit(exit_status); }))
+        return;
     QCoreApplication::exit(exit_status);
 }
 

@@ -12,6 +12,7 @@ class WeatherFetchCycle;
 class NivoUiHost;
 class PowerMonitor;
 class WatchdogController;
+class WebContentAdapter;
 class locationLookup;
 struct PortMessage;
 
@@ -118,6 +119,7 @@ private:
     std::unique_ptr<locationLookup> locationLookupController;
     std::unique_ptr<NivoDataManager> dataManagers[3];
     std::unique_ptr<WeatherFetchCycle> cycle;
+    std::unique_ptr<WebContentAdapter> webContent;
     QString statusText;
     QString welcome;   // built as the start-up begins, logged as it ends
     QString current_str_retained[3];

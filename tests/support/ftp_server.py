@@ -1,0 +1,71 @@
+#!/usr/bin/python3
+"""A loopback FTP server for tests. Prints "PORT <n>" once it listens, then serves one user
+whose files land in --root; each received file's name is appended to --received, one a line.
+With --silent it accepts connections and never says a word; with --certfile it asks for TLS
+(explicit, AUTH TLS) on the control and data connections."""
+
+import argparse
+import os
+import socket
+import sys
+import time
+
+
+def silent():
+    listener = socket.socket()
+    listener.bind(("127.0.0.1", 0))
+    listener.listen(16)
+    print("PORT %d" % listener.getsockname()[1], flush=True)
+    held = []
+    while True:
+        connection, _ = listener.accept()
+        held.append(connection)
+
+
+def serve(args):
+    from pyftpdlib.authorizers import DummyAuthorizer
+    from pyftpdlib.handlers import FTPHandler, TLS_FTPHandler
+    from pyftpdlib.servers import FTPServer
+
+    authorizer = DummyAuthorizer()
+    authorizer.add_user(args.user, args.password, args.root, perm="elradfmw")
+    base = TLS_FTPHandler if args.certfile else FTPHandler
+
+    class Handler(base):
+        def on_file_received(self, file):
+            with open(args.received, "a") as f:
+                f.write(os.path.relpath(file, args.root) + "\n")
+
+    Handler.authorizer = authorizer
+    Handler.passive_ports = None
+    if args.certfile:
+        Handler.certfile = args.certfile
+        Handler.tls_control_required = True
+        Handler.tls_data_required = True
+    server = FTPServer(("127.0.0.1", 0), Handler)
+    print("PORT %d" % server.socket.getsockname()[1], flush=True)
+    server.serve_forever(handle_exit=True)
+
+
+def main():
+    parser = argparse.ArgumentParser()
+    parser.add_argument("--root")
+    parser.add_argument("--user", default="nivo")
+    parser.add_argument("--password", default="secret")
+    parser.add_argument("--received")
+    parser.add_argument("--certfile")
+    parser.add_argument("--silent", action="store_true")
+    args = parser.parse_args()
+    if args.silent:
+        silent()
+    else:
+        import logging
+        logging.basicConfig(level=logging.WARNING, stream=sys.stderr)
+        serve(args)
+
+
+if __name__ == "__main__":
+    try:
+        main()
+    except KeyboardInterrupt:
+        time.sleep(0)
