@@ -51,8 +51,64 @@ bool FTPTransfer::validAddress(const QString &address)
            scheme == QLatin1String("sftp");
 }
 
+namespace {
+void drop(QPointer<QSocketNotifier> &notifier)
+{
+    // It may be the very notifier whose signal is running.
+    if (notifier) {
+        notifier->setEnabled(false);
+        notifier->disconnect();
+        notifier->deleteLater();
+    }
+    notifier.clear();
+}
+}   // namespace
+
+int FTPTransfer::watchSocket(void *, int socket, int what, void *self, void *)
+{
+    auto *transfer = static_cast<FTPTransfer *>(self);
+    Watch &watch = transfer->watches[socket];
+    const auto want = [&](QPointer<QSocketNotifier> &notifier, QSocketNotifier::Type type, bool on,
+                          int event) {
+        if (!on) {
+            drop(notifier);
+            return;
+        }
+        if (notifier)
+            return;
+        notifier = new QSocketNotifier(socket, type);
+        QObject::connect(notifier, &QSocketNotifier::activated, notifier,
+                         [transfer, socket, event] { transfer->socketReady(socket, event); });
+    };
+    if (what == CURL_POLL_REMOVE) {
+        drop(watch.read);
+        drop(watch.write);
+        transfer->watches.erase(socket);
+        return 0;
+    }
+    want(watch.read, QSocketNotifier::Read, what == CURL_POLL_IN || what == CURL_POLL_INOUT,
+         CURL_CSELECT_IN);
+    want(watch.write, QSocketNotifier::Write, what == CURL_POLL_OUT || what == CURL_POLL_INOUT,
+         CURL_CSELECT_OUT);
+    return 0;
+}
+
+void FTPTransfer::socketReady(int socket, int events)
+{
+    if (!multi)
+        return;
+    int running = 0;
+    curl_multi_socket_action(static_cast<CURLM *>(multi), socket, events, &running);
+    collectFinished();
+}
+
 void FTPTransfer::release()
 {
+    for (auto &[socket, watch] : watches) {
+        drop(watch.read);
+        drop(watch.write);
+    }
+    watches.clear();
     if (easy) {
         if (multi)
             curl_multi_remove_handle(static_cast<CURLM *>(multi), static_cast<CURL *>(easy));
@@ -135,21 +191,35 @@ bool FTPTransfer::start(const Target &target, const QByteArray &data, QString *e
             QFile::encodeName(QDir::homePath() + QStringLiteral("/.ssh/known_hosts"));
         curl_easy_setopt(handle, CURLOPT_SSH_KNOWNHOSTS, knownHosts.constData());
     }
+    curl_multi_setopt(group, CURLMOPT_SOCKETFUNCTION, &FTPTransfer::watchSocket);
+    curl_multi_setopt(group, CURLMOPT_SOCKETDATA, this);
+    status = Status::Opening;
     if (curl_multi_add_handle(group, handle) != CURLM_OK) {
         release();
+        status = Status::Error;
         *error = QStringLiteral("libcurl could not start the transfer");
         return false;
     }
-    status = Status::Opening;
+    int running = 0;
+    curl_multi_socket_action(group, CURL_SOCKET_TIMEOUT, 0, &running);
+    collectFinished();
     return true;
 }
 
 FTPTransfer::Status FTPTransfer::poll()
 {
-    if (!multi || status == Status::Done || status == Status::Error)
-        return status;
-    int running = 0;
-    curl_multi_perform(static_cast<CURLM *>(multi), &running);
+    if (multi && (status == Status::Opening || status == Status::Open)) {
+        int running = 0;
+        curl_multi_socket_action(static_cast<CURLM *>(multi), CURL_SOCKET_TIMEOUT, 0, &running);
+        collectFinished();
+    }
+    if (status == Status::Done || status == Status::Error)
+        release();
+    return status;
+}
+
+void FTPTransfer::collectFinished()
+{
     int queued = 0;
     while (CURLMsg *message = curl_multi_info_read(static_cast<CURLM *>(multi), &queued)) {
         if (message->msg != CURLMSG_DONE)
@@ -170,10 +240,8 @@ FTPTransfer::Status FTPTransfer::poll()
                 detail = QString::fromUtf8(curl_easy_strerror(message->data.result));
             status = Status::Error;
         }
-        release();
-        return status;
+        return;
     }
-    if (asked)
+    if (asked && status == Status::Opening)
         status = Status::Open;
-    return status;
 }

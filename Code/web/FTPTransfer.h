@@ -1,10 +1,14 @@
 #pragma once
 #include <QByteArray>
+#include <QPointer>
+#include <QSocketNotifier>
 #include <QString>
+#include <map>
 
 // One file sent to a server over its own connection (FTP, FTPS or SFTP through libcurl's multi
-// interface). Nothing blocks: poll() moves the transfer on as far as it can and says where it
-// stands.
+// interface). Nothing blocks: the sockets move the transfer on as they become ready (so a
+// round trip to the server costs no poll tick), and poll() runs libcurl's time-outs and says
+// where the transfer stands.
 class FTPTransfer final
 {
     Q_DISABLE_COPY_MOVE(FTPTransfer)
@@ -46,7 +50,16 @@ public:
 
 private:
     static size_t readData(char *buffer, size_t size, size_t count, void *self);
+    static int watchSocket(void *easy, int socket, int what, void *self, void *socketData);
+    void socketReady(int socket, int events);
+    void collectFinished();
     void release();
+
+    struct Watch
+    {
+        QPointer<QSocketNotifier> read, write;
+    };
+    std::map<int, Watch> watches;
 
     void *multi = nullptr;
     void *easy = nullptr;

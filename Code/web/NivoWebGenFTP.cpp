@@ -245,55 +245,72 @@ void NivoWebGenFTP::uploadFiles()
         endUpload();
         return;
     }
-    switch (upload_state) {
-    case 0:
-        return;
-    case 1:
-        if (upload_index >= uploadArray.size()) {
-            logWeb(L("Web page upload finished."));
-            endUpload();
+    // A finished file hands over to the next one in the same tick; a tick ends where a
+    // transfer is under way or the upload has ended.
+    for (;;) {
+        switch (upload_state) {
+        case 0:
+            return;
+        case 1:
+            if (upload_index >= uploadArray.size()) {
+                logWeb(L("Web page upload finished."));
+                endUpload();
+                return;
+            }
+            startFile();
+            if (upload_state == 3)
+                return;
+            break;
+        case 3:
+        case 4:
+        case 6:
+            pollTransfer();
+            if (upload_state != 7)
+                return;
+            break;
+        case 7:
+            myStreamRef.reset();
+            ++upload_index;
+            upload_state = 1;
+            break;
+        default:
+            NSLog(QStringLiteral("NivoWebGenFTP:uploadFiles - hit default"));
+            abortUpload();
             return;
         }
-        startFile();
-        break;
-    case 3:
-    case 4:
-    case 6: {
-        const FTPTransfer::Status status = myStreamRef->poll();
-        const QString name = uploadArray.at(upload_index);
-        if (status == FTPTransfer::Status::Opening) {
-            if (++wait_timer > timeLimitTicks) {
-                logWeb(L("FTP Upload timed out. Cancelling upload."));
-                abortUpload();
-            }
-        } else if (status == FTPTransfer::Status::Open) {
-            upload_state = 4;
-        } else if (status == FTPTransfer::Status::Done) {
-            const double seconds = std::max(myStreamRef->seconds(), 0.001);
-            logWeb(NivoFormat::format(
-                L("FTP: Uploaded %@ to FTP server - no errors. Wrote %i bytes (%.1f KB/s)."),
-                {name, myStreamRef->bytesWritten(), myStreamRef->bytesWritten() / seconds / 1024}));
-            finishFile(true);
-        } else if (!myStreamRef->wasOpened()) {
-            logWeb(L("FTP Error: Whilst opening stream to FTP server. Check FTP user name and "
-                     "password."));
-            logWeb(NivoFormat::format(L("FTP: %@"), {myStreamRef->errorText()}));
-            finishFile(false);
-        } else {
-            logWeb(describeError(*myStreamRef));
-            logWeb(NivoFormat::format(L("FTP: %@"), {myStreamRef->errorText()}));
-            finishFile(false);
+    }
+}
+
+void NivoWebGenFTP::pollTransfer()
+{
+    const FTPTransfer::Status status = myStreamRef->poll();
+    const QString name = uploadArray.at(upload_index);
+    switch (status) {
+    case FTPTransfer::Status::Opening:
+        if (++wait_timer > timeLimitTicks) {
+            logWeb(L("FTP Upload timed out. Cancelling upload."));
+            abortUpload();
         }
         break;
-    }
-    case 7:
-        myStreamRef.reset();
-        ++upload_index;
-        upload_state = 1;
+    case FTPTransfer::Status::Open:
+        upload_state = 4;
         break;
-    default:
-        NSLog(QStringLiteral("NivoWebGenFTP:uploadFiles - hit default"));
-        abortUpload();
+    case FTPTransfer::Status::Done: {
+        const double seconds = std::max(myStreamRef->seconds(), 0.001);
+        logWeb(NivoFormat::format(
+            L("FTP: Uploaded %@ to FTP server - no errors. Wrote %i bytes (%.1f KB/s)."),
+            {name, myStreamRef->bytesWritten(), myStreamRef->bytesWritten() / seconds / 1024}));
+        finishFile(true);
+        break;
+    }
+    case FTPTransfer::Status::Error:
+        if (!myStreamRef->wasOpened())
+            logWeb(L("FTP Error: Whilst opening stream to FTP server. Check FTP user name and "
+                     "password."));
+        else
+            logWeb(describeError(*myStreamRef));
+        logWeb(NivoFormat::format(L("FTP: %@"), {myStreamRef->errorText()}));
+        finishFile(false);
         break;
     }
 }

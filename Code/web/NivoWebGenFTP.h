@@ -53,6 +53,7 @@ Q_SIGNALS:
 
 private:
     void startFile();
+    void pollTransfer();
     void abortUpload();
     void finishFile(bool sent);
     void endUpload();

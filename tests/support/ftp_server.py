@@ -38,6 +38,7 @@ def serve(args):
 
     Handler.authorizer = authorizer
     Handler.passive_ports = None
+    Handler.auth_failed_timeout = 0.01   # tests try wrong passwords
     if args.certfile:
         Handler.certfile = args.certfile
         Handler.tls_control_required = True
