@@ -1,0 +1,112 @@
+"""The program run headless for one cycle with web pages on: a real decoder's reading ends up
+in the generated site, and the site on a real FTP server on loopback, before the program
+ends."""
+
+import os
+import shutil
+import subprocess
+import sys
+import tempfile
+import unittest
+
+SOURCE = os.environ["NIVO_SOURCE_DIR"]
+sys.path.insert(0, os.path.join(SOURCE, "tests", "support"))
+from nivo_resources import resources_without_decoders  # noqa: E402
+
+PASSWORD = "s3cret-Pw"
+
+
+class FtpServer:
+    def __init__(self, work):
+        self.root = os.path.join(work, "server")
+        os.makedirs(os.path.join(self.root, "www"))
+        self.received = os.path.join(work, "received.txt")
+        self.process = subprocess.Popen(
+            ["/usr/bin/python3", os.path.join(SOURCE, "tests", "support", "ftp_server.py"),
+             "--root", self.root, "--user", "nivo", "--password", PASSWORD,
+             "--received", self.received],
+            stdout=subprocess.PIPE, text=True)
+        line = self.process.stdout.readline()
+        self.port = int(line.split()[1])
+
+    def files(self):
+        if not os.path.exists(self.received):
+            return []
+        with open(self.received) as f:
+            return f.read().split()
+
+    def stop(self):
+        self.process.terminate()
+        self.process.wait(timeout=30)
+
+
+class PublishedSite(unittest.TestCase):
+    def setUp(self):
+        self.work = tempfile.mkdtemp()
+        self.resources, decoders = resources_without_decoders(self.work)
+        shutil.copy(os.path.join(SOURCE, "tests", "fixtures", "decoders", "good_decoder.py"),
+                    decoders)
+        self.profile = os.path.join(self.work, "profile")
+        self.server = FtpServer(self.work)
+
+    def tearDown(self):
+        self.server.stop()
+        shutil.rmtree(self.work, ignore_errors=True)
+
+    def run_program(self, extra_env):
+        settings = ["webPageMasterSwitch=YES", "FTPEnabled=YES", "FTPUser=nivo",
+                    "FTPURL=ftp://127.0.0.1:%d/www" % self.server.port,
+                    "Location1=Glasgow", "Location2=Hull & Goole", "Location3InUse=NO"]
+        for number in (1, 2):
+            settings += ["Location%d_URL=place%d" % (number, number),
+                         "Location%ddecoderName=Good Decoder" % number,
+                         "Location%ddecoderName2=" % number]
+        arguments = [os.environ["NIVO_EXECUTABLE"], "--headless", "--profile", self.profile,
+                     "--resources", self.resources, "--cycles", "1"]
+        for setting in settings:
+            arguments += ["--set", setting]
+        env = dict(os.environ)
+        env.pop("DISPLAY", None)
+        env.update(extra_env)
+        return subprocess.run(arguments, env=env, capture_output=True, text=True, timeout=240)
+
+    def test_one_cycle_is_published_before_the_program_ends(self):
+        run = self.run_program({"NIVO_TEST_FTP_PASSWORD": PASSWORD})
+        self.assertEqual(run.returncode, 0, run.stderr[-3000:])
+        self.assertIn("Web page upload finished.", run.stderr)
+        self.assertNotIn(PASSWORD, run.stderr + run.stdout)
+
+        site = os.path.join(self.profile, "data", "Nivostat", "NivoWeb")
+        for name in ("index.html", "menu.html", "stats.html", "background.jpg",
+                     "conditions1.html", "conditions2.html", "journal1.html", "journal2.html",
+                     "journal3.html"):
+            self.assertTrue(os.path.exists(os.path.join(site, name)), name)
+        self.assertFalse(os.path.exists(os.path.join(site, "conditions3.html")))
+
+        received = self.server.files()
+        for name in ("background.jpg", "index.html", "menu.html", "stats.html",
+                     "conditions1.html", "journal1.html", "journal2.html", "conditions2.html"):
+            self.assertIn("www/" + name, received)
+            with open(os.path.join(site, name), "rb") as local, \
+                    open(os.path.join(self.server.root, "www", name), "rb") as remote:
+                self.assertEqual(local.read(), remote.read(), name)
+
+        with open(os.path.join(self.server.root, "www", "conditions2.html"), "rb") as f:
+            page = f.read()
+        page.decode("ascii")   # the page is ASCII throughout
+        text = page.decode("ascii")
+        self.assertIn("Current weather in Hull &amp; Goole", text)
+        self.assertIn("Light snow, 2 km", text)
+        self.assertIn("-3.5&#176;C", text)
+
+    def test_without_a_password_nothing_is_sent(self):
+        run = self.run_program({})
+        self.assertEqual(run.returncode, 0, run.stderr[-3000:])
+        self.assertIn("FTP Error: Password is blank. FTP upload aborting.", run.stderr)
+        self.assertEqual(self.server.files(), [])
+        self.assertTrue(os.path.exists(
+            os.path.join(self.profile, "data", "Nivostat", "NivoWeb", "index.html")))
+
+
+if __name__ == "__main__":
+    unittest.main()
