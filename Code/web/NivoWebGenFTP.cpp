@@ -56,11 +56,19 @@ void NivoWebGenFTP::setTimeLimit(double seconds)
     timeLimitTicks = int(seconds / pollSeconds);
 }
 
+void NivoWebGenFTP::dropTransfer()
+{
+    // A file cut off on its way may have left a part on the server: it goes again next time.
+    if (myStreamRef && (upload_state == 3 || upload_state == 4 || upload_state == 6))
+        digests.forget(QUrl(myURL).adjusted(QUrl::RemoveUserInfo).toString());
+    myStreamRef.reset();
+}
+
 void NivoWebGenFTP::resetUpload()
 {
+    dropTransfer();
     uploadArray.clear();
     upload_index = 0;
-    myStreamRef.reset();
     upload_state = 1;
 }
 
@@ -91,6 +99,7 @@ void NivoWebGenFTP::upload()
             else
                 NSLog(QStringLiteral("Nivo: Failed to send FTP warning email."));
         }
+        dropTransfer();
         upload_state = 0;
     }
 
@@ -128,7 +137,7 @@ QString NivoWebGenFTP::addressOf(const QString &name) const
 
 void NivoWebGenFTP::abortUpload()
 {
-    myStreamRef.reset();
+    dropTransfer();
     upload_index = int(uploadArray.size());
     upload_state = 1;
 }
@@ -156,7 +165,7 @@ void NivoWebGenFTP::logNotSent(const QString &reason)
 void NivoWebGenFTP::endUpload()
 {
     TimeBaseManager::sharedInstance()->stopUploadPollTimer();
-    myStreamRef.reset();
+    dropTransfer();
     upload_state = 0;
     runPassword.fill(u'\0');
     runPassword.clear();

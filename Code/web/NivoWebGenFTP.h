@@ -55,6 +55,7 @@ private:
     void startFile();
     void pollTransfer();
     void abortUpload();
+    void dropTransfer();
     void finishFile(bool sent);
     void endUpload();
     void logNotSent(const QString &reason);

@@ -8,10 +8,10 @@ QString FtpTestServer::scriptPath()
     return QStringLiteral(NIVO_SOURCE_DIR) + QStringLiteral("/tests/support/ftp_server.py");
 }
 
-FtpTestServer::FtpTestServer(Mode serverMode) : mode(serverMode)
+FtpTestServer::FtpTestServer(Mode serverMode, int onPort) : mode(serverMode)
 {
     QDir().mkpath(root());
-    QStringList arguments = {scriptPath()};
+    QStringList arguments = {scriptPath(), QStringLiteral("--port"), QString::number(onPort)};
     if (mode == Mode::Silent) {
         arguments << QStringLiteral("--silent");
     } else {

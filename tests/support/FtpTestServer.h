@@ -16,10 +16,12 @@ public:
         Silent,   // accepts connections, never answers
         Tls       // explicit TLS required, with certificateFile() as its certificate
     };
-    explicit FtpTestServer(Mode mode = Mode::Normal);
+    // On the given port, else a free one.
+    explicit FtpTestServer(Mode mode = Mode::Normal, int onPort = 0);
     ~FtpTestServer();
 
     bool isRunning() const { return port > 0; }
+    int listeningPort() const { return port; }
     QString url(const QString &folder = QString()) const;   // ftp://127.0.0.1:<port>/<folder>
     QString root() const { return dir.path() + QStringLiteral("/root"); }
     QString certificateFile() const { return dir.path() + QStringLiteral("/server.pem"); }

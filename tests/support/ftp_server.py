@@ -1,6 +1,6 @@
 #!/usr/bin/python3
 """A loopback FTP server for tests. Prints "PORT <n>" once it listens, then serves one user
-whose files land in --root; each received file's name is appended to --received, one a line.
+whose files land in --root (on --port, else a free one); each received file's name is appended to --received, one a line.
 With --silent it accepts connections and never says a word; with --certfile it asks for TLS
 (explicit, AUTH TLS) on the control and data connections."""
 
@@ -11,9 +11,10 @@ import sys
 import time
 
 
-def silent():
+def silent(port):
     listener = socket.socket()
-    listener.bind(("127.0.0.1", 0))
+    listener.setsockopt(socket.SOL_SOCKET, socket.SO_REUSEADDR, 1)
+    listener.bind(("127.0.0.1", port))
     listener.listen(16)
     print("PORT %d" % listener.getsockname()[1], flush=True)
     held = []
@@ -43,7 +44,8 @@ def serve(args):
         Handler.certfile = args.certfile
         Handler.tls_control_required = True
         Handler.tls_data_required = True
-    server = FTPServer(("127.0.0.1", 0), Handler)
+    FTPServer.allow_reuse_address = True
+    server = FTPServer(("127.0.0.1", args.port), Handler)
     print("PORT %d" % server.socket.getsockname()[1], flush=True)
     server.serve_forever(handle_exit=True)
 
@@ -56,9 +58,10 @@ def main():
     parser.add_argument("--received")
     parser.add_argument("--certfile")
     parser.add_argument("--silent", action="store_true")
+    parser.add_argument("--port", type=int, default=0)
     args = parser.parse_args()
     if args.silent:
-        silent()
+        silent(args.port)
     else:
         import logging
         logging.basicConfig(level=logging.WARNING, stream=sys.stderr)

@@ -70,6 +70,7 @@ private Q_SLOTS:
     void missingSettingsAbortBeforeConnecting();
     void unchangedFilesAreNotSentAgain();
     void failedUploadIsSentNextTime();
+    void fileCutOffIsSentNextTime();
     void tlsCertificatesAreChecked_data();
     void tlsCertificatesAreChecked();
     void quitLetsTheUploadFinish();
@@ -331,6 +332,41 @@ void tst_NivoWebGenFTP::failedUploadIsSentNextTime()
     passwords.value = FtpTestServer::password();
     runUpload();
     QCOMPARE(server.receivedFiles(), site);
+}
+
+void tst_NivoWebGenFTP::fileCutOffIsSentNextTime()
+{
+    const QStringList site = {QStringLiteral("index.html")};
+    writeSite(site);
+    auto server = std::make_unique<FtpTestServer>();
+    const int port = server->listeningPort();
+    useServer(*server);
+    NivoWebGenFTP *ftp = NivoWebGenFTP::sharedInstance();
+    ftp->setTimeLimit(1.0);
+    const auto uploadSite = [&] {
+        ftp->resetUpload();
+        ftp->addToUploadList(QStringLiteral("index.html"));
+        ftp->doUpload();
+        QTRY_VERIFY_WITH_TIMEOUT(!ftp->isUploading(), generous);
+    };
+    uploadSite();
+    QCOMPARE(server->receivedFiles(), site);
+
+    // A new version is cut off on its way: the server may hold a part of it.
+    writeSiteFile(QStringLiteral("index.html"), "a new index");
+    server.reset();
+    FtpTestServer silent(FtpTestServer::Mode::Silent, port);
+    QVERIFY(silent.isRunning());
+    uploadSite();
+    QVERIFY(log.contains(QStringLiteral("FTP Upload timed out. Cancelling upload.")));
+    silent.stop();
+
+    // Back to the first version, the one last sent whole: it is sent again all the same.
+    writeSite(site);
+    FtpTestServer again(FtpTestServer::Mode::Normal, port);
+    QVERIFY(again.isRunning());
+    uploadSite();
+    QCOMPARE(again.receivedFiles(), site);
 }
 
 void tst_NivoWebGenFTP::tlsCertificatesAreChecked_data()
