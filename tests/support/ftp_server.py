@@ -33,6 +33,10 @@ def serve(args):
     base = TLS_FTPHandler if args.certfile else FTPHandler
 
     class Handler(base):
+        def on_login(self, username):
+            # A slow server: every login holds the whole server up for a while.
+            time.sleep(args.login_delay)
+
         def on_file_received(self, file):
             with open(args.received, "a") as f:
                 f.write(os.path.relpath(file, args.root) + "\n")
@@ -59,6 +63,7 @@ def main():
     parser.add_argument("--certfile")
     parser.add_argument("--silent", action="store_true")
     parser.add_argument("--port", type=int, default=0)
+    parser.add_argument("--login-delay", type=float, default=0)
     args = parser.parse_args()
     if args.silent:
         silent(args.port)
