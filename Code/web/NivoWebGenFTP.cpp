@@ -88,7 +88,7 @@ void NivoWebGenFTP::upload()
     if (upload_state != 0) {
         logWeb(L("***Could not upload web pages as upload currently in-progress***"));
         NSLogVerbose(QStringLiteral("***Upload already in-progress at start of new upload***"));
-        logNotSent(L("the next upload starts over"));
+        logNotSent(L("the next upload starts over"), false);
         if (s->boolForKey(QStringLiteral("sendAdminEmail"))) {
             NSLogVerbose(QStringLiteral("Nivo: FTP warning."));
             if (MailManager::sharedInstance()->deliverMessage(
@@ -152,14 +152,18 @@ void NivoWebGenFTP::finishFile(bool sent)
     upload_state = 7;
 }
 
-void NivoWebGenFTP::logNotSent(const QString &reason)
+void NivoWebGenFTP::logNotSent(const QString &reason, bool always)
 {
     // The file in hand has not reached the server either.
     const QStringList left = uploadArray.mid(upload_index);
     if (left.isEmpty())
         return;
-    logWeb(
-        NivoFormat::format(L("FTP: Not sent (%@): %@"), {reason, left.join(QStringLiteral(", "))}));
+    const QString line =
+        NivoFormat::format(L("FTP: Not sent (%@): %@"), {reason, left.join(QStringLiteral(", "))});
+    if (always)
+        logEntry(line);
+    else
+        logWeb(line);
 }
 
 void NivoWebGenFTP::endUpload()
@@ -250,7 +254,8 @@ void NivoWebGenFTP::startFile()
 void NivoWebGenFTP::uploadFiles()
 {
     if (quitTicks >= 0 && upload_state != 0 && ++quitTicks > timeLimitTicks) {
-        logNotSent(L("Nivo quit before the upload finished"));
+        // The last word on this site before the program ends, with or without the FTP log.
+        logNotSent(L("Nivo quit before the upload finished"), true);
         endUpload();
         return;
     }

@@ -58,7 +58,7 @@ private:
     void dropTransfer();
     void finishFile(bool sent);
     void endUpload();
-    void logNotSent(const QString &reason);
+    void logNotSent(const QString &reason, bool always);
     QString addressOf(const QString &name) const;
 
     FTPPasswordProvider *passwords = nullptr;   // not owned
