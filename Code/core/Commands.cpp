@@ -1,4 +1,5 @@
 #include "Commands.h"
+#include "PasswordCommand.h"
 
 #include <vector>
 
@@ -6,7 +7,10 @@ namespace {
 // One line per command; its implementation lives in a file of its own.
 const std::vector<Commands::Entry> &entries()
 {
-    static const std::vector<Commands::Entry> table = {};
+    static const std::vector<Commands::Entry> table = {
+        {"password", "smtp|ftp", "store the SMTP or FTP password, read from standard input",
+         &PasswordCommand::run},
+    };
     return table;
 }
 
