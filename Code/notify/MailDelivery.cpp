@@ -5,6 +5,8 @@
 #include <curl/curl.h>
 
 #include <cstring>
+#include <sys/socket.h>
+#include <unistd.h>
 
 namespace {
 struct Upload
@@ -21,6 +23,18 @@ size_t readMessage(char *buffer, size_t size, size_t count, void *userdata)
     std::memcpy(buffer, upload->data->constData() + upload->offset, n);
     upload->offset += qsizetype(n);
     return n;
+}
+
+curl_socket_t openSocket(void *clientp, curlsocktype, curl_sockaddr *address)
+{
+    return static_cast<MailDelivery::Cancel *>(clientp)->open(address->family, address->socktype,
+                                                              address->protocol);
+}
+
+int closeSocket(void *clientp, curl_socket_t socket)
+{
+    static_cast<MailDelivery::Cancel *>(clientp)->close(socket);
+    return 0;
 }
 
 bool sendSmtp(const MailDelivery::Request &request, QString *error)
@@ -45,6 +59,13 @@ bool sendSmtp(const MailDelivery::Request &request, QString *error)
     curl_easy_setopt(curl, CURLOPT_PROTOCOLS_STR, "smtp,smtps");
     curl_easy_setopt(curl, CURLOPT_NOSIGNAL, 1L);
     curl_easy_setopt(curl, CURLOPT_TIMEOUT_MS, long(MailDelivery::timeLimitMs));
+    curl_easy_setopt(curl, CURLOPT_SERVER_RESPONSE_TIMEOUT, long(MailDelivery::timeLimitMs / 1000));
+    if (request.cancel) {
+        curl_easy_setopt(curl, CURLOPT_OPENSOCKETFUNCTION, openSocket);
+        curl_easy_setopt(curl, CURLOPT_OPENSOCKETDATA, request.cancel.get());
+        curl_easy_setopt(curl, CURLOPT_CLOSESOCKETFUNCTION, closeSocket);
+        curl_easy_setopt(curl, CURLOPT_CLOSESOCKETDATA, request.cancel.get());
+    }
     curl_easy_setopt(curl, CURLOPT_ERRORBUFFER, errorBuffer);
     // smtp:// is upgraded with STARTTLS, and refused without it unless plain text is allowed.
     curl_easy_setopt(curl, CURLOPT_USE_SSL,
@@ -72,6 +93,11 @@ bool sendSmtp(const MailDelivery::Request &request, QString *error)
     password.fill('\0');
     if (result == CURLE_OK)
         return true;
+    if (request.cancel && request.cancel->wasCancelled()) {
+        *error = QStringLiteral("no answer from the server within %1 seconds")
+                     .arg(MailDelivery::timeLimitMs / 1000);
+        return false;
+    }
     QString detail = QString::fromUtf8(errorBuffer).trimmed();
     if (detail.isEmpty())
         detail = QString::fromUtf8(curl_easy_strerror(result));
@@ -114,6 +140,38 @@ bool sendSendmail(const MailDelivery::Request &request, QString *error)
     return false;
 }
 }   // namespace
+
+curl_socket_t MailDelivery::Cancel::open(int family, int type, int protocol)
+{
+    std::lock_guard<std::mutex> guard(mutex);
+    if (cancelled)
+        return CURL_SOCKET_BAD;
+    const int fd = ::socket(family, type | SOCK_CLOEXEC, protocol);
+    if (fd >= 0)
+        sockets.push_back(fd);
+    return fd >= 0 ? fd : CURL_SOCKET_BAD;
+}
+
+void MailDelivery::Cancel::close(int socket)
+{
+    std::lock_guard<std::mutex> guard(mutex);
+    std::erase(sockets, socket);
+    ::close(socket);
+}
+
+void MailDelivery::Cancel::cancel()
+{
+    std::lock_guard<std::mutex> guard(mutex);
+    cancelled = true;
+    for (const int socket : sockets)
+        ::shutdown(socket, SHUT_RDWR);
+}
+
+bool MailDelivery::Cancel::wasCancelled() const
+{
+    std::lock_guard<std::mutex> guard(mutex);
+    return cancelled;
+}
 
 bool MailDelivery::deliver(const Request &request, QString *error)
 {

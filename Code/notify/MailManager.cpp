@@ -23,8 +23,8 @@
 #include <mutex>
 
 namespace {
-// Beyond the transport's own limit, so its error is the one reported.
-constexpr int waitGraceMs = 5000;
+// Time for the worker to report a cancelled hand-over.
+constexpr int cancelGraceMs = 2000;
 
 struct Outcome
 {
@@ -124,8 +124,11 @@ bool MailManager::deliverMessage(const QString &body, const QString &subject, co
     request.smtpMessage = message.toBytes("\r\n");
     request.sendmailMessage = message.toBytes("\n");
 
-    // The worker shares nothing with this thread but the outcome, which outlives either side.
+    // The worker shares nothing with this thread but the outcome and the means to cancel it,
+    // which outlive either side.
     auto outcome = std::make_shared<Outcome>();
+    auto cancel = std::make_shared<MailDelivery::Cancel>();
+    request.cancel = cancel;
     QThread *worker = QThread::create([request = std::move(request), outcome] {
         QString error;
         outcome->accepted = MailDelivery::deliver(request, &error);
@@ -139,13 +142,19 @@ bool MailManager::deliverMessage(const QString &body, const QString &subject, co
     connect(&limit, &QTimer::timeout, &loop, &QEventLoop::quit);
     connect(worker, &QThread::finished, &loop, &QEventLoop::quit);
     connect(worker, &QThread::finished, worker, &QObject::deleteLater);
-    limit.start(MailDelivery::timeLimitMs + waitGraceMs);
+    limit.start(MailDelivery::timeLimitMs);
     worker->start();
     loop.exec();
+    if (!outcome->done) {
+        cancel->cancel();
+        limit.start(cancelGraceMs);
+        loop.exec();
+    }
 
     if (!outcome->done)
-        return refuse({}, QStringLiteral("no answer within %1 seconds")
-                              .arg((MailDelivery::timeLimitMs + waitGraceMs) / 1000));
+        return refuse(
+            {},
+            QStringLiteral("no answer within %1 seconds").arg(MailDelivery::timeLimitMs / 1000));
     if (!outcome->accepted)
         return refuse({}, outcome->error);
     return true;

@@ -13,6 +13,7 @@
 #include <QProcess>
 #include <QSignalSpy>
 #include <QTest>
+#include <QTimer>
 #include <memory>
 
 #include <fcntl.h>
@@ -98,6 +99,8 @@ private Q_SLOTS:
     void cleanup();
     void smtpHandOver_data();
     void smtpHandOver();
+    void slowServerLeavesTheEventLoopRunning_data();
+    void slowServerLeavesTheEventLoopRunning();
     void headersFromOutsideText_data();
     void headersFromOutsideText();
     void unusableRecipientIsRefused_data();
@@ -186,6 +189,36 @@ void tst_MailManager::smtpHandOver()
              QStringLiteral("station@example.org"));
     QCOMPARE(message.value(QStringLiteral("body")).toString(),
              QStringLiteral("Line one\nLine two\n"));
+}
+
+// A slow server is waited for with the event loop running (the watchdog's kicks go on); one that
+// never answers ends the send at the time limit.
+void tst_MailManager::slowServerLeavesTheEventLoopRunning_data()
+{
+    QTest::addColumn<double>("slowSeconds");
+    QTest::addColumn<bool>("delivered");
+    QTest::newRow("slow") << 2.0 << true;
+    QTest::newRow("never answers") << 600.0 << false;
+}
+
+void tst_MailManager::slowServerLeavesTheEventLoopRunning()
+{
+    QFETCH(double, slowSeconds);
+    QFETCH(bool, delivered);
+    SmtpTestServer smtp;
+    SmtpTestServer::Options options;
+    options.slowSeconds = slowSeconds;
+    QVERIFY(smtp.start(options));
+    set("SMTPServer", smtp.url());
+    set("SMTPAllowPlain", true);
+    QTimer kick;
+    int kicks = 0;
+    connect(&kick, &QTimer::timeout, this, [&kicks] { ++kicks; });
+    kick.start(100);
+    QCOMPARE(MailManager::sharedInstance()->deliverMessage(QStringLiteral("x"), QStringLiteral("s"),
+                                                           QStringLiteral("bob@example.org")),
+             delivered);
+    QVERIFY(kicks > 0);
 }
 
 void tst_MailManager::headersFromOutsideText_data()

@@ -48,6 +48,8 @@ bool SmtpTestServer::start(const Options &options)
         arguments << QStringLiteral("--refuse") << address;
     if (!options.user.isEmpty())
         arguments << QStringLiteral("--auth") << options.user << options.password;
+    if (options.slowSeconds > 0)
+        arguments << QStringLiteral("--slow") << QString::number(options.slowSeconds);
     server.setProcessChannelMode(QProcess::ForwardedErrorChannel);
     server.start(QStringLiteral("/usr/bin/python3"), arguments);
     if (!server.waitForStarted(30000))

@@ -19,6 +19,7 @@ public:
         QStringList refuse;      // recipients answered with 550
         QString user;            // login required when set
         QString password;
+        double slowSeconds = 0;   // the wait before the answer to a message's data
     };
 
     SmtpTestServer();

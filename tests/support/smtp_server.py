@@ -19,8 +19,9 @@ from aiosmtpd.smtp import SMTP, AuthResult
 
 
 class Handler:
-    def __init__(self, out, refuse):
+    def __init__(self, out, refuse, slow):
         self.out = out
+        self.slow = slow
         self.refuse = set(a.lower() for a in refuse)
         self.count = 0
 
@@ -31,6 +32,8 @@ class Handler:
         return "250 OK"
 
     async def handle_DATA(self, server, session, envelope):
+        if self.slow:
+            await asyncio.sleep(self.slow)
         raw = envelope.original_content or envelope.content
         # Read with local line ends, as a mail program shows the message.
         message = email.message_from_bytes(raw.replace(b"\r\n", b"\n"),
@@ -62,6 +65,8 @@ def main():
     parser.add_argument("--tls", nargs=2, metavar=("CERT", "KEY"))
     parser.add_argument("--refuse", action="append", default=[])
     parser.add_argument("--auth", nargs=2, metavar=("USER", "PASSWORD"))
+    parser.add_argument("--slow", type=float, default=0,
+                        help="seconds to wait before answering a message's data")
     args = parser.parse_args()
 
     context = None
@@ -74,7 +79,7 @@ def main():
               and auth_data.password.decode() == args.auth[1])
         return AuthResult(success=ok, auth_data=auth_data.login if ok else None)
 
-    handler = Handler(args.out, args.refuse)
+    handler = Handler(args.out, args.refuse, args.slow)
     loop = asyncio.new_event_loop()
     asyncio.set_event_loop(loop)
 
