@@ -139,22 +139,27 @@ bool MailManager::deliverMessage(const QString &body, const QString &subject, co
     QEventLoop loop;
     QTimer limit;
     limit.setSingleShot(true);
-    connect(&limit, &QTimer::timeout, &loop, &QEventLoop::quit);
+    bool timedOut = false;
+    connect(&limit, &QTimer::timeout, &loop, [&] {
+        timedOut = true;
+        loop.quit();
+    });
     connect(worker, &QThread::finished, &loop, &QEventLoop::quit);
     connect(worker, &QThread::finished, worker, &QObject::deleteLater);
     limit.start(MailDelivery::timeLimitMs);
     worker->start();
     loop.exec();
     if (!outcome->done) {
+        // Too slow, or the program quits: the server's connection is shut and the worker ends.
         cancel->cancel();
         limit.start(cancelGraceMs);
         loop.exec();
     }
 
     if (!outcome->done)
-        return refuse(
-            {},
-            QStringLiteral("no answer within %1 seconds").arg(MailDelivery::timeLimitMs / 1000));
+        return refuse({}, timedOut ? QStringLiteral("no answer within %1 seconds")
+                                         .arg(MailDelivery::timeLimitMs / 1000)
+                                   : QStringLiteral("the program is quitting"));
     if (!outcome->accepted)
         return refuse({}, outcome->error);
     return true;
