@@ -46,6 +46,13 @@ bool MailTransportSettings::read(const SettingsStore &settings, MailTransportSet
                                   "smtps://.");
         return false;
     }
+    if (!QUrl(result.server).userInfo().isEmpty()) {
+        // A password there would sit in the settings file.
+        *problem = QStringLiteral("E-mail is not set up: SMTPServer must not hold a login; put "
+                                  "the user in SMTPUser and store the password with \"nivostat "
+                                  "password smtp\".");
+        return false;
+    }
     result.user = settings.stringForKey(QStringLiteral("SMTPUser")).trimmed();
     result.allowPlain = settings.boolForKey(QStringLiteral("SMTPAllowPlain"));
     result.caFile = qEnvironmentVariable("NIVO_MAIL_CA_FILE");

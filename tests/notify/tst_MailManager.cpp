@@ -308,6 +308,9 @@ void tst_MailManager::unconfiguredTransportNamesTheSetting_data()
     QTest::newRow("no server") << "SMTPServer" << QVariant(QString()) << "SMTPServer";
     QTest::newRow("not an SMTP address")
         << "SMTPServer" << QVariant(QStringLiteral("http://mail.example.org")) << "SMTPServer";
+    QTest::newRow("login in the server address")
+        << "SMTPServer" << QVariant(QStringLiteral("smtp://me:secret@mail.example.org:587"))
+        << "SMTPUser";
     QTest::newRow("no sender") << "Email1" << QVariant(QString()) << "SMTPFrom";
     QTest::newRow("unknown transport")
         << "mailTransport" << QVariant(QStringLiteral("pigeon")) << "mailTransport";
