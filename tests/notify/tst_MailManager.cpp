@@ -239,6 +239,9 @@ void tst_MailManager::headersFromOutsideText_data()
         << "***Nivo 'Frost  Bcc: mallory@example.net' ALERT***";
     QTest::newRow("bare LF and non-ASCII")
         << QStringLiteral("Ré\ngle\rX") << "x" << QStringLiteral("Ré gle X");
+    QTest::newRow("characters beyond the basic plane")
+        << QString::fromUtf8("Regen \xF0\x9F\x8C\xA7").repeated(20) << "x"
+        << QString::fromUtf8("Regen \xF0\x9F\x8C\xA7").repeated(20);
     QTest::newRow("long non-ASCII subject")
         << QString(200, QChar(0x00e9)) << "x" << QString(200, QChar(0x00e9));
 }
@@ -571,6 +574,7 @@ void tst_MailManager::sendmail_data()
     QTest::addColumn<int>("status");
     QTest::newRow("accepted") << 0;
     QTest::newRow("refused") << 75;
+    QTest::newRow("not installed") << -1;
 }
 
 void tst_MailManager::sendmail()
@@ -587,13 +591,16 @@ void tst_MailManager::sendmail()
                    .toUtf8());
     file.close();
     QVERIFY(file.setPermissions(QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner));
-    qputenv("NIVO_SENDMAIL", QFile::encodeName(script));
+    qputenv("NIVO_SENDMAIL",
+            QFile::encodeName(status < 0 ? script + QStringLiteral(".missing") : script));
     set("mailTransport", QStringLiteral("sendmail"));
 
     const bool sent = MailManager::sharedInstance()->deliverMessage(
         QStringLiteral("Body ü\n"), QStringLiteral("Subject\r\nBcc: mallory@example.net"),
         QStringLiteral("dave@example.org"));
     QCOMPARE(sent, status == 0);
+    if (status < 0)
+        return;
     QFile args(dir.filePath(QStringLiteral("args")));
     QVERIFY(args.open(QIODevice::ReadOnly));
     QCOMPARE(args.readAll(), QByteArray("-t\n-i\n"));
