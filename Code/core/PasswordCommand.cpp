@@ -1,5 +1,4 @@
 #include "PasswordCommand.h"
-#include "notify/MailTransportSettings.h"
 #include "platform/SecretStore.h"
 
 #include <QByteArray>
@@ -68,10 +67,9 @@ bool readPassword(const QString &prompt, QByteArray *password)
 int PasswordCommand::run(const QStringList &arguments)
 {
     const QString which = arguments.value(0).toLower();
-    const char *account =
-        which == QLatin1String("smtp")  ? MailTransportSettings::smtpPasswordAccount
-        : which == QLatin1String("ftp") ? MailTransportSettings::ftpPasswordAccount
-                                        : nullptr;
+    const char *account = which == QLatin1String("smtp")  ? SecretStore::smtpAccount
+                          : which == QLatin1String("ftp") ? SecretStore::ftpAccount
+                                                          : nullptr;
     if (!account || arguments.size() != 1) {
         printLine(stderr, QStringLiteral("nivostat: password needs one argument, smtp or ftp"));
         return 2;

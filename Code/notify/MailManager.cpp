@@ -102,9 +102,8 @@ bool MailManager::deliverMessage(const QString &body, const QString &subject, co
     if (request.settings.transport == MailTransportSettings::Transport::Smtp &&
         !request.settings.user.isEmpty()) {
         QString error;
-        if (!SecretStore::readPassword(
-                QString::fromLatin1(MailTransportSettings::smtpPasswordAccount), &request.password,
-                &error))
+        if (!SecretStore::readPassword(QString::fromLatin1(SecretStore::smtpAccount),
+                                       &request.password, &error))
             return refuse(NivoFormat::format(L("E-mail is not set up: no SMTP password could be "
                                                "read (%@); store it with \"nivostat password "
                                                "smtp\"."),

@@ -13,8 +13,6 @@ struct MailTransportSettings
         Sendmail
     };
 
-    static constexpr const char *smtpPasswordAccount = "Nivo SMTP Password";
-    static constexpr const char *ftpPasswordAccount = "Nivo FTP Password";
     static constexpr const char *sendmailDefaultPath = "/usr/sbin/sendmail";
 
     Transport transport = Transport::Smtp;

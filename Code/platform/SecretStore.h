@@ -15,6 +15,9 @@ public:
 
     static constexpr int keyringTimeLimitMs = 10000;
     static const char *const serviceName;
+    // The accounts of the program's passwords.
+    static constexpr const char *smtpAccount = "Nivo SMTP Password";
+    static constexpr const char *ftpAccount = "Nivo FTP Password";
 
     // False with *error when no password is stored for the account or it cannot be read.
     static bool readPassword(const QString &account, QString *password, QString *error);

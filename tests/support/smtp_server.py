@@ -10,6 +10,7 @@ import asyncio
 import email
 import email.policy
 import json
+import logging
 import os
 import signal
 import ssl
@@ -68,6 +69,8 @@ def main():
     parser.add_argument("--slow", type=float, default=0,
                         help="seconds to wait before answering a message's data")
     args = parser.parse_args()
+    # A refused handshake is a case under test, not news.
+    logging.getLogger("mail.log").setLevel(logging.CRITICAL)
 
     context = None
     if args.tls:
