@@ -369,6 +369,7 @@ void tst_MailManager::loginPasswordStaysInTheSecretStore()
     const QList<QJsonObject> messages = smtp.messages();
     QCOMPARE(messages.size(), 1);
     QCOMPARE(messages.first().value(QStringLiteral("login")).toString(), QStringLiteral("station"));
+    QVERIFY2(standardError.contains("was not sent"), standardError.constData());
     QVERIFY(!standardError.contains(password.toUtf8()));
     QVERIFY(!LogManager::sharedInstance()->logText().contains(password));
     SettingsStore::sharedInstance()->synchronize();

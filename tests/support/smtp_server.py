@@ -80,7 +80,7 @@ def main():
     def authenticator(server, session, envelope, mechanism, auth_data):
         ok = (args.auth is not None and auth_data.login.decode() == args.auth[0]
               and auth_data.password.decode() == args.auth[1])
-        return AuthResult(success=ok, auth_data=auth_data.login if ok else None)
+        return AuthResult(success=ok, handled=False, auth_data=auth_data.login if ok else None)
 
     handler = Handler(args.out, args.refuse, args.slow)
     loop = asyncio.new_event_loop()
