@@ -239,6 +239,8 @@ void tst_MailManager::headersFromOutsideText_data()
         << "***Nivo 'Frost  Bcc: mallory@example.net' ALERT***";
     QTest::newRow("bare LF and non-ASCII")
         << QStringLiteral("Ré\ngle\rX") << "x" << QStringLiteral("Ré gle X");
+    QTest::newRow("a body line longer than a mail line may be")
+        << "Long" << QString(2000, u'x') + QStringLiteral(" end\n.\n") << "Long";
     QTest::newRow("characters beyond the basic plane")
         << QString::fromUtf8("Regen \xF0\x9F\x8C\xA7").repeated(20) << "x"
         << QString::fromUtf8("Regen \xF0\x9F\x8C\xA7").repeated(20);
