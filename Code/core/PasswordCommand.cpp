@@ -80,6 +80,8 @@ int PasswordCommand::run(const QStringList &arguments)
         printLine(stderr, QStringLiteral("nivostat: no password given; nothing was stored"));
         return 1;
     }
+    if (::isatty(STDIN_FILENO))
+        SecretStore::setKeyringTimeLimit(120000);   // time to answer an unlock prompt
     QString password = QString::fromLocal8Bit(bytes);
     bytes.fill('\0');
     QString error;

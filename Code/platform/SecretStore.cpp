@@ -10,6 +10,7 @@
 #include <QTimer>
 #include <qt6keychain/keychain.h>
 
+#include <atomic>
 #include <cerrno>
 #include <cstdio>
 #include <cstring>
@@ -20,6 +21,8 @@
 const char *const SecretStore::serviceName = "Nivostat";
 
 namespace {
+std::atomic<int> timeLimitMs = SecretStore::defaultKeyringTimeLimitMs;
+
 enum class KeyringAnswer
 {
     Done,
@@ -45,13 +48,13 @@ KeyringAnswer runJob(QKeychain::Job *job, QString *error, QString *text = nullpt
             *text = static_cast<QKeychain::ReadPasswordJob *>(done)->textData();
         loop.quit();
     });
-    QTimer::singleShot(SecretStore::keyringTimeLimitMs, &loop, &QEventLoop::quit);
+    const int limit = timeLimitMs;
+    QTimer::singleShot(limit, &loop, &QEventLoop::quit);
     job->start();
     if (!finished)
         loop.exec();
     if (!finished) {
-        *error = QStringLiteral("the keyring did not answer within %1 seconds")
-                     .arg(SecretStore::keyringTimeLimitMs / 1000);
+        *error = QStringLiteral("the keyring did not answer within %1 seconds").arg(limit / 1000);
         return KeyringAnswer::Unavailable;
     }
     if (code == QKeychain::NoError)
@@ -152,6 +155,16 @@ void forgetInFile(const QString &account)
     writeFile(entries, &ignored);
 }
 }   // namespace
+
+void SecretStore::setKeyringTimeLimit(int milliseconds)
+{
+    timeLimitMs = milliseconds;
+}
+
+int SecretStore::keyringTimeLimit()
+{
+    return timeLimitMs;
+}
 
 QString SecretStore::filePath()
 {

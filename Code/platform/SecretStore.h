@@ -3,7 +3,7 @@
 
 // The user's passwords (SMTP, FTP): the desktop keyring under the service "Nivostat" where one
 // answers, else a file in the config folder that only the user can read. Calls wait for the
-// keyring with the event loop running, and never longer than keyringTimeLimitMs.
+// keyring with the event loop running, and never longer than the time limit.
 class SecretStore final
 {
 public:
@@ -13,7 +13,7 @@ public:
         File
     };
 
-    static constexpr int keyringTimeLimitMs = 10000;
+    static constexpr int defaultKeyringTimeLimitMs = 10000;
     static const char *const serviceName;
     // The accounts of the program's passwords.
     static constexpr const char *smtpAccount = "Nivo SMTP Password";
@@ -24,6 +24,10 @@ public:
     // Stores in the keyring, or in the file when no keyring answers; *where says which.
     static bool writePassword(const QString &account, const QString &password, QString *error,
                               Location *where = nullptr);
+
+    // Longer where a person may have to unlock the keyring first.
+    static void setKeyringTimeLimit(int milliseconds);
+    static int keyringTimeLimit();
 
     // $XDG_CONFIG_HOME/Nivostat/secrets.json, mode 0600.
     static QString filePath();
