@@ -274,6 +274,10 @@ void tst_MailManager::headersFromOutsideText()
     QCOMPARE(header(message, QStringLiteral("to")), QStringLiteral("bob@example.org"));
     QCOMPARE(header(message, QStringLiteral("from")), QStringLiteral("station@example.org"));
     QVERIFY(header(message, QStringLiteral("message-id")).endsWith(u'>'));
+    const QDateTime date =
+        QDateTime::fromString(message.value(QStringLiteral("date")).toString(), Qt::ISODate);
+    QVERIFY(date.isValid());
+    QVERIFY(qAbs(date.secsTo(QDateTime::currentDateTime())) < 3600);
     QString expectedBody = body;
     if (!expectedBody.endsWith(u'\n'))
         expectedBody += u'\n';

@@ -48,6 +48,8 @@ class Handler:
             "tls": session.ssl is not None,
             "headers": [[name, str(value)] for name, value in message.items()],
             "subject": str(message["subject"]),
+            "date": message["date"].datetime.isoformat()
+            if message["date"] is not None and message["date"].datetime else None,
             "content_type": message.get_content_type(),
             "charset": message.get_content_charset(),
             "body": message.get_content(),
