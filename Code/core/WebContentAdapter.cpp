@@ -2,6 +2,7 @@
 #include "NivoController.h"
 #include "WeatherFetchCycle.h"
 #include "datastore/NivoDataManager.h"
+#include "platform/SecretStore.h"
 #include "web/NivoWebGen.h"
 #include "web/NivoWebGenFTP.h"
 
@@ -64,14 +65,7 @@ void WebContentAdapter::setGeneratingPages(bool)
 
 bool WebContentAdapter::readPassword(QString *password, QString *error)
 {
-    // Until the secret store is wired, tests hand the password over through the environment.
-    const QByteArray fromTest = qgetenv("NIVO_TEST_FTP_PASSWORD");
-    if (!fromTest.isEmpty()) {
-        *password = QString::fromUtf8(fromTest);
-        return true;
-    }
-    *error = QStringLiteral("the secret store is not available");
-    return false;
+    return SecretStore::readPassword(QString::fromLatin1(SecretStore::ftpAccount), password, error);
 }
 
 bool WebContentAdapter::finishBeforeQuit(std::function<void()> done)

@@ -253,6 +253,17 @@ void NivoWebGenFTP::startFile()
 
 void NivoWebGenFTP::uploadFiles()
 {
+    // Reading the password may wait for the keyring with the event loop running, and the
+    // next tick must not start a second step meanwhile.
+    if (inStep)
+        return;
+    inStep = true;
+    step();
+    inStep = false;
+}
+
+void NivoWebGenFTP::step()
+{
     if (quitTicks >= 0 && upload_state != 0 && ++quitTicks > timeLimitTicks) {
         // The last word on this site before the program ends, with or without the FTP log.
         logNotSent(L("Nivo quit before the upload finished"), true);

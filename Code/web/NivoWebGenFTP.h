@@ -52,6 +52,7 @@ Q_SIGNALS:
     void uploadFinished();
 
 private:
+    void step();
     void startFile();
     void pollTransfer();
     void abortUpload();
@@ -76,5 +77,6 @@ private:
     QString caFile;
     UploadDigests digests;
     std::function<void()> quitDone;
+    bool inStep = false;
     int quitTicks = -1;   // ticks since the quit asked to finish; -1 while no quit waits
 };

@@ -82,6 +82,14 @@ class SiteRun(unittest.TestCase):
         env.update(extra_env)
         return env
 
+    def store_password(self):
+        """The FTP password in the secret store's file, as the password command stores it."""
+        stored = subprocess.run(
+            [os.environ["NIVO_EXECUTABLE"], "--profile", self.profile, "password", "ftp"],
+            input=PASSWORD + "\n", env=self.environment({"NIVO_SECRET_STORE": "file"}),
+            capture_output=True, text=True, timeout=60)
+        self.assertEqual(stored.returncode, 0, stored.stderr)
+
     def run_program(self, extra_env):
         return subprocess.run(self.arguments(1), env=self.environment(extra_env),
                               capture_output=True, text=True, timeout=240)
@@ -90,7 +98,8 @@ class SiteRun(unittest.TestCase):
 class PublishedSite(SiteRun):
 
     def test_one_cycle_is_published_before_the_program_ends(self):
-        run = self.run_program({"NIVO_TEST_FTP_PASSWORD": PASSWORD})
+        self.store_password()
+        run = self.run_program({"NIVO_SECRET_STORE": "file"})
         self.assertEqual(run.returncode, 0, run.stderr[-3000:])
         self.assertIn("Web page upload finished.", run.stderr)
         self.assertNotIn(PASSWORD, run.stderr + run.stdout)
@@ -119,7 +128,7 @@ class PublishedSite(SiteRun):
         self.assertIn("-3.5&#176;C", text)
 
     def test_without_a_password_nothing_is_sent(self):
-        run = self.run_program({})
+        run = self.run_program({"NIVO_SECRET_STORE": "file"})
         self.assertEqual(run.returncode, 0, run.stderr[-3000:])
         self.assertIn("FTP Error: Password is blank. FTP upload aborting.", run.stderr)
         self.assertEqual(self.server.files(), [])
@@ -133,8 +142,9 @@ class StopDuringUpload(SiteRun):
     login_delay = 0.4
 
     def test_the_upload_finishes_before_the_program_ends(self):
+        self.store_password()
         program = subprocess.Popen(self.arguments(0),
-                                   env=self.environment({"NIVO_TEST_FTP_PASSWORD": PASSWORD}),
+                                   env=self.environment({"NIVO_SECRET_STORE": "file"}),
                                    stderr=subprocess.PIPE, text=True)
         seen = []
         try:
