@@ -1,5 +1,6 @@
 #include "Commands.h"
 #include "ExportCommand.h"
+#include "PasswordCommand.h"
 #include "QueryCommand.h"
 #include "StatsCommand.h"
 
@@ -12,6 +13,8 @@ const std::vector<Commands::Entry> &entries()
     static const std::vector<Commands::Entry> table = {
         {"export", ExportCommand::usage, ExportCommand::summary, &ExportCommand::run},
         {"query", QueryCommand::usage, QueryCommand::summary, &QueryCommand::run},
+        {"password", "smtp|ftp", "store the SMTP or FTP password, read from standard input",
+         &PasswordCommand::run},
         {"stats", "", "print the statistics of the places in use, plain", &StatsCommand::run},
     };
     return table;
