@@ -121,9 +121,7 @@ QString title(DataSelector selector, int units)
     case SelectorWindchill:
         return L(units == 0 ? "Wind Chill C" : "Wind Chill F");
     case SelectorPressure:
-        return L(units == 0   ? "Pressure mB"
-                 : units == 4 ? "Pressure in hPa"
-                              : "Pressure in Hg");
+        return L(units == 0 ? "Pressure mB" : units == 4 ? "Pressure in hPa" : "Pressure in Hg");
     case SelectorWindspeed:
         switch (units) {
         case 1:

@@ -70,6 +70,19 @@ void GraphSamples::fill(GraphSeries *series, NivoDataManager *place, unsigned sc
             (sample.rh >= 0 && sample.rh <= 100) ? sample.rh : 50.0f;
     }
     series->slotOfDayOfOldest = place->slotOfDayOfIndex(int(scroll + length));
+    float total = 0;
+    float peak = 0;
+    int slot = series->slotOfDayOfOldest;
+    for (size_t offset = length; offset >= 1; --offset, ++slot) {
+        if (slot > 95) {
+            total = 0;
+            slot = 0;
+        }
+        if (series->codes[offset] == SampleReal)
+            total += series->values[SelectorPrecipitation][offset] * 0.25f;
+        peak = std::max(peak, total);
+    }
+    series->dailyTotalPeak = peak;
     // The data manager's own period range; every index it reads lies inside the cache, so it
     // reads no month file (the scroll is kept there, see oldestIndex()).
     const int hours = int(length / 4);
@@ -90,7 +103,8 @@ quint32 GraphSamples::oldestIndex(unsigned length) const
     for (int k = 0; k < 3; ++k)
         managers[size_t(k)] = manager(k);
     const quint32 oldest = LocationRanges::getOldestindex(managers);
-    const qint64 reachable = std::max<qint64>(0, NivoDataManager::uncachedIndexLimit - qint64(length));
+    const qint64 reachable =
+        std::max<qint64>(0, NivoDataManager::uncachedIndexLimit - qint64(length));
     return quint32(std::min<qint64>(oldest, reachable));
 }
 

@@ -19,6 +19,9 @@ struct GraphSeries
     std::array<std::vector<float>, 10> values;   // by DataSelector; 8 (daily total) uses 7
     int slotOfDayOfOldest = 0;                   // slot within its day of the oldest offset
     MinMaxStruct range;                          // the range the graphs draw (converted)
+    // The largest running daily total the daily-rain graph reaches: the days it draws start
+    // at the oldest slot shown, which the period range may not reach.
+    float dailyTotalPeak = 0;
 
     int scroll = -1;
     unsigned length = 0;

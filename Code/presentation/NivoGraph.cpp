@@ -25,11 +25,11 @@ SettingsStore *settings()
 QColor settingsColour(const QString &prefix, const QString &alphaKey)
 {
     QColor colour;
-    colour.setRgbF(std::clamp(settings()->floatForKey(prefix + QStringLiteral("Red")), 0.0f, 1.0f),
-                   std::clamp(settings()->floatForKey(prefix + QStringLiteral("Green")), 0.0f, 1.0f),
-                   std::clamp(settings()->floatForKey(prefix + QStringLiteral("Blue")), 0.0f, 1.0f),
-                   alphaKey.isEmpty() ? 1.0f
-                                      : std::clamp(settings()->floatForKey(alphaKey), 0.0f, 1.0f));
+    colour.setRgbF(
+        std::clamp(settings()->floatForKey(prefix + QStringLiteral("Red")), 0.0f, 1.0f),
+        std::clamp(settings()->floatForKey(prefix + QStringLiteral("Green")), 0.0f, 1.0f),
+        std::clamp(settings()->floatForKey(prefix + QStringLiteral("Blue")), 0.0f, 1.0f),
+        alphaKey.isEmpty() ? 1.0f : std::clamp(settings()->floatForKey(alphaKey), 0.0f, 1.0f));
     return colour;
 }
 
@@ -40,7 +40,8 @@ QColor backgroundColour()
 
 QColor locationColour(int location)
 {
-    return settingsColour(locationKeyOfIndex(location, "Colour"), QStringLiteral("foregroundAlpha"));
+    return settingsColour(locationKeyOfIndex(location, "Colour"),
+                          QStringLiteral("foregroundAlpha"));
 }
 
 // A dash pattern in points, as Qt takes it: in units of the pen's width.
@@ -211,8 +212,7 @@ void NivoGraph::draw_graph_bg(Canvas &canvas)
 
 void NivoGraph::draw_vlines(Canvas &canvas)
 {
-    const int scale =
-        GraphRules::clampedScale(settings()->integerForKey(QStringLiteral("Scale")));
+    const int scale = GraphRules::clampedScale(settings()->integerForKey(QStringLiteral("Scale")));
     draw_day_lines(canvas, GraphRules::dayLineCount(scale));
     draw_time_labels(canvas, scale);
 }
@@ -288,6 +288,8 @@ GraphRules::AxisRange NivoGraph::aggregateRange(DataSelector selector, bool web)
         if (!series)
             continue;
         maximum = std::max(maximum, PeriodAggregates::item(series->range, selector, true));
+        if (selector == SelectorCumulativePrecipitation)
+            maximum = std::max(maximum, series->dailyTotalPeak);
         minimum = std::min(minimum, PeriodAggregates::item(series->range, selector, false));
     }
     if (selector == SelectorWinddirection)
@@ -317,10 +319,9 @@ public:
         : painter(target), colour(locationColour(location)), width(lineWidth), h(height),
           points(record)
     {
-        const QColor missing =
-            settingsColour(QStringLiteral("missingDataColour"), QString());
-        missingColour = settings()->boolForKey(QStringLiteral("useGraphColorCB")) ? missing
-                                                                                    : colour;
+        const QColor missing = settingsColour(QStringLiteral("missingDataColour"), QString());
+        missingColour =
+            settings()->boolForKey(QStringLiteral("useGraphColorCB")) ? missing : colour;
         styleMissing = settings()->integerForKey(QStringLiteral("missingDataStyle")) != 0;
         pen = QPen(colour, width, Qt::SolidLine, Qt::FlatCap, Qt::MiterJoin);
     }

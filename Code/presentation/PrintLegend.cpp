@@ -34,11 +34,14 @@ void draw(QPainter *painter, const QSizeF &size, const QDateTime &printedAt)
         QColor colour;
         colour.setRgbF(
             std::clamp(settings->floatForKey(locationKeyOfIndex(location, "ColourRed")), 0.f, 1.f),
-            std::clamp(settings->floatForKey(locationKeyOfIndex(location, "ColourGreen")), 0.f, 1.f),
-            std::clamp(settings->floatForKey(locationKeyOfIndex(location, "ColourBlue")), 0.f, 1.f));
+            std::clamp(settings->floatForKey(locationKeyOfIndex(location, "ColourGreen")), 0.f,
+                       1.f),
+            std::clamp(settings->floatForKey(locationKeyOfIndex(location, "ColourBlue")), 0.f,
+                       1.f));
         painter->fillRect(QRectF(x, h - 20 - 5, 4, 5), colour);
-        textAt(x + 9, 17, metrics.elidedText(settings->stringForKey(locationKeyOfIndex(location)),
-                                             Qt::ElideRight, 165));
+        textAt(x + 9, 17,
+               metrics.elidedText(settings->stringForKey(locationKeyOfIndex(location)),
+                                  Qt::ElideRight, 165));
     }
     textAt(0, 2,
            NivoFormat::format(L("Printed by Nivostat at %@"),

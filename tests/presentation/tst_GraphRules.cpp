@@ -85,19 +85,18 @@ void tst_GraphRules::sensibleRange_data()
     QTest::addColumn<float>("minimum");
     QTest::addColumn<float>("lo");
     QTest::addColumn<float>("hi");
-    QTest::newRow("flat temperature") << int(SelectorTemperature) << 0 << 20.0f << 20.0f << 18.0f
-                                      << 22.0f;
+    QTest::newRow("flat temperature")
+        << int(SelectorTemperature) << 0 << 20.0f << 20.0f << 18.0f << 22.0f;
     QTest::newRow("wind from below zero")
         << int(SelectorWindspeed) << 0 << 9.6f << -0.4f << 0.0f << 12.0f;
     QTest::newRow("pressure in inches keeps its range")
         << int(SelectorPressure) << 1 << 30.12f << 29.87f << 29.87f << 30.12f;
-    QTest::newRow("pressure in mBar") << int(SelectorPressure) << 0 << 1013.4f << 1002.6f
-                                      << 1002.0f << 1014.0f;
+    QTest::newRow("pressure in mBar")
+        << int(SelectorPressure) << 0 << 1013.4f << 1002.6f << 1002.0f << 1014.0f;
     QTest::newRow("no rain") << int(SelectorPrecipitation) << 0 << 0.0f << 0.0f << 0.0f << 4.0f;
     QTest::newRow("half rounds toward zero")
         << int(SelectorTemperature) << 0 << 4.5f << -2.5f << -3.0f << 5.0f;
-    QTest::newRow("already quarters") << int(SelectorDewpoint) << 0 << 8.0f << 0.0f << 0.0f
-                                      << 8.0f;
+    QTest::newRow("already quarters") << int(SelectorDewpoint) << 0 << 8.0f << 0.0f << 0.0f << 8.0f;
 }
 
 void tst_GraphRules::sensibleRange()
@@ -142,8 +141,8 @@ void tst_GraphRules::textColour_data()
     QTest::addColumn<QColor>("text");
     QTest::newRow("white") << QColor(Qt::white) << QColor(Qt::black);
     QTest::newRow("light yellow") << QColor::fromRgbF(0.9f, 0.85f, 0.3f) << QColor(Qt::black);
-    QTest::newRow("one light component") << QColor::fromRgbF(0.1f, 0.1f, 0.81f)
-                                         << QColor(Qt::black);
+    QTest::newRow("one light component")
+        << QColor::fromRgbF(0.1f, 0.1f, 0.81f) << QColor(Qt::black);
     QTest::newRow("dark blue") << QColor::fromRgbF(0.1f, 0.1f, 0.3f) << QColor(Qt::white);
     QTest::newRow("grey at the limit") << QColor::fromRgbF(0.8f, 0.8f, 0.8f) << QColor(Qt::white);
 }
@@ -170,8 +169,8 @@ void tst_GraphRules::titles_data()
     QTest::newRow("wind knots") << int(SelectorWindspeed) << 2 << "Wind Speed Knots";
     QTest::newRow("direction") << int(SelectorWinddirection) << 1 << "Wind Direction Degrees";
     QTest::newRow("rain inches") << int(SelectorPrecipitation) << 1 << "Precipitation in/h";
-    QTest::newRow("daily rain mm") << int(SelectorCumulativePrecipitation) << 0
-                                   << "Precipitation mm/h 24h";
+    QTest::newRow("daily rain mm")
+        << int(SelectorCumulativePrecipitation) << 0 << "Precipitation mm/h 24h";
     QTest::newRow("humidity") << int(SelectorRH) << 0 << "Relative Humidity";
 }
 
@@ -230,8 +229,8 @@ void tst_GraphRules::dayLines_data()
         << 7 << QTime(18, 0) << 692.0 << QList<double>{44, 140, 236, 332, 428, 524, 620};
     QTest::newRow("7 days, just after midnight")
         << 7 << QTime(0, 10) << 692.0 << QList<double>{115, 211, 307, 403, 499, 595, 691};
-    QTest::newRow("one day: the quarters") << 1 << QTime(9, 0) << 420.0
-                                           << QList<double>{120, 220, 320};
+    QTest::newRow("one day: the quarters")
+        << 1 << QTime(9, 0) << 420.0 << QList<double>{120, 220, 320};
 }
 
 void tst_GraphRules::dayLines()
@@ -255,16 +254,14 @@ void tst_GraphRules::timeLabels_data()
     QTest::newRow("one day: hours") << 1 << 420.0 << QStringList{"00:00", "06:00", "12:00", "18:00"}
                                     << QList<double>{94, 194, 294, 394};
     QTest::newRow("7 days, wide: weekday, day and month")
-        << 7 << 692.0
-        << QStringList{"Thu 26 Feb", "Fri 27 Feb", "Sat 28 Feb", "Sun 01 Mar", "Mon 02 Mar",
-                       "Tue 03 Mar", "Wed 04 Mar"}
+        << 7 << 692.0 << QStringList{"Thu 26 Feb", "Fri 27 Feb", "Sat 28 Feb", "Sun 01 Mar",
+                                     "Mon 02 Mar", "Tue 03 Mar", "Wed 04 Mar"}
         << QList<double>{44, 140, 236, 332, 428, 524, 620};
     QTest::newRow("7 days, narrower: weekdays")
         << 7 << 412.0 << QStringList{"Thu", "Fri", "Sat", "Sun", "Mon", "Tue", "Wed"}
         << QList<double>{34, 90, 146, 202, 258, 314, 370};
     QTest::newRow("28 days over 200 points: every fourth day by number")
-        << 28 << 200.0 << QStringList{"05", "09", "13", "17", "21", "25", "01"}
-        << QList<double>{};
+        << 28 << 200.0 << QStringList{"05", "09", "13", "17", "21", "25", "01"} << QList<double>{};
     QTest::newRow("too narrow for labels") << 14 << 60.0 << QStringList{} << QList<double>{};
 }
 

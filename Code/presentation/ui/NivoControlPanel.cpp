@@ -8,8 +8,7 @@
 #include <QCloseEvent>
 #include <QStyle>
 
-NivoControlPanel::NivoControlPanel(Layout layout, const QString &frameAutosaveName,
-                                   QWidget *parent)
+NivoControlPanel::NivoControlPanel(Layout layout, const QString &frameAutosaveName, QWidget *parent)
     : QWidget(parent, Qt::Window), which(layout), autosaveName(frameAutosaveName)
 {
     setObjectName(frameAutosaveName);
@@ -25,8 +24,8 @@ NivoControlPanel::NivoControlPanel(Layout layout, const QString &frameAutosaveNa
     if (const std::optional<QRect> saved = WindowFrames::load(autosaveName))
         setGeometry(WindowFrames::onScreen(*saved));
     else
-        resize(sizeHint().expandedTo(layout == Layout::Vertical ? QSize(250, 640)
-                                                                : QSize(1000, 190)));
+        resize(
+            sizeHint().expandedTo(layout == Layout::Vertical ? QSize(250, 640) : QSize(1000, 190)));
 }
 
 NivoControlPanel::~NivoControlPanel()
@@ -55,8 +54,8 @@ template <typename Form> void NivoControlPanel::bind(Form &panelForm)
 
     // The desktop style's own pictures for the scroll buttons.
     const QStyle::StandardPixmap icons[6] = {
-        QStyle::SP_ArrowBack,         QStyle::SP_MediaSeekBackward, QStyle::SP_MediaSkipBackward,
-        QStyle::SP_ArrowForward,      QStyle::SP_MediaSeekForward,  QStyle::SP_MediaSkipForward};
+        QStyle::SP_ArrowBack,    QStyle::SP_MediaSeekBackward, QStyle::SP_MediaSkipBackward,
+        QStyle::SP_ArrowForward, QStyle::SP_MediaSeekForward,  QStyle::SP_MediaSkipForward};
     for (int k = 0; k < 3; ++k) {
         backButtons[size_t(k)]->setIcon(style()->standardIcon(icons[k]));
         fwdButtons[size_t(k)]->setIcon(style()->standardIcon(icons[k + 3]));

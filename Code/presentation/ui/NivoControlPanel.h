@@ -37,18 +37,18 @@ public:
     // Closes the window without counting it as closed by the person (a switch of layouts).
     void closeForSwitch();
 
-    QToolButton *backButton(int k) const { return backButtons[size_t(k)]; }      // k 0-2
-    QToolButton *forwardButton(int k) const { return fwdButtons[size_t(k)]; }    // k 0-2
+    QToolButton *backButton(int k) const { return backButtons[size_t(k)]; }     // k 0-2
+    QToolButton *forwardButton(int k) const { return fwdButtons[size_t(k)]; }   // k 0-2
     QSlider *scaleSliderOut() const { return scaleSlider; }
     QSlider *filterOutlet() const { return filterSlider; }
     QLabel *filterValueOutlet() const { return filterReadout; }
     QLabel *scaleValueText() const { return scaleValue; }
-    QCheckBox *showGraph(int k) const { return showGraphs[size_t(k)]; }          // k 0-2
+    QCheckBox *showGraph(int k) const { return showGraphs[size_t(k)]; }   // k 0-2
     QLineEdit *dateStringOutlet() const { return dateField; }
     QLabel *currHistText() const { return heading; }
     // Holds the key view (its layout is empty until one is put there).
     QWidget *myKeyView() const { return keyView; }
-    QProgressBar *lookupProgress(int k) const { return progress[size_t(k)]; }  // k 0-2
+    QProgressBar *lookupProgress(int k) const { return progress[size_t(k)]; }   // k 0-2
     QLabel *buildText() const { return statusText; }
     QLabel *dbAge() const { return ageText; }
 

@@ -148,8 +148,8 @@ NivoControlPanel *PresentationWindows::ensurePanel(bool vertical)
         panel = std::make_unique<NivoControlPanel>(
             vertical ? NivoControlPanel::Layout::Vertical : NivoControlPanel::Layout::Horizontal,
             vertical ? QStringLiteral("vControllerWin") : QStringLiteral("hControllerWin"));
-        if (vertical && !settings()->objectForKey(QStringLiteral("windowFrames/vControllerWin"))
-                             .isValid()) {
+        if (vertical &&
+            !settings()->objectForKey(QStringLiteral("windowFrames/vControllerWin")).isValid()) {
             const QScreen *screen = QGuiApplication::primaryScreen();
             const QRect area = screen ? screen->availableGeometry() : QRect(0, 0, 1366, 768);
             panel->setGeometry(area.x() + 4, area.y() + 30, 258, area.height() - 40);
@@ -313,8 +313,8 @@ void PresentationWindows::setUpGraphButtons()
     for (NivoControlPanel *panel : panels()) {
         for (int k = 0; k < 3; ++k) {
             QCheckBox *box = panel->showGraph(k);
-            box->setChecked(settings()->boolForKey(QStringLiteral("showGraph") +
-                                                   QString::number(k + 1)));
+            box->setChecked(
+                settings()->boolForKey(QStringLiteral("showGraph") + QString::number(k + 1)));
             const QString name = settings()->stringForKey(locationKeyOfIndex(k));
             box->setText(name.isEmpty() ? tr("Location %1").arg(k + 1) : name);
             box->setToolTip(box->text());
@@ -382,8 +382,8 @@ std::optional<QDateTime> parseTypedDate(const QString &typed)
         if (parsed.isValid())
             return parsed;
     }
-    static const char *const dayOnly[] = {"dd-MMM-yyyy", "d MMM yyyy", "d MMMM yyyy",
-                                          "ddd d MMM yyyy", "d/M/yyyy", "yyyy-MM-dd"};
+    static const char *const dayOnly[] = {"dd-MMM-yyyy",    "d MMM yyyy", "d MMMM yyyy",
+                                          "ddd d MMM yyyy", "d/M/yyyy",   "yyyy-MM-dd"};
     for (const char *format : dayOnly) {
         const QDate parsed = c.toDate(text, QString::fromLatin1(format));
         if (parsed.isValid())
@@ -464,8 +464,8 @@ void PresentationWindows::updateDateOfLastSample()
     const std::optional<QDateTime> date = control.getScrolledDateFromSampleDate();
     const QString text =
         date ? NivoFormat::formatDate(QStringLiteral("%H:%M %a %d-%b-%Y"), *date) : QString();
-    const QString heading = control.getScrollIndex() != 0 ? L("Historical Conditions")
-                                                          : L("Current Conditions");
+    const QString heading =
+        control.getScrollIndex() != 0 ? L("Historical Conditions") : L("Current Conditions");
     for (NivoControlPanel *panel : panels()) {
         panel->dateStringOutlet()->setText(text);
         panel->currHistText()->setText(heading);
