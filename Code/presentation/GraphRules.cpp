@@ -75,6 +75,11 @@ AxisRange sensibleRange(float maximum, float minimum, DataSelector selector, int
         return {minimum, maximum};
     int lo = int(OMMiscLib::OMroundf(minimum));
     int hi = int(OMMiscLib::OMroundf(maximum));
+    // Rounding must not cut the line off: the range always holds the values.
+    if (float(hi) < maximum)
+        ++hi;
+    if (float(lo) > minimum)
+        --lo;
     if (lo == hi) {
         lo = hi - 1;
         hi = hi + 1;

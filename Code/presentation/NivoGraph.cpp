@@ -11,6 +11,8 @@
 #include <QBuffer>
 #include <QFontMetricsF>
 #include <QGuiApplication>
+#include <QLineF>
+#include <QPaintEngine>
 #include <QPainter>
 #include <QPainterPath>
 #include <algorithm>
@@ -348,7 +350,19 @@ public:
     }
     void stroke()
     {
-        painter->strokePath(path, pen);
+        if (width > 1 && painter->paintEngine()->type() == QPaintEngine::Raster) {
+            // A wide line as separate segments: the raster engine fills a stroked path as one
+            // polygon over the box the whole line covers, many times slower at every turn.
+            QList<QLineF> segments;
+            segments.reserve(path.elementCount());
+            for (int k = 1; k < path.elementCount(); ++k)
+                if (!path.elementAt(k).isMoveTo())
+                    segments.append(QLineF(path.elementAt(k - 1), path.elementAt(k)));
+            painter->setPen(pen);
+            painter->drawLines(segments);
+        } else {
+            painter->strokePath(path, pen);
+        }
         path = QPainterPath();
     }
 

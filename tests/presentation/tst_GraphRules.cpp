@@ -96,6 +96,10 @@ void tst_GraphRules::sensibleRange_data()
     QTest::newRow("no rain") << int(SelectorPrecipitation) << 0 << 0.0f << 0.0f << 0.0f << 4.0f;
     QTest::newRow("half rounds toward zero")
         << int(SelectorTemperature) << 0 << 4.5f << -2.5f << -3.0f << 5.0f;
+    QTest::newRow("a peak just above a whole number stays inside")
+        << int(SelectorCumulativePrecipitation) << 0 << 4.32f << 0.0f << 0.0f << 8.0f;
+    QTest::newRow("a low just below a whole number stays inside")
+        << int(SelectorTemperature) << 0 << 12.0f << -3.2f << -4.0f << 12.0f;
     QTest::newRow("already quarters") << int(SelectorDewpoint) << 0 << 8.0f << 0.0f << 0.0f << 8.0f;
 }
 
