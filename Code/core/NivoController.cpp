@@ -1,9 +1,12 @@
 #include "NivoController.h"
+#include "AlertWiring.h"
 #include "CorruptDataPrompt.h"
 #include "DecoderLookupWiring.h"
 #include "NivoUiHost.h"
 #include "WatchdogController.h"
 #include "WeatherFetchCycle.h"
+#include "alerts/NivoAlerts.h"
+#include "autoUpdate.h"
 #include "base/Localization.h"
 #include "base/LogManager.h"
 #include "base/MessagePort.h"
@@ -12,6 +15,7 @@
 #include "base/TimeBaseManager.h"
 #include "datastore/NivoDataManager.h"
 #include "datastore/UnitLabels.h"
+#include "imagery/NivoImagery.h"
 #include "notify/MailManager.h"
 #include "platform/PowerMonitor.h"
 #include "settings/LocationKeys.h"
@@ -20,8 +24,10 @@
 #include "sources/ToolManagerDataLookup.h"
 #include "sources/locationLookup.h"
 #include "upgradeAssistant.h"
+#include "web/VideoObject.h"
 
 #include <QCoreApplication>
+#include <QDesktopServices>
 #include <QDir>
 #include <QSaveFile>
 #include <QSysInfo>
@@ -49,6 +55,11 @@ NivoController::NivoController(NivoUiHost *uiHost, QObject *parent) : QObject(pa
 
     TimeBaseManager *timeBase = TimeBaseManager::sharedInstance();
     cycle = std::make_unique<WeatherFetchCycle>(this);
+    autoUpdateManager = new autoUpdate(this);
+    // Queued: the announcement waits for the person, the cycle's end does not.
+    connect(
+        autoUpdateManager, &autoUpdate::updateAnnounced, this,
+        [this](int, const QString &text) { showUpdateAnnouncement(text); }, Qt::QueuedConnection);
     // Until the start-up has finished no location is loaded, so a cycle would store nothing
     // and still count; the first fetch comes 2 seconds after the start-up instead.
     connect(timeBase, &TimeBaseManager::getWeatherTick, this, [this] {
@@ -62,6 +73,10 @@ NivoController::NivoController(NivoUiHost *uiHost, QObject *parent) : QObject(pa
     connect(timeBase, &TimeBaseManager::statusBarExpired, this, &NivoController::showBuildText);
     connect(timeBase, &TimeBaseManager::quitTimerFired, this, &NivoController::NivoQuit);
     timeBase->init();
+
+    alertWays = std::make_unique<AlertWiring>(this);
+    alertSet = std::make_unique<NivoAlerts>(*alertWays, *alertWays);
+    alertSet->init();
 
     if (settings()->integerForKey(QStringLiteral("buildNumber")) != buildNumberValue) {
         installed = true;
@@ -132,6 +147,7 @@ void NivoController::awakeFromNib()
     logEntry(loading);
 
     launchWatchdog();
+    launchImageFetchers();
 
     welcome = NivoFormat::format(L("%@elcome to Nivostat!***"), {greeting});
     showBuildText();
@@ -210,9 +226,67 @@ void NivoController::launchWatchdog()
     myWatchdog->launchWatchdog(myPort.get());
 }
 
-void NivoController::handlePortMessage(const PortMessage &)
+void NivoController::getWebVideoFrame()
+{
+    if (liveVideoController)
+        liveVideoController->windowWillClose();
+    liveVideoController = new VideoObject(this);
+    liveVideoController->setMyController(this);
+    liveVideoController->run(true);
+}
+
+void NivoController::showLiveVideo()
+{
+    if (liveVideoController)
+        liveVideoController->windowWillClose();
+    liveVideoController = new VideoObject(this);
+    liveVideoController->setMyController(this);
+    liveVideoController->run(false);
+}
+
+void NivoController::videoClosing(VideoObject *video)
+{
+    if (video == liveVideoController)
+        liveVideoController = nullptr;
+    video->deleteLater();   // the capture may still be on the stack
+}
+
+void NivoController::showCameraAlert(const QString &title, const QString &text)
+{
+    ui->runAlert(NivoUiHost::AlertStyle::Critical, title, text, {L("OK")});
+}
+
+QString NivoController::getWebPath() const
+{
+    QString web = settings()->stringForKey(QStringLiteral("webPath"));
+    if (web == u'~' || web.startsWith(QLatin1String("~/")))
+        web = QDir::homePath() + web.mid(1);
+    return web + QStringLiteral("/NivoWeb");
+}
+
+void NivoController::showUpdateAnnouncement(const QString &text)
+{
+    const QUrl page(settings()->stringForKey(QStringLiteral("productPageURL")));
+    QStringList buttons{L("Later")};
+    if (page.isValid() && !page.isEmpty())
+        buttons.prepend(L("Go to the web page"));
+    const int chosen = ui->runAlert(NivoUiHost::AlertStyle::Informational,
+                                    L("A new version of Nivostat"), text, buttons);
+    if (buttons.size() == 2 && chosen == 0 && !ui->isHeadless())
+        QDesktopServices::openUrl(page);
+}
+
+void NivoController::launchImageFetchers()
+{
+    NivoImagery *imagery = NivoImagery::sharedInstance();
+    imagery->setMyController(this);
+    imagery->launchImageFetchers(myPort.get());
+}
+
+void NivoController::handlePortMessage(const PortMessage &message)
 {
     // The imagery threads' messages arrive here; the watchdog handles its own hello.
+    NivoImagery::sharedInstance()->handlePortMessage(message);
 }
 
 bool NivoController::checkDiskIsWriteable()
@@ -330,6 +404,8 @@ void NivoController::firstUpdateDuties()
 void NivoController::weatherCycleCompleted()
 {
     ++completedCycles;
+    if (completedCycles % autoUpdate::cyclesBetweenChecks == 0)
+        autoUpdateManager->checkForUpdate();
     if (quitAfterCycles > 0 && completedCycles >= quitAfterCycles)
         QMetaObject::invokeMethod(this, &NivoController::NivoQuit, Qt::QueuedConnection);
 }
