@@ -321,9 +321,9 @@ public:
         : painter(target), colour(locationColour(location)), width(lineWidth), h(height),
           points(record)
     {
-        const QColor missing = settingsColour(QStringLiteral("missingDataColour"), QString());
+        const QColor chosen = settingsColour(QStringLiteral("missingDataColour"), QString());
         missingColour =
-            settings()->boolForKey(QStringLiteral("useGraphColorCB")) ? missing : colour;
+            settings()->boolForKey(QStringLiteral("useGraphColorCB")) ? chosen : colour;
         styleMissing = settings()->integerForKey(QStringLiteral("missingDataStyle")) != 0;
         pen = QPen(colour, width, Qt::SolidLine, Qt::FlatCap, Qt::MiterJoin);
     }
