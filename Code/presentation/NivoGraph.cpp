@@ -322,8 +322,7 @@ public:
           points(record)
     {
         const QColor chosen = settingsColour(QStringLiteral("missingDataColour"), QString());
-        missingColour =
-            settings()->boolForKey(QStringLiteral("useGraphColorCB")) ? chosen : colour;
+        missingColour = settings()->boolForKey(QStringLiteral("useGraphColorCB")) ? chosen : colour;
         styleMissing = settings()->integerForKey(QStringLiteral("missingDataStyle")) != 0;
         pen = QPen(colour, width, Qt::SolidLine, Qt::FlatCap, Qt::MiterJoin);
     }
