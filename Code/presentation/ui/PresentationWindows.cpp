@@ -5,6 +5,7 @@
 #include "NivoControlPanel.h"
 #include "PrintSelectionDialog.h"
 #include "base/Localization.h"
+#include "base/NaturalDateParser.h"
 #include "base/NivoFormat.h"
 #include "base/NivoTime.h"
 #include "datastore/NivoDataManager.h"
@@ -364,6 +365,10 @@ std::optional<QDateTime> parseTypedDate(const QString &typed)
     const QString text = typed.simplified();
     if (text.isEmpty())
         return std::nullopt;
+    if (const std::optional<QDateTime> understood =
+            NaturalDateParser::dateWithNaturalLanguageString(text))
+        return understood;
+    // The form the date field shows, which the reader of typed dates does not take.
     const QDateTime now = QDateTime::currentDateTime();
     const QString lower = text.toLower();
     if (lower == QLatin1String("now") || lower == QLatin1String("today"))

@@ -341,6 +341,12 @@ void tst_PresentationWindows::typedDateScrollsTheGraphs()
     QVERIFY(buttonsOf(panel).forward);
     QCOMPARE(panel->dateStringOutlet()->text(), QStringLiteral("18:00 Fri 09-Mar-2007"));
     QCOMPARE(panel->currHistText()->text(), QStringLiteral("Historical Conditions"));
+    // The form the field shows is read back as well.
+    panel->dateStringOutlet()->setText(QStringLiteral("06:00 Sat 10-Mar-2007"));
+    QTest::keyClick(panel->dateStringOutlet(), Qt::Key_Return);
+    QCOMPARE(fixture.windows.graphControl().getScrollIndex(), 0u);
+    panel->dateStringOutlet()->setText(QStringLiteral("09-Mar-2007 18:00"));
+    QTest::keyClick(panel->dateStringOutlet(), Qt::Key_Return);
     // What cannot be read leaves the position alone and shows the date again.
     panel->dateStringOutlet()->setText(QStringLiteral("the day after the storm"));
     QTest::keyClick(panel->dateStringOutlet(), Qt::Key_Return);
