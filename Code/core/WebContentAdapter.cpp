@@ -3,6 +3,8 @@
 #include "WeatherFetchCycle.h"
 #include "datastore/NivoDataManager.h"
 #include "platform/SecretStore.h"
+#include "presentation/GraphSamples.h"
+#include "presentation/WebGraph.h"
 #include "reports/Journal.h"
 #include "reports/StatsManager.h"
 #include "web/NivoWebGen.h"
@@ -40,9 +42,13 @@ QStringList WebContentAdapter::keyStrings(int locationIndex)
     return keys;
 }
 
-QByteArray WebContentAdapter::graphJPEG(DataSelector, int)
+QByteArray WebContentAdapter::graphJPEG(DataSelector selector, int locationIndex)
 {
-    return {};   // the web graph view is not built yet
+    if (!webSamples)
+        webSamples = std::make_unique<GraphSamples>(
+            [this](int place) { return controller->get_Nivodatamanager(place); });
+    webSamples->invalidate();   // the pages show the newest readings
+    return WebGraph::webGraphViewDraw(webSamples.get(), selector, locationIndex);
 }
 
 QString WebContentAdapter::statisticsText()
