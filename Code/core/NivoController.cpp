@@ -2,6 +2,7 @@
 #include "CorruptDataPrompt.h"
 #include "DecoderLookupWiring.h"
 #include "NivoUiHost.h"
+#include "SpeechReadings.h"
 #include "WatchdogController.h"
 #include "WeatherFetchCycle.h"
 #include "base/Localization.h"
@@ -13,6 +14,8 @@
 #include "datastore/NivoDataManager.h"
 #include "datastore/UnitLabels.h"
 #include "notify/MailManager.h"
+#include "notify/SpeechManager.h"
+#include "notify/modem.h"
 #include "platform/PowerMonitor.h"
 #include "settings/LocationKeys.h"
 #include "settings/SettingsStore.h"
@@ -134,6 +137,7 @@ void NivoController::awakeFromNib()
     launchWatchdog();
 
     welcome = NivoFormat::format(L("%@elcome to Nivostat!***"), {greeting});
+    SpeechManager::register_controller(std::make_unique<SpeechReadings>(this));
     showBuildText();
 
     logEntry(L("Checking Keychain..."));
@@ -153,6 +157,7 @@ void NivoController::finishStartUp()
     TimeBaseManager *timeBase = TimeBaseManager::sharedInstance();
     NivoToolManager *tools = NivoToolManager::existingInstance();
     tools->launchKicker();
+    modem::sharedInstance();
 
     DecoderLookupWiring::connect(ToolManagerDataLookup::sharedInstance(), timeBase, this);
 
@@ -435,6 +440,8 @@ void NivoController::applicationShouldTerminate()
         tools->quitKicker();
     }
     ui->resetDockIcon();
+    if (modem *smsModem = modem::existingInstance())
+        smsModem->quit();
     Q_EMIT terminating();
 }
 

@@ -8,6 +8,7 @@
 #include "base/TimeBaseManager.h"
 #include "datastore/NivoDataManager.h"
 #include "datastore/WeatherAlgorithms.h"
+#include "notify/SpeechManager.h"
 #include "settings/LocationKeys.h"
 #include "settings/SettingsStore.h"
 #include "sources/NivoToolManager.h"
@@ -199,6 +200,7 @@ void WeatherFetchCycle::process_weather()
                 : 0;
         logSummary(directionUnits == 0 ? "data1" : "data3");
         Q_EMIT readingStored(current_location, ReadingKind::Full);
+        SpeechManager::sharedInstance()->speak_weather(current_location);
         return;
     }
     if (!got_temperature && !got_dewpoint && !got_pressure) {
@@ -225,6 +227,7 @@ void WeatherFetchCycle::process_weather()
     storeReading(conditions);
     logSummary("data2");
     Q_EMIT readingStored(current_location, ReadingKind::Partial);
+    SpeechManager::sharedInstance()->speak_weather(current_location);
 }
 
 void WeatherFetchCycle::storeReading(const QString &conditions)

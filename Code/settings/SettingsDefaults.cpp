@@ -145,6 +145,8 @@ QList<Key> buildTable()
         {"SMSCentreNumber", Kind::String, s("")},
         {"SMSTelNumber", Kind::String, s("")},
         {"SMSLog", Kind::Bool, yes},
+        // The modem's serial device; empty: the first USB serial device found.
+        {"SMSModemDevice", Kind::String, s("")},
         // Web pages and upload.
         {"webPageMasterSwitch", Kind::Bool, no},
         {"webPath", Kind::String, s("~/Library/Application Support")},
