@@ -8,6 +8,7 @@
 #include "base/TimeBaseManager.h"
 #include "datastore/NivoDataManager.h"
 #include "datastore/WeatherAlgorithms.h"
+#include "imagery/NivoImagery.h"
 #include "notify/SpeechManager.h"
 #include "settings/LocationKeys.h"
 #include "settings/SettingsStore.h"
@@ -137,6 +138,7 @@ void WeatherFetchCycle::weather_is_ready()
     got_precipitation = r.precipitation_received;
     got_windspeed = r.windspeed_received;
     controller->set_current_conditions_str(r.conditions);
+    NivoImagery::sharedInstance()->fetchImageryForLocation(current_location);
     fixUpData();
 
     // A wind speed that did not arrive (or was implausible) is stored as a calm, so it keeps
