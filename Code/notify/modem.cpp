@@ -101,7 +101,9 @@ void modem::startSMS(const QString &centre, const QString &message)
     QString number = centre;
     while (number.endsWith(u'\r') || number.endsWith(u'\n'))
         number.chop(1);
-    SMSCentreNumber = QStringLiteral("ATDT") + number + QChar(TapProtocol::CR);
+    // A control character inside the number would end the dial command early.
+    SMSCentreNumber =
+        QStringLiteral("ATDT") + TapProtocol::plainText(number) + QChar(TapProtocol::CR);
     Q_EMIT canDoSMSTestChanged(false);
     // The timebase may have been made anew since the last send.
     TimeBaseManager *timeBase = TimeBaseManager::sharedInstance();
