@@ -76,6 +76,9 @@ private Q_SLOTS:
     void rejectedBlocksAreSentAtMostThreeTimes();
     void failedCallsAreRetriedUpToTenTimes_data();
     void failedCallsAreRetriedUpToTenTimes();
+    void aSilentCentreDoesNotHoldTheModem_data();
+    void aSilentCentreDoesNotHoldTheModem();
+    void aReplyInTwoPartsIsOneReply();
     void aSecondMessageWhileSendingIsDropped();
     void invalidNumbersAreRefused_data();
     void invalidNumbersAreRefused();
@@ -218,6 +221,49 @@ void tst_modem::failedCallsAreRetriedUpToTenTimes()
     // A pseudo-terminal has no modem lines: said once, not on every call.
     QCOMPARE(occurrences(QStringLiteral("refuses modem-line requests")), 1);
     QCOMPARE(fixture.profile.clock()->pendingTimers(), 0);
+}
+
+void tst_modem::aSilentCentreDoesNotHoldTheModem_data()
+{
+    QTest::addColumn<QByteArray>("logOnAnswer");
+    QTest::addColumn<int>("blocks");
+    QTest::newRow("no answer to the log-on") << QByteArray() << 0;
+    QTest::newRow("no answer to the block") << QByteArray("\x06\r") << 10;
+}
+
+void tst_modem::aSilentCentreDoesNotHoldTheModem()
+{
+    QFETCH(QByteArray, logOnAnswer);
+    QFETCH(int, blocks);
+    ModemFixture fixture;
+    fixture.line.logOnAnswer = logOnAnswer;
+    fixture.line.blockAnswers = {BlockAnswer::Silence};
+
+    modem::sharedInstance()->sendSMS(QStringLiteral("Ice Alert"));
+    fixture.runSend();
+
+    // Each call gives up waiting; after the tenth the modem is free for the next message.
+    QVERIFY(!modem::sharedInstance()->isSMSInProgress());
+    QCOMPARE(fixture.line.dialled.size(), 10);
+    QCOMPARE(fixture.line.blocks.size(), blocks);
+    QCOMPARE(occurrences(QStringLiteral("TAP: Timed out waiting for the SMS center to answer")),
+             10);
+    QCOMPARE(occurrences(QStringLiteral("SMS: ***Giving up sending SMS after trying 10 times***")),
+             1);
+}
+
+void tst_modem::aReplyInTwoPartsIsOneReply()
+{
+    ModemFixture fixture;
+    fixture.line.dialAnswerInTwoParts = true;   // "1", then "0" CR: CONNECT 2400
+
+    modem::sharedInstance()->sendSMS(QStringLiteral("Ice Alert"));
+    fixture.runSend();
+
+    QCOMPARE(fixture.line.dialled.size(), 1);
+    QCOMPARE(occurrences(QStringLiteral("SMS: Received  \"10\\r\" from modem.")), 1);
+    QCOMPARE(fixture.line.blocks.size(), 1);
+    QCOMPARE(occurrences(QStringLiteral("TAP: Message accepted.")), 1);
 }
 
 void tst_modem::aSecondMessageWhileSendingIsDropped()

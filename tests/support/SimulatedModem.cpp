@@ -59,6 +59,11 @@ void SimulatedModem::serve(int waitMs)
     answered = false;
     if (!nextAnswer.isEmpty())
         answer(std::exchange(nextAnswer, {}));
+    for (Later &due : later) {
+        if (--due.serves == 0)
+            answer(due.bytes);
+    }
+    later.removeIf([](const Later &due) { return due.serves <= 0; });
     pollfd wanted{master, POLLIN, 0};
     if (::poll(&wanted, 1, waitMs) > 0) {
         char buffer[512];
@@ -109,7 +114,12 @@ void SimulatedModem::handleLine(const QByteArray &line)
                 dialAnswers.at(std::min(dialled.size(), dialAnswers.size() - 1));
             dialled.append(QString::fromLatin1(line.mid(4)));
             connected = isConnect(result);
-            answer(result);
+            if (dialAnswerInTwoParts && result.size() > 1) {
+                later.append({8, result.left(1)});
+                later.append({9, result.mid(1)});
+            } else {
+                answer(result);
+            }
         } else {
             answer(QByteArrayLiteral("0\r"));
         }
@@ -149,6 +159,8 @@ void SimulatedModem::handleBlock(const QByteArray &bytes)
     case BlockAnswer::GoAheadThenAck:
         answer(QByteArrayLiteral("\x1b[p\r"));
         nextAnswer = QByteArrayLiteral("\r\x06\r");
+        break;
+    case BlockAnswer::Silence:
         break;
     }
 }

@@ -16,7 +16,8 @@ public:
         Ack,               // CR ACK CR
         AcceptedInWords,   // "Message accepted" CR
         Nak,               // CR NAK CR
-        GoAheadThenAck     // the log-on's go-ahead, then CR ACK CR at the next serve()
+        GoAheadThenAck,    // the log-on's go-ahead, then CR ACK CR at the next serve()
+        Silence
     };
     struct Block
     {
@@ -41,6 +42,9 @@ public:
     bool silent = false;   // no answer to AT commands
     QByteArray idPrompt = QByteArrayLiteral("ID=");
     QByteArray logOnAnswer = QByteArrayLiteral("110 1.8\r\x06\r");
+    // The dial result in two writes, as a slow line brings it: the first once the program
+    // listens for it (after its dial delay of 8 ticks), the second one serve() later.
+    bool dialAnswerInTwoParts = false;
 
     // What the program sent.
     QStringList dialled;
@@ -57,6 +61,12 @@ private:
     QString slavePath;
     QByteArray input;
     QByteArray nextAnswer;
+    struct Later
+    {
+        int serves;
+        QByteArray bytes;
+    };
+    QList<Later> later;   // answers due after that many more serve() calls
     bool connected = false;
     bool answered = false;
 };
