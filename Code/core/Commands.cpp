@@ -1,4 +1,5 @@
 #include "Commands.h"
+#include "SmsTestCommand.h"
 
 #include <vector>
 
@@ -6,7 +7,10 @@ namespace {
 // One line per command; its implementation lives in a file of its own.
 const std::vector<Commands::Entry> &entries()
 {
-    static const std::vector<Commands::Entry> table = {};
+    static const std::vector<Commands::Entry> table = {
+        {"sms-test", "[TEXT...]", "send a test SMS through the modem and wait for the outcome",
+         &SmsTestCommand::run},
+    };
     return table;
 }
 

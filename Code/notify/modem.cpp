@@ -89,6 +89,7 @@ void modem::startSMS(const QString &centre, const QString &message)
         return;
     }
     sms_in_progress = true;
+    accepted = false;
     sms_try_counter = 0;
     SMSState = 0;
     bool cut = false;
@@ -156,6 +157,7 @@ void modem::endSend()
     TimeBaseManager::sharedInstance()->stopSMSPollTimer();
     sms_in_progress = false;
     Q_EMIT canDoSMSTestChanged(true);
+    Q_EMIT sendFinished(accepted);
 }
 
 bool modem::writeCommand(const QByteArray &bytes)
@@ -367,6 +369,7 @@ void modem::step()
         } else if (wait == Wait::Reply) {
             if (reply.contains("\r\x06\r") || reply.toLower().contains("accepted")) {
                 smsLog(QStringLiteral("TAP: Message accepted."));
+                accepted = true;
                 SMSState = 15;
             } else if (reply.contains("\x1b[p") && !reply.contains('\x15')) {
                 // The centre's go-ahead after the log-on, late: the answer to the block follows.
@@ -428,9 +431,14 @@ bool modem::sendMessage()
 
 void modem::quit()
 {
-    if (sms_in_progress) {
+    const bool wasSending = sms_in_progress;
+    if (wasSending) {
         TimeBaseManager::sharedInstance()->stopSMSPollTimer();
         sms_in_progress = false;
     }
     closePort();
+    if (wasSending) {
+        Q_EMIT canDoSMSTestChanged(true);
+        Q_EMIT sendFinished(false);
+    }
 }

@@ -37,6 +37,8 @@ public:
 Q_SIGNALS:
     // False while a send is under way: the preferences' SMS test waits for it.
     void canDoSMSTestChanged(bool canTest);
+    // A send is over: accepted by the centre, or given up (or abandoned at shut-down).
+    void sendFinished(bool accepted);
 
 private:
     enum class Wait
@@ -62,6 +64,7 @@ private:
     QByteArray replyBuffer;   // what has come of the reply being waited for
     QByteArray reply;         // the last whole reply
     bool sms_in_progress = false;
+    bool accepted = false;
     bool port_is_open = false;
     int SMSState = 0;
     int sign_on_count = 0;
