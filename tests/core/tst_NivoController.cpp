@@ -8,6 +8,7 @@
 #include "base/NivoPaths.h"
 #include "base/NivoTime.h"
 #include "base/TimeBaseManager.h"
+#include "core/AlertWiring.h"
 #include "core/NivoController.h"
 #include "datastore/MonthFilePaths.h"
 #include "datastore/MonthFileReader.h"
@@ -41,7 +42,7 @@ private Q_SLOTS:
     void quitRunsTerminationInOrder();
     void quitDuringStartUp_data();
     void quitDuringStartUp();
-    void quitHangsUpAMessageBeingSent();
+    void quitHangsUpAnAlertMessageBeingSent();
 };
 
 void tst_NivoController::greeting_data()
@@ -339,7 +340,7 @@ void tst_NivoController::quitDuringStartUp()
     }
 }
 
-void tst_NivoController::quitHangsUpAMessageBeingSent()
+void tst_NivoController::quitHangsUpAnAlertMessageBeingSent()
 {
     TestProfile profile;
     SimulatedModem line;
@@ -354,7 +355,7 @@ void tst_NivoController::quitHangsUpAMessageBeingSent()
 
     modem *smsModem = modem::existingInstance();
     QVERIFY(smsModem);
-    smsModem->sendSMS(QStringLiteral("Ice Alert"));
+    controller.alertWiring()->sendSMS(QStringLiteral("Ice Alert"));   // as an alert sends it
     // Up to the dial; the poll timer's ticks are stood in for by direct calls.
     while (smsModem->smsState() != 5) {
         const int state = smsModem->smsState();

@@ -1,5 +1,6 @@
 #include "DataStoreTestProfile.h"
 #include "FakeDesktopPicture.h"
+#include "ImageryPlaces.h"
 #include "LoopbackHttpServer.h"
 
 #include "base/LogManager.h"
@@ -31,27 +32,6 @@ QByteArray picture(QColor colour, const char *format = "PNG")
     image.save(&buffer, format);
     return bytes;
 }
-
-class Places final : public ImageryHost
-{
-public:
-    Places()
-    {
-        for (int i = 0; i < 3; ++i) {
-            managers[size_t(i)] = std::make_unique<NivoDataManager>(i);
-            managers[size_t(i)]->init();
-        }
-    }
-    NivoDataManager *imageryDataManager(int locationIndex) const override
-    {
-        return locationIndex >= 0 && locationIndex < 3 ? managers[size_t(locationIndex)].get()
-                                                       : nullptr;
-    }
-    void redrawImageViewer() override { ++redraws; }
-
-    std::array<std::unique_ptr<NivoDataManager>, 3> managers;
-    int redraws = 0;
-};
 
 // The worker slots filled with ports of the test, which keep what they are sent.
 struct RecordingWorkers
