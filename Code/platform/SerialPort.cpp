@@ -64,6 +64,7 @@ bool SerialPort::open(const QString &path, QString *error)
     termios settings{};
     if (::tcgetattr(fd, &original) != 0) {
         *error = systemError(errno);
+        plainRequest(fd, TIOCNXCL);
         ::close(std::exchange(fd, -1));
         return false;
     }
@@ -76,6 +77,7 @@ bool SerialPort::open(const QString &path, QString *error)
     settings.c_cflag = (settings.c_cflag & ~CSIZE) | CS8 | CREAD | CLOCAL | HUPCL;
     if (::tcsetattr(fd, TCSANOW, &settings) != 0) {
         *error = systemError(errno);
+        plainRequest(fd, TIOCNXCL);
         ::close(std::exchange(fd, -1));
         return false;
     }
@@ -88,21 +90,25 @@ bool SerialPort::open(const QString &path, QString *error)
     int lines = TIOCM_DTR | TIOCM_RTS | TIOCM_CTS | TIOCM_DSR;
     modemLines(TIOCMSET, &lines, "TIOCMSET");
     int state = 0;
-    modemLines(TIOCMGET, &state, "TIOCMGET");
-    std::printf("Nivo: Modem lines are 0x%x.\n", state);
-    std::fflush(stdout);
+    if (modemLines(TIOCMGET, &state, "TIOCMGET")) {
+        std::printf("Nivo: Modem lines are 0x%x.\n", state);
+        std::fflush(stdout);
+    }
     return true;
 }
 
-void SerialPort::modemLines(unsigned long request, int *bits, const char *what)
+bool SerialPort::modemLines(unsigned long request, int *bits, const char *what)
 {
-    if (::ioctl(fd, request, bits) == 0 || linesRefused)
-        return;
+    if (::ioctl(fd, request, bits) == 0)
+        return true;
+    if (linesRefused)
+        return false;
     linesRefused = true;
     notices.append(
         QStringLiteral("MODEM: The device refuses modem-line requests (%1: %2); going on "
                        "without them.")
             .arg(QString::fromLatin1(what), systemError(errno)));
+    return false;
 }
 
 void SerialPort::close()

@@ -44,8 +44,8 @@ public:
     QStringList takeNotices() { return std::exchange(notices, {}); }
 
 private:
-    // A modem-line request; only the first refusal is noted.
-    void modemLines(unsigned long request, int *bits, const char *what);
+    // A modem-line request; false when refused (only the first refusal is noted).
+    bool modemLines(unsigned long request, int *bits, const char *what);
 
     int fd = -1;
     termios original{};
