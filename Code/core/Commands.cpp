@@ -1,4 +1,6 @@
 #include "Commands.h"
+#include "ExportCommand.h"
+#include "QueryCommand.h"
 #include "SmsTestCommand.h"
 
 #include <vector>
@@ -8,8 +10,9 @@ namespace {
 const std::vector<Commands::Entry> &entries()
 {
     static const std::vector<Commands::Entry> table = {
-        {"sms-test", "[TEXT...]", "send a test SMS through the modem and wait for the outcome",
-         &SmsTestCommand::run},
+        {"export", ExportCommand::usage, ExportCommand::summary, &ExportCommand::run},
+        {"query", QueryCommand::usage, QueryCommand::summary, &QueryCommand::run},
+        {"sms-test", SmsTestCommand::usage, SmsTestCommand::summary, &SmsTestCommand::run},
     };
     return table;
 }

@@ -14,6 +14,10 @@ void say(FILE *stream, const char *text)
 }
 }   // namespace
 
+const char *const SmsTestCommand::usage = "[TEXT...]";
+const char *const SmsTestCommand::summary =
+    "send a test SMS through the modem with the profile's settings and wait for the outcome";
+
 int SmsTestCommand::run(const QStringList &arguments)
 {
     SettingsStore *settings = SettingsStore::sharedInstance();
