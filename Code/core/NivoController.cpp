@@ -177,6 +177,8 @@ void NivoController::finishStartUp()
     connect(alertWays.get(), &AlertWiring::smsRequested, modem::sharedInstance(), &modem::sendSMS);
 
     DecoderLookupWiring::connect(ToolManagerDataLookup::sharedInstance(), timeBase, this);
+    MailManager::sharedInstance()->set_controller(
+        this, [this](int index) { return get_Nivodatamanager(index); });
 
     logEntry(L("Setting up locations. Please wait, this can take some time..."));
     locationLookupController = std::make_unique<locationLookup>();
