@@ -394,7 +394,7 @@ void NivoController::update_weather()
 
 void NivoController::force_redraw()
 {
-    // The graphs and key views redraw themselves when they are built; nothing to tell yet.
+    ui->force_redraw();
 }
 
 void NivoController::firstUpdateDuties()

@@ -9,4 +9,6 @@ public:
 
     virtual void setStatusBarText(const QString &text) = 0;
     virtual void resetDockIcon() = 0;
+    // New data, or a change of what the views show: every graph and view redraws.
+    virtual void force_redraw() {}
 };

@@ -3,6 +3,8 @@
 #include "LogWindow.h"
 #include "base/LogManager.h"
 #include "base/NivoPaths.h"
+#include "core/NivoController.h"
+#include "presentation/ui/PresentationWindows.h"
 
 #include <QDesktopServices>
 #include <QFileInfo>
@@ -12,7 +14,11 @@
 
 WidgetUiHost::WidgetUiHost(QObject *parent)
     : QObject(parent), logWin(std::make_unique<LogWindow>(LogManager::sharedInstance())),
-      bootWin(std::make_unique<BootWindow>(LogManager::sharedInstance()))
+      bootWin(std::make_unique<BootWindow>(LogManager::sharedInstance())),
+      graphs(std::make_unique<PresentationWindows>([](int locationIndex) -> NivoDataManager * {
+          const NivoController *controller = NivoController::main_controller();
+          return controller ? controller->get_Nivodatamanager(locationIndex) : nullptr;
+      }))
 {}
 
 WidgetUiHost::~WidgetUiHost() = default;
@@ -51,7 +57,18 @@ void WidgetUiHost::showBootWindow(int progressMaximum)
 
 void WidgetUiHost::reopenWindows()
 {
-    // The graph, statistics and viewer windows join here as they are built.
+    graphs->reopenWindows();
+}
+
+void WidgetUiHost::setStatusBarText(const QString &text)
+{
+    statusText = text;
+    graphs->setStatusBarText(text);
+}
+
+void WidgetUiHost::force_redraw()
+{
+    graphs->force_redraw();
 }
 
 void WidgetUiHost::displayReleaseNotes()

@@ -6,6 +6,7 @@
 
 class BootWindow;
 class LogWindow;
+class PresentationWindows;
 
 // The window side of the controller for a run with a display.
 class WidgetUiHost final : public QObject, public NivoUiHost
@@ -21,17 +22,21 @@ public:
                  const QStringList &buttons) override;
     void showLogWindow() override;
     void showBootWindow(int progressMaximum) override;
-    void setStatusBarText(const QString &text) override { statusText = text; }
+    void setStatusBarText(const QString &text) override;
     void reopenWindows() override;
     void displayReleaseNotes() override;
     void displayManual() override;
     void resetDockIcon() override {}
+    void force_redraw() override;
 
     LogWindow *logWindow() const { return logWin.get(); }
     BootWindow *bootWindow() const { return bootWin.get(); }
+    // The graph windows and control panels, their show actions and navigation.
+    PresentationWindows *presentationWindows() const { return graphs.get(); }
 
 private:
     std::unique_ptr<LogWindow> logWin;
     std::unique_ptr<BootWindow> bootWin;
+    std::unique_ptr<PresentationWindows> graphs;
     QString statusText;
 };
