@@ -2,6 +2,7 @@
 #include "ExportCommand.h"
 #include "PasswordCommand.h"
 #include "QueryCommand.h"
+#include "SmsTestCommand.h"
 #include "StatsCommand.h"
 
 #include <vector>
@@ -15,6 +16,7 @@ const std::vector<Commands::Entry> &entries()
         {"query", QueryCommand::usage, QueryCommand::summary, &QueryCommand::run},
         {"password", "smtp|ftp", "store the SMTP or FTP password, read from standard input",
          &PasswordCommand::run},
+        {"sms-test", SmsTestCommand::usage, SmsTestCommand::summary, &SmsTestCommand::run},
         {"stats", "", "print the statistics of the places in use, plain", &StatsCommand::run},
     };
     return table;
