@@ -305,11 +305,12 @@ QString Journal::generateHTMLForLocation(int location)
     const QString file = journalPath(location);
     if (file.isEmpty())
         return {};
+    // The page is published: what was typed is shown as text, never taken as markup.
     QString html;
     for (const QVariantMap &entry : JournalFile::read(file).entries) {
-        html +=
-            NivoFormat::format(QStringLiteral("<BR><B>%@</B><BR>%@<BR><BR>"),
-                               {entry.value(timeKey).toString(), entry.value(noteKey).toString()});
+        html += NivoFormat::format(QStringLiteral("<BR><B>%@</B><BR>%@<BR><BR>"),
+                                   {entry.value(timeKey).toString().toHtmlEscaped(),
+                                    entry.value(noteKey).toString().toHtmlEscaped()});
     }
     return html.replace(u'\n', QStringLiteral("<BR>"));
 }

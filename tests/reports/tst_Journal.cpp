@@ -206,8 +206,12 @@ void tst_Journal::html_data()
     QTest::newRow("none") << QStringList{} << QString();
     QTest::newRow("line breaks and specials")
         << QStringList{QStringLiteral("Snow <b>deep</b> & crisp\nand even\n")}
-        << QStringLiteral("<BR><B>08-Mar-2005, 09:41</B><BR>Snow <b>deep</b> & crisp<BR>and "
-                          "even<BR><BR><BR>");
+        << QStringLiteral("<BR><B>08-Mar-2005, 09:41</B><BR>Snow &lt;b&gt;deep&lt;/b&gt; &amp; "
+                          "crisp<BR>and even<BR><BR><BR>");
+    QTest::newRow("a script is text")
+        << QStringList{QStringLiteral("<script>alert(\"x\")</script>")}
+        << QStringLiteral("<BR><B>08-Mar-2005, 09:41</B><BR>&lt;script&gt;alert(&quot;x&quot;)"
+                          "&lt;/script&gt;<BR><BR>");
     // The entry never typed in is written with the next entry.
     QTest::newRow("an entry never typed in, newest first")
         << QStringList{QStringLiteral("Sunny"), QString(), QStringLiteral("Rain")}
