@@ -157,7 +157,8 @@ int main(int argc, char *argv[])
             << (QString::number(ms, 'f', 2) + QStringLiteral(" ms")).rightJustified(10) << "  x"
             << QString::number(ms / read, 'f', 1).leftJustified(7);
         if (target > 0)
-            out << " target <= " << target << " ms";
+            out << " target <= " << target << " ms (x" << QString::number(ms / target, 'f', 2)
+                << " of it)";
         out << "\n";
     };
     out << "\ngraphs (best time / ratio to the cache read):\n";
