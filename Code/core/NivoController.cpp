@@ -68,6 +68,9 @@ NivoController::NivoController(NivoUiHost *uiHost, QObject *parent) : QObject(pa
         settings()->setInteger(buildNumberValue, QStringLiteral("buildNumber"));
     }
 
+    if (ui)
+        ui->attachController(this);
+
     NSLogVerbose(QStringLiteral("Main Controller initialised."));
     NSLogVerbose(QStringLiteral("Nivo. Running."));
 }
@@ -312,7 +315,7 @@ void NivoController::update_weather()
 
 void NivoController::force_redraw()
 {
-    // The graphs and key views redraw themselves when they are built; nothing to tell yet.
+    ui->forceRedraw();
 }
 
 void NivoController::firstUpdateDuties()

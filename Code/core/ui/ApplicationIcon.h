@@ -1,0 +1,37 @@
+#pragma once
+#include "presentation/Aux_UI.h"
+
+#include <QObject>
+#include <memory>
+
+class NivoActions;
+class QSystemTrayIcon;
+class WeatherViewSource;
+
+// The weather picture as the program's window icon and in the desktop's tray, with the
+// newest values as the tray's tool tip. Without a tray, the window icon alone.
+class ApplicationIcon final : public QObject
+{
+    Q_OBJECT
+    Q_DISABLE_COPY_MOVE(ApplicationIcon)
+public:
+    ApplicationIcon(const WeatherViewSource *source, const NivoActions *actions,
+                    QObject *parent = nullptr);
+    ~ApplicationIcon() override;
+
+    // The next item of the cycle (the dock timer).
+    void set_dock_icon();
+    void reset_dock_icon();
+    void updateToolTip();
+    QString toolTip() const;
+    bool hasTray() const { return trayShown; }
+    QSystemTrayIcon *tray() const { return trayIcon.get(); }
+    int itemShownLast() const { return aux.itemShownLast(); }
+
+private:
+    void install(const QImage &image);
+
+    Aux_UI aux;
+    std::unique_ptr<QSystemTrayIcon> trayIcon;
+    bool trayShown = false;
+};
