@@ -42,10 +42,11 @@ FloaterPainter::Content FloaterPainter::content(const WeatherViewSource &source,
 }
 
 namespace {
-QFont systemFontOf(qreal points)
+// The window is laid out in its own units (164 x 128), so the sizes are in those units too.
+QFont systemFontOf(int size)
 {
     QFont font = QFontDatabase::systemFont(QFontDatabase::GeneralFont);
-    font.setPointSizeF(points);
+    font.setPixelSize(size);
     return font;
 }
 
@@ -83,10 +84,11 @@ void FloaterPainter::paint(QPainter &painter, const Content &content, const QIma
     }
     if (content.name.isEmpty() || content.temperature.isEmpty())
         return;
-    const QFont nameFont = systemFontOf(10);
+    const QFont nameFont = systemFontOf(11);
     const QFontMetricsF nameMetrics(nameFont);
+    const QString name = nameMetrics.elidedText(content.name, Qt::ElideRight, viewSize.width() - 2);
     const qreal nameX =
-        qMax<qreal>(0, viewSize.width() - (nameMetrics.horizontalAdvance(content.name) + 10));
-    shadowed(painter, content.name, nameFont, nameX, 119 - (nameMetrics.height() + 5));
+        qMax<qreal>(1, viewSize.width() - (nameMetrics.horizontalAdvance(name) + 10));
+    shadowed(painter, name, nameFont, nameX, 119 - (nameMetrics.height() + 5));
     shadowed(painter, content.temperature, systemFontOf(18), 60, content.temperatureY);
 }
