@@ -37,23 +37,28 @@ QFont fontOfSize(qreal size)
     return font;
 }
 
-// Draws text centred across the picture with its box's bottom y units above the bottom edge.
-void drawCentred(QPainter &painter, const QString &text, const QFont &font, qreal y)
+// The width text may take: the picture less the plate's rim.
+constexpr qreal usableWidth = Aux_UI::iconSize - 8;
+
+// The largest size from start down, in steps of 2, at which the text fits across.
+QFont fittingFont(const QString &text, int start)
 {
+    int size = start;
+    while (size > 2 && QFontMetricsF(fontOfSize(size)).horizontalAdvance(text) > usableWidth)
+        size -= 2;
+    return fontOfSize(size);
+}
+
+// Draws text centred across the picture with its box's bottom y units above the bottom edge;
+// a text too wide for the picture at the size asked is drawn smaller.
+void drawCentred(QPainter &painter, const QString &text, const QFont &asked, qreal y)
+{
+    const QFont font = fittingFont(text, asked.pixelSize());
     const QFontMetricsF metrics(font);
     const qreal width = metrics.horizontalAdvance(text);
     const qreal top = Aux_UI::iconSize - y - metrics.height();
     painter.setFont(font);
     painter.drawText(QPointF((Aux_UI::iconSize - width) / 2, top + metrics.ascent()), text);
-}
-
-// The largest size from start down, in steps of 2, at which the text is at most the width.
-QFont fittingFont(const QString &text, int start)
-{
-    int size = start;
-    while (size > 2 && QFontMetricsF(fontOfSize(size)).horizontalAdvance(text) > Aux_UI::iconSize)
-        size -= 2;
-    return fontOfSize(size);
 }
 
 QImage blank(qreal devicePixelRatio)
@@ -288,9 +293,13 @@ QString Aux_UI::trayToolTip() const
     lines << NivoFormat::format(L("Pressure ") + pressureFormat() + QStringLiteral(" %@"),
                                 {value(SelectorPressure), source->unitsString(SelectorPressure)}) +
                  trend(SelectorPressure);
-    lines << NivoFormat::format(L("Wind %.1f %@ from %@"),
-                                {value(SelectorWindspeed), source->unitsString(SelectorWindspeed),
-                                 directionText(manager, float(value(SelectorWinddirection)))});
+    const QString direction =
+        manager->get_units(SelectorWinddirection) == 0
+            ? directionText(manager, float(value(SelectorWinddirection))) + QStringLiteral("\u00b0")
+            : directionText(manager, float(value(SelectorWinddirection)));
+    lines << NivoFormat::format(
+        L("Wind %.1f %@ from %@"),
+        {value(SelectorWindspeed), source->unitsString(SelectorWindspeed), direction});
     lines << NivoFormat::format(
         L("Precipitation %.2f %@/h"),
         {value(SelectorPrecipitation), source->unitsString(SelectorPrecipitation)});

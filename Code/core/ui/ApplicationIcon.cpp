@@ -21,6 +21,10 @@ ApplicationIcon::ApplicationIcon(const WeatherViewSource *source, const NivoActi
             });
     reset_dock_icon();
     updateToolTip();
+}
+
+void ApplicationIcon::showInTray()
+{
     if (QSystemTrayIcon::isSystemTrayAvailable()) {
         trayIcon->show();
         trayShown = true;

@@ -19,6 +19,8 @@ public:
                     QObject *parent = nullptr);
     ~ApplicationIcon() override;
 
+    // Into the desktop's tray, or a log entry where it has none.
+    void showInTray();
     // The next item of the cycle (the dock timer).
     void set_dock_icon();
     void reset_dock_icon();

@@ -66,7 +66,10 @@ void WidgetUiHost::attachController(NivoController *controller)
     a->hook(NivoActions::Quit, controller, &NivoController::NivoQuit);
     connect(TimeBaseManager::sharedInstance(), &TimeBaseManager::dockIconTick, icon.get(),
             &ApplicationIcon::set_dock_icon);
-    connect(controller, &NivoController::startupFinished, this, &WidgetUiHost::forceRedraw);
+    connect(controller, &NivoController::startupFinished, this, [this] {
+        icon->showInTray();
+        forceRedraw();
+    });
 }
 
 int WidgetUiHost::runAlert(AlertStyle style, const QString &title, const QString &text,

@@ -80,12 +80,15 @@ void currentConditionsView::draw_compass(QPainter &painter, QPointF origin)
     const QPointF centre(x + s / 2, top + s / 2);
     const qreal ring = s / 2 - 10;
     const auto letter = [&](const QString &text, qreal dx, qreal dy) {
-        const QRectF box = metrics.boundingRect(text);
+        const QRectF tight = metrics.tightBoundingRect(text);
         const QPointF at(centre.x() + dx * ring, centre.y() + dy * ring);
-        const QRectF back(at.x() - box.width() / 2 - 2, at.y() - metrics.height() / 2,
-                          box.width() + 4, metrics.height());
-        painter.fillRect(back, palette().color(QPalette::Base));
-        painter.drawText(back, Qt::AlignCenter, text);
+        // The axis passes under the letter: clear just the letter's own box.
+        painter.fillRect(QRectF(at.x() - tight.width() / 2 - 1, at.y() - tight.height() / 2 - 1,
+                                tight.width() + 2, tight.height() + 2),
+                         palette().color(QPalette::Base));
+        painter.drawText(QPointF(at.x() - tight.width() / 2 - tight.left(),
+                                 at.y() - tight.height() / 2 - tight.top()),
+                         text);
     };
     letter(QStringLiteral("N"), 0, -1);
     letter(QStringLiteral("S"), 0, 1);
