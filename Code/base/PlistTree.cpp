@@ -3,10 +3,12 @@
 #include "NivoTime.h"
 
 #include <QDateTime>
+#include <QHash>
 #include <QVariantList>
 #include <QVariantMap>
 #include <algorithm>
 #include <cmath>
+#include <cstring>
 #include <limits>
 #include <locale.h>
 #include <plist/plist.h>
@@ -66,6 +68,23 @@ QByteArray PlistTree::toXml(plist_t node)
     return result;
 }
 
+namespace {
+// A month file repeats a dozen keys in each of its thousands of dictionaries: each distinct key
+// is made once per thread and shared (Qt's strings are implicitly shared and never changed here).
+QString sharedKey(const char *key)
+{
+    thread_local QHash<QByteArray, QString> keys;
+    const QByteArray bytes = QByteArray::fromRawData(key, qsizetype(std::strlen(key)));
+    const auto found = keys.constFind(bytes);
+    if (found != keys.constEnd())
+        return *found;
+    QString made = QString::fromUtf8(bytes);
+    if (keys.size() < 256)   // a file of ever new keys must not make the table grow without end
+        keys.insert(QByteArray(key), made);
+    return made;
+}
+}   // namespace
+
 QVariant PlistTree::toVariant(plist_t node)
 {
     switch (plist_get_node_type(node)) {
@@ -119,7 +138,7 @@ QVariant PlistTree::toVariant(plist_t node)
             plist_dict_next_item(node, iterator, &key, &value);
             if (!key)
                 break;
-            map.insert(QString::fromUtf8(key), toVariant(value));
+            map.insert(sharedKey(key), toVariant(value));
             free(key);
         }
         free(iterator);

@@ -4,6 +4,7 @@
 #include "NivoUiHost.h"
 #include "WatchdogController.h"
 #include "WeatherFetchCycle.h"
+#include "autoUpdate.h"
 #include "base/Localization.h"
 #include "base/LogManager.h"
 #include "base/MessagePort.h"
@@ -12,6 +13,7 @@
 #include "base/TimeBaseManager.h"
 #include "datastore/NivoDataManager.h"
 #include "datastore/UnitLabels.h"
+#include "imagery/NivoImagery.h"
 #include "notify/MailManager.h"
 #include "platform/PowerMonitor.h"
 #include "settings/LocationKeys.h"
@@ -22,6 +24,7 @@
 #include "upgradeAssistant.h"
 
 #include <QCoreApplication>
+#include <QDesktopServices>
 #include <QDir>
 #include <QSaveFile>
 #include <QSysInfo>
@@ -49,6 +52,11 @@ NivoController::NivoController(NivoUiHost *uiHost, QObject *parent) : QObject(pa
 
     TimeBaseManager *timeBase = TimeBaseManager::sharedInstance();
     cycle = std::make_unique<WeatherFetchCycle>(this);
+    autoUpdateManager = new autoUpdate(this);
+    // Queued: the announcement waits for the person, the cycle's end does not.
+    connect(
+        autoUpdateManager, &autoUpdate::updateAnnounced, this,
+        [this](int, const QString &text) { showUpdateAnnouncement(text); }, Qt::QueuedConnection);
     // Until the start-up has finished no location is loaded, so a cycle would store nothing
     // and still count; the first fetch comes 2 seconds after the start-up instead.
     connect(timeBase, &TimeBaseManager::getWeatherTick, this, [this] {
@@ -135,6 +143,7 @@ void NivoController::awakeFromNib()
     logEntry(loading);
 
     launchWatchdog();
+    launchImageFetchers();
 
     welcome = NivoFormat::format(L("%@elcome to Nivostat!***"), {greeting});
     showBuildText();
@@ -213,9 +222,29 @@ void NivoController::launchWatchdog()
     myWatchdog->launchWatchdog(myPort.get());
 }
 
-void NivoController::handlePortMessage(const PortMessage &)
+void NivoController::showUpdateAnnouncement(const QString &text)
+{
+    const QUrl page(settings()->stringForKey(QStringLiteral("productPageURL")));
+    QStringList buttons{L("Later")};
+    if (page.isValid() && !page.isEmpty())
+        buttons.prepend(L("Go to the web page"));
+    const int chosen = ui->runAlert(NivoUiHost::AlertStyle::Informational,
+                                    L("A new version of Nivostat"), text, buttons);
+    if (buttons.size() == 2 && chosen == 0 && !ui->isHeadless())
+        QDesktopServices::openUrl(page);
+}
+
+void NivoController::launchImageFetchers()
+{
+    NivoImagery *imagery = NivoImagery::sharedInstance();
+    imagery->setMyController(this);
+    imagery->launchImageFetchers(myPort.get());
+}
+
+void NivoController::handlePortMessage(const PortMessage &message)
 {
     // The imagery threads' messages arrive here; the watchdog handles its own hello.
+    NivoImagery::sharedInstance()->handlePortMessage(message);
 }
 
 bool NivoController::checkDiskIsWriteable()
@@ -333,6 +362,8 @@ void NivoController::firstUpdateDuties()
 void NivoController::weatherCycleCompleted()
 {
     ++completedCycles;
+    if (completedCycles % autoUpdate::cyclesBetweenChecks == 0)
+        autoUpdateManager->checkForUpdate();
     if (quitAfterCycles > 0 && completedCycles >= quitAfterCycles)
         QMetaObject::invokeMethod(this, &NivoController::NivoQuit, Qt::QueuedConnection);
 }

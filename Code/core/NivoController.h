@@ -1,6 +1,7 @@
 #pragma once
 #include "datastore/DataSelector.h"
 #include "datastore/DataStoreHost.h"
+#include "imagery/ImageryHost.h"
 
 #include <QObject>
 #include <QString>
@@ -17,7 +18,9 @@ struct PortMessage;
 
 // The program's main controller: runs construction and the start-up sequence, reacts to sleep
 // and wake, and shuts down in order. One instance lives for the whole run.
-class NivoController final : public QObject, public DataStoreHost
+class autoUpdate;
+
+class NivoController final : public QObject, public DataStoreHost, public ImageryHost
 {
     Q_OBJECT
     Q_DISABLE_COPY_MOVE(NivoController)
@@ -43,7 +46,7 @@ public:
     static QString buildText();   // "Nivo Build %i %@ %@"
 
     NivoDataManager *get_Nivodatamanager(int locationIndex) const;
-    QString getLocationString(int locationIndex) const;
+    QString getLocationString(int locationIndex) const override;
     bool isLocationInUse(int locationIndex) const override;
     QString currentConditions(int locationIndex) const override
     {
@@ -51,6 +54,12 @@ public:
     }
     CorruptDataAnswer askAboutCorruptData(int locationNumber, int month, int year) override;
     void fatalStop(const QString &alertText) override;
+    NivoDataManager *imageryDataManager(int locationIndex) const override
+    {
+        return get_Nivodatamanager(locationIndex);
+    }
+    void redrawImageViewer() override {}
+    int getScrollIndex() const override { return 0; }   // the newest slot
     int get_current_site() const;
     QString get_current_str(int locationIndex) const;
     void set_current_conditions_str(const QString &text);
@@ -101,6 +110,8 @@ private:
     int unitsOf(DataSelector selector) const;   // the units type of location 1
     void finishStartUp();                       // the steps after the decoder scan
     void launchWatchdog();
+    void launchImageFetchers();
+    void showUpdateAnnouncement(const QString &text);
     void handlePortMessage(const PortMessage &message);
     void checkReadManual();
     void do_sleep_instance();
@@ -114,6 +125,7 @@ private:
 
     NivoUiHost *ui = nullptr;   // not owned
     std::unique_ptr<MessagePort> myPort;
+    autoUpdate *autoUpdateManager = nullptr;   // child
     std::unique_ptr<WatchdogController> myWatchdog;
     std::unique_ptr<locationLookup> locationLookupController;
     std::unique_ptr<NivoDataManager> dataManagers[3];

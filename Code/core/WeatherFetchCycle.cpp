@@ -8,6 +8,7 @@
 #include "base/TimeBaseManager.h"
 #include "datastore/NivoDataManager.h"
 #include "datastore/WeatherAlgorithms.h"
+#include "imagery/NivoImagery.h"
 #include "settings/LocationKeys.h"
 #include "settings/SettingsStore.h"
 #include "sources/NivoToolManager.h"
@@ -136,6 +137,7 @@ void WeatherFetchCycle::weather_is_ready()
     got_precipitation = r.precipitation_received;
     got_windspeed = r.windspeed_received;
     controller->set_current_conditions_str(r.conditions);
+    NivoImagery::sharedInstance()->fetchImageryForLocation(current_location);
     fixUpData();
 
     // A wind speed that did not arrive (or was implausible) is stored as a calm, so it keeps

@@ -1,5 +1,6 @@
 #include "CacheMonthReads.h"
 
+#include "MonthFileBytes.h"
 #include "MonthFilePaths.h"
 
 #include <algorithm>
@@ -26,11 +27,10 @@ MonthReadStatus CacheMonthReads::readMonth(const QString &path, bool fast, Month
 {
     if (fast)
         return MonthFileReader::readMonthSamples(path, header, samples);
-    MonthReadStatus status = MonthReadStatus::Missing;
-    const QByteArray bytes = MonthFileReader::loadFile(path, &status);
-    if (status != MonthReadStatus::Ok)
-        return status;
-    return MonthFileReader::readSamples(bytes, header, samples);
+    const MonthFileBytes file(path);
+    if (file.status() != MonthReadStatus::Ok)
+        return file.status();
+    return MonthFileReader::readSamples(file.bytes(), header, samples);
 }
 
 CacheMonthReads::CacheMonthReads(QList<Month> order, bool fastRead, int workers)

@@ -856,7 +856,8 @@ bool FastMonthReader::extractSampleFromFile(WeatherSample *sample, const char **
 }
 
 bool FastMonthReader::read(const char *begin, const char *end, MonthHeader *header,
-                           WeatherSample *samples)
+                           WeatherSample *samples,
+                           const std::function<void(const char *)> &consumed)
 {
     if (!begin || end <= begin)
         return false;
@@ -945,6 +946,8 @@ bool FastMonthReader::read(const char *begin, const char *end, MonthHeader *head
                     ok = moveToDict(&position, end) &&
                          extractSampleFromFile(&samples[i], &position, end);
                     cursor.p = position;
+                    if (consumed && i % 128 == 127)
+                        consumed(cursor.p);
                 }
                 cursor.skipSpace();
                 ok = ok && cursor.literal("</array>");

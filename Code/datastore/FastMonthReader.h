@@ -2,6 +2,8 @@
 #include "MonthFileReader.h"
 #include "WeatherSample.h"
 
+#include <functional>
+
 // A single pass over the bytes of a month file in the standard XML property-list form (keys in
 // ascending order), with no objects built and numbers parsed in place. It accepts a strict
 // subset of property lists and gives for them the same records as the property-list parser;
@@ -14,9 +16,11 @@ public:
     FastMonthReader() = delete;
 
     // samples must hold MonthFilePaths::maximumSamples records. Never reads outside
-    // [begin, end).
+    // [begin, end). consumed, when given, hears now and then that the bytes before a point
+    // will not be read again (so a caller may give their pages back).
     static bool read(const char *begin, const char *end, MonthHeader *header,
-                     WeatherSample *samples);
+                     WeatherSample *samples,
+                     const std::function<void(const char *)> &consumed = {});
 
     // A plain decimal number ([-]digits[.digits][(e|E)[+|-]digits]) covering [begin, end), to
     // the correctly rounded double; false for any other text.

@@ -1,6 +1,7 @@
 #include "MonthFileReader.h"
 
 #include "FastMonthReader.h"
+#include "MonthFileBytes.h"
 #include "MonthFilePaths.h"
 #include "base/LogManager.h"
 #include "base/PlistTree.h"
@@ -131,11 +132,13 @@ MonthFileReader::LoadResult MonthFileReader::loadDictionary(const QString &path)
 {
     NSLogVerbose(QStringLiteral("Load Dictionary"));
     NSLogVerbose(path);
-    LoadResult result;
-    const QByteArray bytes = loadFile(path, &result.status);
-    if (result.status != MonthReadStatus::Ok)
+    const MonthFileBytes file(path);
+    if (file.status() != MonthReadStatus::Ok) {
+        LoadResult result;
+        result.status = file.status();
         return result;
-    return parseDictionary(bytes);
+    }
+    return parseDictionary(file.bytes());
 }
 
 MonthFileReader::LoadResult MonthFileReader::parseDictionary(const QByteArray &bytes)
@@ -205,12 +208,12 @@ MonthReadStatus MonthFileReader::readMonthSamples(const QString &path, MonthHead
 {
     if (usedFastReader)
         *usedFastReader = false;
-    MonthReadStatus status = MonthReadStatus::Missing;
-    const QByteArray bytes = loadFile(path, &status);
-    if (status != MonthReadStatus::Ok)
-        return status;
-    if (FastMonthReader::read(bytes.constData(), bytes.constData() + bytes.size(), header,
-                              samples)) {
+    MonthFileBytes file(path);
+    if (file.status() != MonthReadStatus::Ok)
+        return file.status();
+    const QByteArray &bytes = file.bytes();
+    if (FastMonthReader::read(bytes.constData(), bytes.constData() + bytes.size(), header, samples,
+                              [&file](const char *end) { file.release(end); })) {
         if (usedFastReader)
             *usedFastReader = true;
         return MonthReadStatus::Ok;

@@ -2,6 +2,7 @@
 
 #include "CacheMonthReads.h"
 #include "DataStoreHost.h"
+#include "MonthFileBytes.h"
 #include "MonthFilePaths.h"
 #include "MonthFileReader.h"
 #include "MonthFileWriter.h"
@@ -21,8 +22,10 @@
 #include <QDir>
 #include <QElapsedTimer>
 #include <QThread>
+#include <algorithm>
 #include <cmath>
 #include <cstring>
+#include <mutex>
 #include <thread>
 
 namespace {
@@ -520,7 +523,10 @@ void NivoDataManager::askAboutEmptyMonth(int year, int month, const QString &pat
 
 int NivoDataManager::cacheBuildThreadsFor(int places)
 {
-    const int cores = std::max(QThread::idealThreadCount(), 1);
+    // Each month being read holds its file's pages and a month of records: more than a few
+    // at once cost memory and gain nothing, the disk being the limit by then.
+    constexpr int readsAtOnce = 6;
+    const int cores = std::clamp(QThread::idealThreadCount(), 1, readsAtOnce);
     return std::max((cores + places - 1) / std::max(places, 1), 1);
 }
 
@@ -578,11 +584,16 @@ void NivoDataManager::startCacheBuild(int threads)
         std::thread current;
         if (!state->currentPath.isEmpty()) {
             current = std::thread([state] {
+                // Parsed here without the log lines of a load: the worker does not log. One
+                // place at a time: a month's property-list tree takes several times the
+                // file's size while it is converted.
+                static std::mutex oneAtATime;
+                const std::lock_guard lock(oneAtATime);
+                const MonthFileBytes file(state->currentPath);
                 MonthFileReader::LoadResult loaded;
-                const QByteArray bytes =
-                    MonthFileReader::loadFile(state->currentPath, &loaded.status);
+                loaded.status = file.status();
                 if (loaded.status == MonthReadStatus::Ok)
-                    loaded = MonthFileReader::parseDictionary(bytes);
+                    loaded = MonthFileReader::parseDictionary(file.bytes());
                 state->currentMonth = std::move(loaded);
             });
         }

@@ -192,6 +192,9 @@ QList<Key> buildTable()
         {"kicker", Kind::Bool, no},
         {"checkUpdates", Kind::Bool, yes},
         {"displayedUpdateVersion", Kind::Index, s("0")},
+        // The update document (https; empty: no check) and the page its window opens.
+        {"updateURL", Kind::String, s("")},
+        {"productPageURL", Kind::String, s("")},
         {"buildNumber", Kind::Number, QVariant(0)},
         {"docsVersion", Kind::Number, QVariant(0)},
         // Window state.

@@ -243,6 +243,7 @@ private Q_SLOTS:
     void leavingOurLayoutMidSample();
     void fallbackToTheParser_data();
     void fallbackToTheParser();
+    void fallbackAfterTheFastReaderGaveItsPagesBack();
     void rejectedFiles_data();
     void rejectedFiles();
     void truncatedAtEveryByte();
@@ -867,6 +868,39 @@ void tst_MonthFiles::fallbackToTheParser()
         MonthReadStatus::Ok);
     QVERIFY(!usedFast);
     QCOMPARE(samples.header.number_of_samples, 1);
+}
+
+// The fast reader gives the pages it has read back to the system as it goes; when it declines
+// only at the very end, the parser reads the same file again and must see all of it.
+void tst_MonthFiles::fallbackAfterTheFastReaderGaveItsPagesBack()
+{
+    QByteArray samples;
+    constexpr int count = 2500;
+    for (int k = 0; k < count; ++k)
+        samples += "\t\t<dict>\n\t\t\t<key>temperature_C</key>\n\t\t\t<real>" +
+                   QByteArray::number(-20.0 + k / 50.0) + "</real>\n\t\t</dict>\n";
+    const QByteArray plain =
+        smallMonth("<integer>" + QByteArray::number(count) + "</integer>", samples);
+    const QString fastPath = profile.filePath(QStringLiteral("plain.xml"));
+    const QString fallbackPath = profile.filePath(QStringLiteral("trailing-comment.xml"));
+    QVERIFY(writeAll(fastPath, plain));
+    QVERIFY(writeAll(fallbackPath, plain + "<!-- written by hand -->\n"));
+
+    Samples fast;
+    Samples fallback;
+    bool usedFast = false;
+    QCOMPARE(
+        MonthFileReader::readMonthSamples(fastPath, &fast.header, fast.records.get(), &usedFast),
+        MonthReadStatus::Ok);
+    QVERIFY(usedFast);
+    QCOMPARE(MonthFileReader::readMonthSamples(fallbackPath, &fallback.header,
+                                               fallback.records.get(), &usedFast),
+             MonthReadStatus::Ok);
+    QVERIFY(!usedFast);
+    QCOMPARE(fallback.header.number_of_samples, count);
+    for (int k = 0; k < count; ++k)
+        QCOMPARE(difference(fallback.records[k], fast.records[k]), QString());
+    QCOMPARE(fallback.records[count - 1].temperature_C, float(-20.0 + (count - 1) / 50.0));
 }
 
 void tst_MonthFiles::rejectedFiles_data()

@@ -26,6 +26,7 @@ public:
     static double local(int year, int month, int day, int hour, int minute, int second = 0);
     void setNow(double seconds);
     double now() const;
+    ManualClock *clock() const { return profile.clock(); }
 
     // A sample dictionary marked with its place: temperature = slot, dew point = month,
     // wind speed = year - 2000.
