@@ -97,12 +97,17 @@ void KeyView::changeEvent(QEvent *event)
     QWidget::changeEvent(event);
 }
 
+bool KeyView::isStacked() const
+{
+    // Side by side only where three blocks fit whole.
+    return width() < qMax<qreal>(stackedBelowWidth, 3 * blockWidth() + margin);
+}
+
 void KeyView::paintEvent(QPaintEvent *)
 {
     QPainter painter(this);
     painter.setRenderHint(QPainter::TextAntialiasing);
-    // Side by side only where three blocks fit whole.
-    const bool stacked = width() < qMax<qreal>(stackedBelowWidth, 3 * blockWidth() + margin);
+    const bool stacked = isStacked();
     for (qsizetype location = 0; location < shown.size(); ++location) {
         const qreal x = stacked ? margin : margin + location * width() / 3.0;
         const qreal y =

@@ -24,6 +24,8 @@ public:
     void setFollowsGraphs(bool follows) { followsGraphs = follows; }
     void force_redraw();
     const QList<KeyBlock> &blocks() const { return shown; }
+    // The places one above the other (a narrow view), else side by side.
+    bool isStacked() const;
 
     QSize sizeHint() const override;
     QSize minimumSizeHint() const override;
