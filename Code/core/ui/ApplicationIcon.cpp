@@ -48,6 +48,11 @@ void ApplicationIcon::install(const QImage &image)
 
 void ApplicationIcon::set_dock_icon()
 {
+    // A fast clock (or a tiny dockUpdateTime) would redraw faster than anyone can read, at the
+    // cost of a whole core: one change a second of real time at most.
+    if (sinceLastPicture.isValid() && sinceLastPicture.elapsed() < minimumRealInterval)
+        return;
+    sinceLastPicture.start();
     const std::optional<Aux_UI::DockPicture> picture = aux.set_dock_icon(2.0);
     if (!picture)
         return;

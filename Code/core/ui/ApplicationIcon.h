@@ -1,6 +1,7 @@
 #pragma once
 #include "presentation/Aux_UI.h"
 
+#include <QElapsedTimer>
 #include <QObject>
 #include <memory>
 
@@ -33,7 +34,10 @@ public:
 private:
     void install(const QImage &image);
 
+    static constexpr qint64 minimumRealInterval = 1000;   // milliseconds
+
     Aux_UI aux;
+    QElapsedTimer sinceLastPicture;
     std::unique_ptr<QSystemTrayIcon> trayIcon;
     bool trayShown = false;
 };
