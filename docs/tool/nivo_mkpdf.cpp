@@ -40,8 +40,9 @@ int main(int argc, char *argv[])
         QPdfWriter writer(temporary);
         writer.setTitle(arguments[3]);
         writer.setCreator(QStringLiteral("Nivostat"));
+        // No margins of the writer's own: printing a document adds 2 cm all round.
         writer.setPageLayout(QPageLayout(QPageSize(QPageSize::A4), QPageLayout::Portrait,
-                                         QMarginsF(20, 18, 20, 18), QPageLayout::Millimeter));
+                                         QMarginsF(0, 0, 0, 0), QPageLayout::Millimeter));
         document.print(&writer);
     }
     QFile::remove(arguments[2]);
