@@ -52,6 +52,16 @@ void ApplicationIcon::set_dock_icon()
     // cost of a whole core: one change a second of real time at most.
     if (sinceLastPicture.isValid() && sinceLastPicture.elapsed() < minimumRealInterval)
         return;
+    drawNext();
+}
+
+void ApplicationIcon::update_dock_icon()
+{
+    drawNext();
+}
+
+void ApplicationIcon::drawNext()
+{
     sinceLastPicture.start();
     const std::optional<Aux_UI::DockPicture> picture = aux.set_dock_icon(2.0);
     if (!picture)

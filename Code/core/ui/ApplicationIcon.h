@@ -24,6 +24,8 @@ public:
     void showInTray();
     // The next item of the cycle (the dock timer).
     void set_dock_icon();
+    // The same at once, whatever the last change: after the icon's settings changed.
+    void update_dock_icon();
     void reset_dock_icon();
     void updateToolTip();
     QString toolTip() const;
@@ -33,6 +35,7 @@ public:
 
 private:
     void install(const QImage &image);
+    void drawNext();
 
     static constexpr qint64 minimumRealInterval = 1000;   // milliseconds
 

@@ -39,6 +39,7 @@ private Q_SLOTS:
     void commandsWithoutTheirWindowWaitDisabled();
     void quitFromTheMenu();
     void trayToolTipFollowsRedraws();
+    void weatherIconUntilQuit();
     void floaterKeptBelowTheTopEdge_data();
     void floaterKeptBelowTheTopEdge();
     void floaterDraggedByItsBody();
@@ -232,6 +233,20 @@ void tst_Windows::trayToolTipFollowsRedraws()
             QStringLiteral("The desktop has no system tray")));
     }
     QVERIFY(!QApplication::windowIcon().isNull());
+}
+
+void tst_Windows::weatherIconUntilQuit()
+{
+    start();
+    const auto shown = [] { return QApplication::windowIcon().pixmap(QSize(64, 64)).toImage(); };
+    const QImage own = shown();
+    QVERIFY(!own.isNull());
+    ui->applicationIcon()->update_dock_icon();
+    QCOMPARE(ui->applicationIcon()->itemShownLast(), 2);   // the first item after temperature
+    QVERIFY(shown() != own);
+    QVERIFY(ui->applicationIcon()->tray()->icon().pixmap(QSize(64, 64)).toImage() == shown());
+    controller->NivoQuit();
+    QCOMPARE(shown(), own);
 }
 
 void tst_Windows::floaterKeptBelowTheTopEdge_data()
