@@ -1,9 +1,11 @@
 #include "NivoController.h"
+#include "AlertWiring.h"
 #include "CorruptDataPrompt.h"
 #include "DecoderLookupWiring.h"
 #include "NivoUiHost.h"
 #include "WatchdogController.h"
 #include "WeatherFetchCycle.h"
+#include "alerts/NivoAlerts.h"
 #include "autoUpdate.h"
 #include "base/Localization.h"
 #include "base/LogManager.h"
@@ -22,6 +24,7 @@
 #include "sources/ToolManagerDataLookup.h"
 #include "sources/locationLookup.h"
 #include "upgradeAssistant.h"
+#include "web/VideoObject.h"
 
 #include <QCoreApplication>
 #include <QDesktopServices>
@@ -70,6 +73,10 @@ NivoController::NivoController(NivoUiHost *uiHost, QObject *parent) : QObject(pa
     connect(timeBase, &TimeBaseManager::statusBarExpired, this, &NivoController::showBuildText);
     connect(timeBase, &TimeBaseManager::quitTimerFired, this, &NivoController::NivoQuit);
     timeBase->init();
+
+    alertWays = std::make_unique<AlertWiring>(this);
+    alertSet = std::make_unique<NivoAlerts>(*alertWays, *alertWays);
+    alertSet->init();
 
     if (settings()->integerForKey(QStringLiteral("buildNumber")) != buildNumberValue) {
         installed = true;
@@ -220,6 +227,44 @@ void NivoController::launchWatchdog()
     connect(myPort.get(), &MessagePort::messageReceived, this, &NivoController::handlePortMessage);
     myWatchdog = std::make_unique<WatchdogController>();
     myWatchdog->launchWatchdog(myPort.get());
+}
+
+void NivoController::getWebVideoFrame()
+{
+    if (liveVideoController)
+        liveVideoController->windowWillClose();
+    liveVideoController = new VideoObject(this);
+    liveVideoController->setMyController(this);
+    liveVideoController->run(true);
+}
+
+void NivoController::showLiveVideo()
+{
+    if (liveVideoController)
+        liveVideoController->windowWillClose();
+    liveVideoController = new VideoObject(this);
+    liveVideoController->setMyController(this);
+    liveVideoController->run(false);
+}
+
+void NivoController::videoClosing(VideoObject *video)
+{
+    if (video == liveVideoController)
+        liveVideoController = nullptr;
+    video->deleteLater();   // the capture may still be on the stack
+}
+
+void NivoController::showCameraAlert(const QString &title, const QString &text)
+{
+    ui->runAlert(NivoUiHost::AlertStyle::Critical, title, text, {L("OK")});
+}
+
+QString NivoController::getWebPath() const
+{
+    QString web = settings()->stringForKey(QStringLiteral("webPath"));
+    if (web == u'~' || web.startsWith(QLatin1String("~/")))
+        web = QDir::homePath() + web.mid(1);
+    return web + QStringLiteral("/NivoWeb");
 }
 
 void NivoController::showUpdateAnnouncement(const QString &text)

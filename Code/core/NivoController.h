@@ -2,12 +2,15 @@
 #include "datastore/DataSelector.h"
 #include "datastore/DataStoreHost.h"
 #include "imagery/ImageryHost.h"
+#include "web/VideoHost.h"
 
 #include <QObject>
 #include <QString>
 #include <memory>
 
+class AlertWiring;
 class MessagePort;
+class NivoAlerts;
 class NivoDataManager;
 class WeatherFetchCycle;
 class NivoUiHost;
@@ -20,7 +23,10 @@ struct PortMessage;
 // and wake, and shuts down in order. One instance lives for the whole run.
 class autoUpdate;
 
-class NivoController final : public QObject, public DataStoreHost, public ImageryHost
+class NivoController final : public QObject,
+                             public DataStoreHost,
+                             public ImageryHost,
+                             public VideoHost
 {
     Q_OBJECT
     Q_DISABLE_COPY_MOVE(NivoController)
@@ -60,6 +66,15 @@ public:
     }
     void redrawImageViewer() override {}
     int getScrollIndex() const override { return 0; }   // the newest slot
+
+    // One camera frame for the web pages; an open capture (a live window too) ends first.
+    void getWebVideoFrame();
+    // The camera watched live; its frames come through liveVideo()'s pictureChanged.
+    void showLiveVideo();
+    VideoObject *liveVideo() const { return liveVideoController; }
+    void videoClosing(VideoObject *video) override;
+    void showCameraAlert(const QString &title, const QString &text) override;
+    QString getWebPath() const override;
     int get_current_site() const;
     QString get_current_str(int locationIndex) const;
     void set_current_conditions_str(const QString &text);
@@ -86,6 +101,9 @@ public:
     void update_weather();
     void menuUpdateNow() { update_weather(); }
     WeatherFetchCycle *fetchCycle() const { return cycle.get(); }
+    // The alerts of every place and the custom rules.
+    NivoAlerts *alerts() const { return alertSet.get(); }
+    AlertWiring *alertWiring() const { return alertWays.get(); }
     // The release notes after a new build, the manual offer once (the first weather update).
     void firstUpdateDuties();
     void force_redraw();
@@ -125,11 +143,14 @@ private:
 
     NivoUiHost *ui = nullptr;   // not owned
     std::unique_ptr<MessagePort> myPort;
-    autoUpdate *autoUpdateManager = nullptr;   // child
+    autoUpdate *autoUpdateManager = nullptr;      // child
+    VideoObject *liveVideoController = nullptr;   // child, while a capture runs
     std::unique_ptr<WatchdogController> myWatchdog;
     std::unique_ptr<locationLookup> locationLookupController;
     std::unique_ptr<NivoDataManager> dataManagers[3];
     std::unique_ptr<WeatherFetchCycle> cycle;
+    std::unique_ptr<AlertWiring> alertWays;
+    std::unique_ptr<NivoAlerts> alertSet;   // uses alertWays: goes first
     QString statusText;
     QString welcome;   // built as the start-up begins, logged as it ends
     QString current_str_retained[3];

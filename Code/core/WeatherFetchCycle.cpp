@@ -1,5 +1,6 @@
 #include "WeatherFetchCycle.h"
 #include "NivoController.h"
+#include "alerts/NivoAlerts.h"
 #include "base/Localization.h"
 #include "base/LogManager.h"
 #include "base/NivoFormat.h"
@@ -65,6 +66,14 @@ void WeatherFetchCycle::get_weather(int step)
     current_location = step / 3;
     current_decoder = step % 3;
     Q_EMIT stepStarted(step);
+
+    // The web cam's picture at every step of its place, backups included.
+    SettingsStore *settings = SettingsStore::sharedInstance();
+    if (settings->boolForKey(QStringLiteral("webPageMasterSwitch")) &&
+        settings->boolForKey(QStringLiteral("webCamEnabled")) &&
+        settings->integerForKey(QStringLiteral("webCamLocationMenu")) == current_location &&
+        !settings->boolForKey(QStringLiteral("remoteWebCam")))
+        controller->getWebVideoFrame();
 
     if (!controller->isLocationInUse(current_location)) {
         get_next_weather();
@@ -195,6 +204,7 @@ void WeatherFetchCycle::process_weather()
 
     if (got_temperature && got_dewpoint && got_pressure) {
         storeReading(conditions);
+        raiseAlerts(conditions);
         const int directionUnits =
             controller->get_Nivodatamanager(0)
                 ? controller->get_Nivodatamanager(0)->get_units(SelectorWinddirection)
@@ -225,6 +235,7 @@ void WeatherFetchCycle::process_weather()
         logEntry(L("Error: Didn't get pressure, using last known or default."));
     }
     storeReading(conditions);
+    raiseAlerts(conditions);
     logSummary("data2");
     Q_EMIT readingStored(current_location, ReadingKind::Partial);
 }
@@ -235,6 +246,13 @@ void WeatherFetchCycle::storeReading(const QString &conditions)
         current_temperature, current_dewpoint, current_windchill, current_rh, current_pressure,
         current_windspeed, current_winddirection, current_precipitation, conditions, SampleReal,
         QByteArray(), true);
+}
+
+void WeatherFetchCycle::raiseAlerts(const QString &conditions)
+{
+    // The ice alert only hears a temperature that was measured, never a last known one.
+    if (NivoAlerts *alerts = controller->alerts())
+        alerts->checkReading(current_location, got_temperature, current_temperature, conditions);
 }
 
 bool WeatherFetchCycle::fixUpData()

@@ -67,6 +67,8 @@ private:
     int previousSlotIndex() const;
     // The checked reading as the slot's real sample, saved at once.
     void storeReading(const QString &conditions);
+    // The stored reading to the place's ice, rain, clear-sky and rule alerts.
+    void raiseAlerts(const QString &conditions);
     // Moves to the location's next configured decoder; false when none is left.
     bool advanceToNextDecoder();
     // The step could not run its decoder: the next configured one of the location, else the

@@ -1,5 +1,6 @@
 #include "ControllerStartUp.h"
 #include "DecoderFolder.h"
+#include "FakeCameraGrabber.h"
 #include "ManualClock.h"
 #include "RecordingUiHost.h"
 #include "TestProfile.h"
@@ -10,6 +11,7 @@
 #include "core/WeatherFetchCycle.h"
 #include "datastore/NivoDataManager.h"
 #include "settings/SettingsStore.h"
+#include "web/VideoObject.h"
 
 #include <QElapsedTimer>
 #include <QSignalSpy>
@@ -43,6 +45,9 @@ private Q_SLOTS:
     void missingDecoderDoesNotBlockLaterCycles();
     void requestDuringACycleIsDropped();
     void everyStoredReadingIsAnnounced();
+    void webCamPictureAtTheStepsOfItsPlace_data();
+    void webCamPictureAtTheStepsOfItsPlace();
+    void webGrabEndsALiveCapture();
 
 private:
     void start();
@@ -393,6 +398,60 @@ void tst_WeatherFetchCycle::everyStoredReadingIsAnnounced()
                             {0, Kind::Full}, {1, Kind::Partial}, {2, Kind::Synthesized}}));
     // Announced once the reading is in the store.
     QCOMPARE(validationSeen, (QList<int>{4, 4, 1}));
+}
+
+void tst_WeatherFetchCycle::webCamPictureAtTheStepsOfItsPlace_data()
+{
+    QTest::addColumn<bool>("publishing");
+    QTest::addColumn<bool>("remote");
+    QTest::addColumn<int>("grabs");
+    QTest::newRow("local camera") << true << false << 1;
+    QTest::newRow("pages off") << false << false << 0;
+    QTest::newRow("remote camera") << true << true << 0;
+}
+
+void tst_WeatherFetchCycle::webCamPictureAtTheStepsOfItsPlace()
+{
+    QFETCH(bool, publishing);
+    QFETCH(bool, remote);
+    QFETCH(int, grabs);
+    FakeCameraGrabber::Setup camera;
+    QImage frame(32, 24, QImage::Format_RGB32);
+    frame.fill(Qt::darkGreen);
+    camera.firstFrame = frame;
+    FakeCameraGrabber::install(&camera);
+    SettingsStore *settings = SettingsStore::sharedInstance();
+    settings->setBool(publishing, QStringLiteral("webPageMasterSwitch"));
+    settings->setBool(true, QStringLiteral("webCamEnabled"));
+    settings->setBool(remote, QStringLiteral("remoteWebCam"));
+    settings->setInteger(1, QStringLiteral("webCamLocationMenu"));
+    settings->setObject(profile->filePath(QStringLiteral("web")), QStringLiteral("webPath"));
+    QDir().mkpath(profile->filePath(QStringLiteral("web")));
+    start();
+    QSignalSpy cycles(controller->fetchCycle(), &WeatherFetchCycle::cycleFinished);
+    QVERIFY(waitForCycles(1, cycles));
+    QCOMPARE(camera.starts, grabs);
+    const QString picture = controller->getWebPath() + QStringLiteral("/webcam.jpg");
+    QTRY_COMPARE(QFileInfo::exists(picture), grabs > 0);
+    controller.reset();   // before the camera it may still use
+    FakeCameraGrabber::uninstall();
+}
+
+void tst_WeatherFetchCycle::webGrabEndsALiveCapture()
+{
+    FakeCameraGrabber::Setup camera;
+    FakeCameraGrabber::install(&camera);
+    start();
+    controller->showLiveVideo();
+    QVERIFY(controller->liveVideo() && controller->liveVideo()->isRunning());
+    QPointer<VideoObject> live = controller->liveVideo();
+    controller->getWebVideoFrame();
+    QCOMPARE(camera.stops, 1);
+    QCOMPARE(camera.starts, 2);
+    QVERIFY(controller->liveVideo() != live);
+    QTRY_VERIFY(!live);   // released
+    controller.reset();   // before the camera it still uses
+    FakeCameraGrabber::uninstall();
 }
 
 QTEST_GUILESS_MAIN(tst_WeatherFetchCycle)

@@ -1,0 +1,51 @@
+#pragma once
+#include <QString>
+
+class AlertChannels;
+class AlertHost;
+class AlertMail;
+
+// What the rain and clear-sky alerts share: the place gate, the count of readings since the
+// last match that keeps one spell of weather from raising a stream of alerts, and the three
+// channels (text message, e-mail, the chosen item), each with its own on/off setting.
+class ConditionsAlert
+{
+public:
+    static constexpr int hysteresisLimit = 7;
+
+    ConditionsAlert(const ConditionsAlert &) = delete;
+    ConditionsAlert &operator=(const ConditionsAlert &) = delete;
+    virtual ~ConditionsAlert() = default;
+
+    // The keyword test of the conditions text for the trigger menu setting.
+    virtual bool check_trigger(const QString &conditions) const = 0;
+
+    void sendSMS();
+    void send_email();
+    void run_script();
+
+    int notInAlertCount() const { return not_in_alert_count; }
+
+protected:
+    ConditionsAlert(int locationIndex, const char *settingsPrefix, AlertChannels &channels,
+                    const AlertHost &host, AlertMail &mail);
+
+    bool isWatched() const;   // the place is in the alert's location set
+    // One reading: a match fires when enough readings without one came before it.
+    void countReading(bool matched);
+    QString setting(const char *suffix) const;   // the text of "<prefix><suffix>"
+    bool flag(const char *suffix) const;
+
+    virtual QString smsFormat() const = 0;
+    virtual QString smsLogFormat() const = 0;
+    virtual bool mailTo(const QString &address) = 0;
+
+    AlertChannels &channels;
+    const AlertHost &host;
+    AlertMail &mail;
+    int my_location = 0;
+
+private:
+    const char *prefix;
+    int not_in_alert_count = hysteresisLimit + 1;   // the first match after start fires
+};

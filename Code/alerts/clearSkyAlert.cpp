@@ -1,0 +1,70 @@
+#include "clearSkyAlert.h"
+#include "AlertCommon.h"
+#include "AlertMail.h"
+#include "base/Localization.h"
+#include "base/LogManager.h"
+#include "settings/SettingsStore.h"
+
+clearSkyAlert::clearSkyAlert(int locationIndex, AlertChannels &alertChannels,
+                             const AlertHost &alertHost, AlertMail &alertMail)
+    : ConditionsAlert(locationIndex, "skyAlert", alertChannels, alertHost, alertMail)
+{}
+
+bool clearSkyAlert::isInTimeWindow(qint64 timeMenu, int hour)
+{
+    switch (timeMenu) {
+    case 0:
+        return hour >= 6 && hour <= 18;
+    case 1:
+        return hour < 6 || hour > 18;
+    case 2:
+        return true;
+    default:
+        return false;
+    }
+}
+
+void clearSkyAlert::check_clear_sky(const QString &conditions)
+{
+    const int hour = AlertCommon::now().time().hour();
+    if (!isWatched())
+        return;
+    const bool inWindow = isInTimeWindow(
+        SettingsStore::sharedInstance()->integerForKey(QStringLiteral("skyAlertTriggerTimeMenu")),
+        hour);
+    // A clear sky outside the window counts as a reading without a match.
+    countReading(check_trigger(conditions) && inWindow);
+}
+
+bool clearSkyAlert::check_trigger(const QString &conditions) const
+{
+    const auto has = [&conditions](const char *word) {
+        return conditions.contains(QLatin1String(word), Qt::CaseInsensitive);
+    };
+    switch (SettingsStore::sharedInstance()->integerForKey(QStringLiteral("skyAlertTriggerMenu"))) {
+    case 0:
+        return has("clear") || has("sunny") || has("fair");
+    case 1:
+        return has("partly cloudy") || has("clear") || has("sunny") || has("fair");
+    default:
+        NSLog(QStringLiteral("clear_sky:check_trigger - hit default in switch - internal error, "
+                             "please report this to Osmerk"));
+        return false;
+    }
+}
+
+QString clearSkyAlert::smsFormat() const
+{
+    return L("Alert from Nivo. ***Clear Sky Alert*** Clear sky alert for %@ triggered! "
+             "Currently: %@. Posted at %@.");
+}
+
+QString clearSkyAlert::smsLogFormat() const
+{
+    return L("Sending Clear Sky Alert SMS to %@.");
+}
+
+bool clearSkyAlert::mailTo(const QString &address)
+{
+    return mail.clear_sky_email_alert(address, my_location);
+}

@@ -1,0 +1,55 @@
+#include "AlertWiring.h"
+#include "NivoController.h"
+#include "base/Localization.h"
+#include "base/LogManager.h"
+#include "base/NivoFormat.h"
+#include "notify/MailManager.h"
+#include "platform/Workspace.h"
+
+#include <QMetaMethod>
+
+AlertWiring::AlertWiring(const NivoController *owner, QObject *parent)
+    : QObject(parent), controller(owner)
+{}
+
+bool AlertWiring::sendMail(const QString &body, const QString &subject, const QString &to)
+{
+    return MailManager::sharedInstance()->deliverMessage(body, subject, to);
+}
+
+void AlertWiring::sendSMS(const QString &text)
+{
+    if (!isSignalConnected(QMetaMethod::fromSignal(&AlertWiring::smsRequested))) {
+        NSLog(QStringLiteral("No modem is set up; the text message was not sent: %1").arg(text));
+        return;
+    }
+    Q_EMIT smsRequested(text);
+}
+
+void AlertWiring::openItem(const QString &path)
+{
+    switch (Workspace::sharedWorkspace()->openFile(path)) {
+    case Workspace::Outcome::Started:
+        logEntry(NivoFormat::format(L("Started %@."), {path}));
+        break;
+    case Workspace::Outcome::Opened:
+        logEntry(NivoFormat::format(L("Opened %@."), {path}));
+        break;
+    case Workspace::Outcome::NoDesktop:
+        logEntry(NivoFormat::format(L("No desktop to open %@ on; it was not opened."), {path}));
+        break;
+    case Workspace::Outcome::Failed:
+        logEntry(NivoFormat::format(L("Could not open %@."), {path}));
+        break;
+    }
+}
+
+NivoDataManager *AlertWiring::alertDataManager(int locationIndex) const
+{
+    return controller->get_Nivodatamanager(locationIndex);
+}
+
+QString AlertWiring::currentConditions(int locationIndex) const
+{
+    return controller->get_current_str(locationIndex);
+}

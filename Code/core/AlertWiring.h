@@ -1,0 +1,31 @@
+#pragma once
+#include "alerts/AlertChannels.h"
+#include "alerts/AlertHost.h"
+
+#include <QObject>
+
+class NivoController;
+
+// The alerts' ways out: e-mail through the mail sender, text messages to the modem, items to
+// the desktop's workspace, and the controller's places and conditions.
+class AlertWiring final : public QObject, public AlertChannels, public AlertHost
+{
+    Q_OBJECT
+    Q_DISABLE_COPY_MOVE(AlertWiring)
+public:
+    explicit AlertWiring(const NivoController *controller, QObject *parent = nullptr);
+
+    bool sendMail(const QString &body, const QString &subject, const QString &to) override;
+    void sendSMS(const QString &text) override;
+    void openItem(const QString &path) override;
+
+    NivoDataManager *alertDataManager(int locationIndex) const override;
+    QString currentConditions(int locationIndex) const override;
+
+Q_SIGNALS:
+    // A text message for the modem.
+    void smsRequested(const QString &text);
+
+private:
+    const NivoController *controller = nullptr;   // not owned
+};
