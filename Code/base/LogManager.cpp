@@ -10,7 +10,7 @@
 #include <memory>
 
 namespace {
-const bool verbose_flag = true;
+bool verbose_flag = true;
 bool verbose_force_flag = false;
 }   // namespace
 
@@ -108,6 +108,11 @@ void NSLogVerbose(const QString &message)
 {
     if (verbose_flag || verbose_force_flag)
         NSLog(message);
+}
+
+void setVerboseConsole(bool verbose)
+{
+    verbose_flag = verbose;
 }
 
 void CheckForceVerbose()

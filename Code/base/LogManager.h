@@ -53,6 +53,9 @@ void logEntry(const QString &text);
 // Console messages for developers (standard error).
 void NSLog(const QString &message);
 void NSLogVerbose(const QString &message);
+// Verbose console messages are on unless turned off (a command keeps its standard error for
+// its own messages); Shift held at launch turns them on again.
+void setVerboseConsole(bool verbose);
 // Shift held at launch forces verbose console messages.
 void CheckForceVerbose();
 bool isVerboseForced();

@@ -1,4 +1,6 @@
 #include "Commands.h"
+#include "ExportCommand.h"
+#include "QueryCommand.h"
 
 #include <vector>
 
@@ -6,7 +8,10 @@ namespace {
 // One line per command; its implementation lives in a file of its own.
 const std::vector<Commands::Entry> &entries()
 {
-    static const std::vector<Commands::Entry> table = {};
+    static const std::vector<Commands::Entry> table = {
+        {"export", ExportCommand::usage, ExportCommand::summary, &ExportCommand::run},
+        {"query", QueryCommand::usage, QueryCommand::summary, &QueryCommand::run},
+    };
     return table;
 }
 

@@ -51,6 +51,8 @@ int runCommand(const QStringList &arguments, const LaunchOptions &options)
 {
     if (!options.profileDir.isEmpty())
         useProfile(options.profileDir);
+    // A script reads the command's own messages on standard error, not the store's diagnostics.
+    setVerboseConsole(false);
     std::vector<QByteArray> localArguments;
     for (const QString &argument : arguments)
         localArguments.push_back(argument.toLocal8Bit());
@@ -68,6 +70,9 @@ int runCommand(const QStringList &arguments, const LaunchOptions &options)
     NivoPaths::setResourceDir(options.resourceDir);
     QString localizationError;
     Localization::sharedInstance()->load(NivoPaths::localizationFile(), &localizationError);
+    if (options.clockSet)
+        TimeBaseManager::sharedInstance()->setClock(
+            std::make_unique<ScaledClock>(options.clockStart, options.clockSpeed));
     SettingsStore *settings = SettingsStore::sharedInstance();
     for (const auto &[key, value] : options.settings)
         settings->setTransient(value, key);

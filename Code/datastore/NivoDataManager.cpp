@@ -140,6 +140,39 @@ void NivoDataManager::initLocation()
     current_valid_state = newest.validation;
 }
 
+void NivoDataManager::initLocationReadOnly()
+{
+    readOnly = true;
+    Nivolast_good_sample_time = 0;
+    if (!isLocationInUse())
+        return;
+    const double at = now();
+    const QDateTime date = NivoTime::toDateTime(at);
+    if (!buildCache(true, date) && !halted)
+        buildCache(false, date);
+    setupSampleZero();
+    loadCurrentMonthData(date);
+    // The dates of the indices count back from a time in the slot of index 0: the newest
+    // reading when it is in the current slot, else now (the history has not reached it).
+    const MonthDictionary *current = months.month();
+    const double last = current ? current->date_of_last_sample : 0;
+    const QDateTime lastDate = NivoTime::toDateTime(last);
+    const bool lastInCurrentSlot =
+        last > 0 && last <= at && lastDate.date().year() == date.date().year() &&
+        lastDate.date().month() == date.date().month() &&
+        MonthFilePaths::slotOfDate(lastDate) == MonthFilePaths::slotOfDate(date);
+    Nivolast_good_sample_time = lastInCurrentSlot ? last : at;
+    set_units();
+
+    const WeatherSample newest = getSampleByIndex(0);
+    current_raw_temperature = newest.temperature_C;
+    current_raw_dewpoint = newest.dewpoint_C;
+    current_raw_pressure = newest.pressure_mB;
+    current_raw_windspeed = newest.windspeed_kmh;
+    current_raw_winddirection = newest.winddirection_degrees;
+    current_valid_state = newest.validation;
+}
+
 void NivoDataManager::createLocation()
 {
     check_Nivo_data_directory();
@@ -232,7 +265,7 @@ bool NivoDataManager::holdsMonth(int year, int month) const
 
 void NivoDataManager::saveDataSet()
 {
-    if (halted)
+    if (halted || readOnly)
         return;
     months.save();
 }
@@ -333,6 +366,17 @@ void NivoDataManager::loadCurrentMonthData(const QDateTime &at)
         return;
     const QString path =
         MonthFilePaths::getPathForMonth(which_location, day.year(), day.month(), false);
+    if (readOnly) {
+        // Only what is on disk; no month is started or set aside.
+        MonthFileReader::LoadResult loaded =
+            path.isEmpty() ? MonthFileReader::LoadResult() : loadMonthDictionary(path);
+        if (loaded.status == MonthReadStatus::Ok) {
+            releaseMonth();
+            holdLoadedMonth(day.year(), day.month(), path, std::move(loaded.month));
+            last_month_loaded = day.month();
+        }
+        return;
+    }
     if (path.isEmpty()) {
         logEntry(L("NivoDataManager:loadCurrentMonthData - No path to data. Will initialise "
                    "path."));
@@ -454,7 +498,8 @@ SampleCache::MonthRead NivoDataManager::readMonthForCache(int year, int month,
     } else {
         path = MonthFilePaths::getPathForMonth(which_location, year, month, false);
         if (path.isEmpty())
-            return SampleCache::MonthRead::Missing;
+            return readOnly && !past ? emptyCurrentMonth(records, count, samples)
+                                     : SampleCache::MonthRead::Missing;
         // A month older than the cached years is read only for its count.
         if (!records && !scratchMonth)
             scratchMonth = std::make_unique<WeatherSample[]>(SampleCache::samplesPerMonth);
@@ -480,9 +525,13 @@ SampleCache::MonthRead NivoDataManager::readMonthForCache(int year, int month,
         *count = samples;
         return SampleCache::MonthRead::Loaded;
     case MonthReadStatus::Missing:
-        return SampleCache::MonthRead::Missing;
+        return readOnly && !past ? emptyCurrentMonth(records, count, samples)
+                                 : SampleCache::MonthRead::Missing;
     case MonthReadStatus::Empty:
     case MonthReadStatus::Rejected:
+        // Read only, nothing starts the current month again: it reads as never written.
+        if (readOnly && !past)
+            return emptyCurrentMonth(records, count, samples);
         if (fast) {
             if (status == MonthReadStatus::Empty) {
                 if (deferred)
@@ -502,6 +551,16 @@ SampleCache::MonthRead NivoDataManager::readMonthForCache(int year, int month,
         return SampleCache::MonthRead::Missing;
     }
     return SampleCache::MonthRead::Missing;
+}
+
+SampleCache::MonthRead NivoDataManager::emptyCurrentMonth(WeatherSample *records, int *count,
+                                                          int samples)
+{
+    const WeatherSample empty = MonthDictionary::sampleFromDict(MonthDictionary::newSampleDict());
+    if (records)
+        std::fill(records, records + samples, empty);
+    *count = samples;
+    return SampleCache::MonthRead::Loaded;
 }
 
 void NivoDataManager::noteFile(DeferredNotes *deferred, const QString &path, const QString &cause,
@@ -543,7 +602,8 @@ bool NivoDataManager::buildCache(bool fast, const QDateTime &at)
     const QDate today = at.toLocalTime().date();
     const int threads = cacheBuildThreads > 0 ? cacheBuildThreads : cacheBuildThreadsFor(1);
     std::unique_ptr<CacheMonthReads> reads;
-    if (threads > 1) {
+    // The read-ahead scan stops at a missing current month, which a read-only build reads past.
+    if (threads > 1 && !readOnly) {
         reads = std::make_unique<CacheMonthReads>(
             CacheMonthReads::scanOrder(which_location, today.year(), today.month()), fast, threads);
     }

@@ -60,6 +60,11 @@ public:
 
     // Location lifecycle.
     void initLocation();   // (re)starts the location: cache, current month, units, current values
+    // Starts the location as initLocation does while touching no file: nothing is made, set
+    // aside or saved, so it can read a profile beside a running program. Index 0 is the
+    // current slot; a later save does nothing.
+    void initLocationReadOnly();
+    bool isReadOnly() const { return readOnly; }
     void createLocation();
     bool eraseLocation();
     void setupSampleZero();
@@ -256,6 +261,7 @@ private:
     SampleCache::MonthRead readMonthForCache(int year, int month, WeatherSample *records,
                                              int *count, bool fast, bool past,
                                              CacheMonthReads *reads, DeferredNotes *deferred);
+    SampleCache::MonthRead emptyCurrentMonth(WeatherSample *records, int *count, int samples);
     void noteFile(DeferredNotes *deferred, const QString &path, const QString &cause,
                   const QStringList &lines);
     void askAboutEmptyMonth(int year, int month, const QString &path);
@@ -276,6 +282,7 @@ private:
     const Clock &clock;              // not owned
     DataStoreHost *host = nullptr;   // not owned
     bool halted = false;
+    bool readOnly = false;
     NivoUnits units;
 
     MonthHolder months;   // the month held in memory (monthData1Dict) and its dirty flag

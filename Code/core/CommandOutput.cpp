@@ -1,0 +1,33 @@
+#include "CommandOutput.h"
+
+#include "base/NaturalDateParser.h"
+
+#include <QDateTime>
+#include <cstdio>
+
+void CommandOutput::print(const QString &text)
+{
+    const QByteArray bytes = text.toUtf8();
+    std::fwrite(bytes.constData(), 1, size_t(bytes.size()), stdout);
+    std::fflush(stdout);
+}
+
+void CommandOutput::fail(const char *command, const QString &line)
+{
+    std::fprintf(stderr, "nivostat %s: %s\n", command, line.toUtf8().constData());
+    std::fflush(stderr);
+}
+
+bool CommandOutput::dateOfOption(const QString &option, const QString &text, QDateTime *date,
+                                 QString *error)
+{
+    const std::optional<QDateTime> parsed = NaturalDateParser::dateWithNaturalLanguageString(text);
+    if (!parsed) {
+        *error = QStringLiteral("%1: '%2' is not a date (try a date and time such as "
+                                "2026-03-05T14:30, \"yesterday\" or \"3 hours ago\")")
+                     .arg(option, text);
+        return false;
+    }
+    *date = *parsed;
+    return true;
+}

@@ -1,0 +1,14 @@
+#pragma once
+#include <QString>
+#include <QStringList>
+
+class QDateTime;
+
+// What the command words print: their text on standard output, a mistake or a failure as one
+// line on standard error naming the command.
+namespace CommandOutput {
+void print(const QString &text);
+void fail(const char *command, const QString &line);
+// The date a WHEN argument names; false (and *error naming the option) when it names none.
+bool dateOfOption(const QString &option, const QString &text, QDateTime *date, QString *error);
+}   // namespace CommandOutput

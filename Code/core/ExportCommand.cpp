@@ -1,0 +1,152 @@
+#include "ExportCommand.h"
+
+#include "CommandArguments.h"
+#include "CommandOutput.h"
+#include "ReadOnlyPlaces.h"
+#include "base/LogManager.h"
+#include "reports/DataExportText.h"
+#include "settings/SettingsStore.h"
+
+#include <QDateTime>
+
+const char *const ExportCommand::usage =
+    "--from WHEN --to WHEN [--locations N] [--items LIST] [--output FILE]";
+const char *const ExportCommand::summary =
+    "the stored samples from WHEN to WHEN as tab-separated text, oldest first, in your units";
+
+namespace {
+constexpr const char *name = "export";
+
+bool parseItems(const QString &list, DataExportText::Items *items, QString *error)
+{
+    items->fill(false);
+    const QStringList words = list.split(u',', Qt::SkipEmptyParts);
+    for (const QString &raw : words) {
+        const QString word = raw.trimmed().toLower();
+        int found = -1;
+        for (int item = 0; item < DataExportText::ItemCount; ++item) {
+            if (DataExportText::itemName(item) == word)
+                found = item;
+        }
+        if (found < 0) {
+            *error = QStringLiteral("--items: '%1' is not one of time, conditions, temperature, "
+                                    "dewpoint, windspeed, winddirection, pressure, precipitation")
+                         .arg(raw.trimmed());
+            return false;
+        }
+        (*items)[size_t(found)] = true;
+    }
+    if (words.isEmpty()) {
+        *error = QStringLiteral("--items: the list is empty");
+        return false;
+    }
+    return true;
+}
+}   // namespace
+
+int ExportCommand::run(const QStringList &arguments)
+{
+    CommandArguments options;
+    QString error;
+    if (!options.parse(arguments,
+                       {QStringLiteral("--from"), QStringLiteral("--to"),
+                        QStringLiteral("--locations"), QStringLiteral("--items"),
+                        QStringLiteral("--output")},
+                       &error)) {
+        CommandOutput::fail(name, error);
+        return 2;
+    }
+    if (options.helpAsked()) {
+        CommandOutput::print(
+            QStringLiteral("Usage: nivostat [--profile DIR] [--set KEY=VALUE]... export %1\n"
+                           "Prints %2.\n"
+                           "  --from, --to WHEN  the range: a date and time (2026-03-05T14:30, "
+                           "05-Mar-2026, 14:30),\n"
+                           "                     now, today, yesterday, a weekday (last Monday) "
+                           "or 3 hours ago\n"
+                           "  --locations N      the places as a bit set: 1 location 1, 2 "
+                           "location 2, 4 location 3\n"
+                           "                     (7 all; default: the export window's choice)\n"
+                           "  --items LIST       a comma list of time, conditions, temperature, "
+                           "dewpoint,\n"
+                           "                     windspeed, winddirection, pressure, "
+                           "precipitation (default all)\n"
+                           "  --output FILE      write the file whole instead of standard "
+                           "output\n")
+                .arg(QLatin1String(usage), QLatin1String(summary)));
+        return 0;
+    }
+    if (!options.words().isEmpty()) {
+        CommandOutput::fail(name,
+                            QStringLiteral("unknown argument '%1'").arg(options.words().first()));
+        return 2;
+    }
+    for (const char *required : {"--from", "--to"}) {
+        if (!options.has(QLatin1String(required))) {
+            CommandOutput::fail(name, QStringLiteral("%1 is missing").arg(QLatin1String(required)));
+            return 2;
+        }
+    }
+    QDateTime from;
+    QDateTime to;
+    if (!CommandOutput::dateOfOption(QStringLiteral("--from"),
+                                     options.value(QStringLiteral("--from")), &from, &error) ||
+        !CommandOutput::dateOfOption(QStringLiteral("--to"), options.value(QStringLiteral("--to")),
+                                     &to, &error)) {
+        CommandOutput::fail(name, error);
+        return 2;
+    }
+
+    int locations = 0;
+    if (options.has(QStringLiteral("--locations"))) {
+        bool ok = false;
+        locations = options.value(QStringLiteral("--locations")).toInt(&ok);
+        if (!ok || locations < 1 || locations > 7) {
+            CommandOutput::fail(name, QStringLiteral("--locations: '%1' is not a place bit set "
+                                                     "from 1 to 7")
+                                          .arg(options.value(QStringLiteral("--locations"))));
+            return 2;
+        }
+    } else {
+        locations = int(SettingsStore::sharedInstance()->integerForKey(
+                            QStringLiteral("exportLocationMenu")) +
+                        1) &
+                    7;
+    }
+
+    DataExportText::Items items = DataExportText::allItems();
+    if (options.has(QStringLiteral("--items")) &&
+        !parseItems(options.value(QStringLiteral("--items")), &items, &error)) {
+        CommandOutput::fail(name, error);
+        return 2;
+    }
+    const QString output = options.value(QStringLiteral("--output"));
+    if (options.has(QStringLiteral("--output")) && output.isEmpty()) {
+        CommandOutput::fail(name, QStringLiteral("--output needs a file name"));
+        return 2;
+    }
+
+    ReadOnlyPlaces places;
+    DataExportText text(places.lookup());
+    text.setFromDate(from);
+    text.setToDate(to);
+    text.setItems(items);
+    text.setForFile(true);
+    if (!text.canExport()) {
+        CommandOutput::print(text.updateSummary() + u'\n');
+        return 0;
+    }
+    places.load(locations);
+    const QString data = text.createData(locations);
+    if (output.isEmpty()) {
+        CommandOutput::print(data);
+        return 0;
+    }
+    if (!DataExportText::writeFile(output, data, &error)) {
+        logEntry(QStringLiteral("***ERROR*** Couldn't export data to disk. Path was:"));
+        logEntry(output);
+        CommandOutput::fail(name, QStringLiteral("Data export failed. %1: %2").arg(output, error));
+        return 1;
+    }
+    return 0;
+}

@@ -1,0 +1,419 @@
+#include "DataExportText.h"
+
+#include "base/Localization.h"
+#include "base/LogManager.h"
+#include "base/NaturalDateParser.h"
+#include "base/NivoFormat.h"
+#include "base/NivoTime.h"
+#include "base/TimeBaseManager.h"
+#include "datastore/NivoDataManager.h"
+#include "settings/LocationKeys.h"
+#include "settings/SettingsStore.h"
+
+#include <QSaveFile>
+#include <algorithm>
+#include <bit>
+#include <charconv>
+#include <cmath>
+#include <cstdio>
+#include <ctime>
+#include <limits>
+#include <utility>
+
+namespace {
+const char *const columnHeaders[DataExportText::ItemCount] = {
+    "Time, ",       "Conditions, ", "Temperature, ", "Dewpoint, ",
+    "Wind speed, ", "Direction, ",  "Pressure, ",    "Precipitation, "};
+const char *const defaultTitles[DataExportText::ItemCount] = {
+    "Time",       "Conditions", "Temperature", "Dewpoint",
+    "Wind speed", "Direction",  "Pressure",    "Precipitation"};
+const char *const itemNames[DataExportText::ItemCount] = {
+    "time",      "conditions",    "temperature", "dewpoint",
+    "windspeed", "winddirection", "pressure",    "precipitation"};
+
+// One line of the export, built in place and added to the text at once.
+class RowText
+{
+public:
+    void add(const char *begin, const char *end)
+    {
+        while (begin != end)
+            row[length++] = char16_t(uchar(*begin++));
+    }
+    void add(QStringView text)
+    {
+        for (const QChar c : text)
+            row[length++] = c.unicode();
+    }
+    void addNumber(float value)
+    {
+        char buffer[DataExportText::valueTextSize];
+        add(buffer, DataExportText::valueText(value, buffer));
+    }
+    // "%d-%b-%Y at %H:%M" of an instant in local time, as NivoFormat::formatDate writes it,
+    // without making a date object per row.
+    void addDate(double secondsSinceReference)
+    {
+        static const char *const monthNames[12] = {"Jan", "Feb", "Mar", "Apr", "May", "Jun",
+                                                   "Jul", "Aug", "Sep", "Oct", "Nov", "Dec"};
+        const time_t unix =
+            time_t(std::floor(secondsSinceReference + NivoTime::referenceEpochOffset));
+        tm local{};
+        if (!localtime_r(&unix, &local)) {
+            add(NivoFormat::formatDate(QStringLiteral("%d-%b-%Y at %H:%M"),
+                                       NivoTime::toDateTime(secondsSinceReference)));
+            return;
+        }
+        char buffer[32];
+        char *out = buffer;
+        auto two = [&out](int value) {
+            *out++ = char('0' + value / 10 % 10);
+            *out++ = char('0' + value % 10);
+        };
+        two(local.tm_mday);
+        *out++ = '-';
+        out = std::copy_n(monthNames[local.tm_mon % 12], 3, out);
+        *out++ = '-';
+        out = std::to_chars(out, buffer + 16, local.tm_year + 1900).ptr;
+        out = std::copy_n(" at ", 4, out);
+        two(local.tm_hour);
+        *out++ = ':';
+        two(local.tm_min);
+        add(buffer, out);
+    }
+    void addConditions(const WeatherSample &sample)
+    {
+        const size_t size = strnlen(sample.conditions, WeatherSample::conditionsSize);
+        if (size == 0) {
+            add(u"N/A");
+            return;
+        }
+        const char *begin = sample.conditions;
+        if (std::all_of(begin, begin + size, [](char c) { return uchar(c) < 0x80; }))
+            add(begin, begin + size);
+        else
+            add(sample.conditionsString());
+    }
+    void appendTo(QString *text)
+    {
+        text->append(reinterpret_cast<const QChar *>(row.data()), qsizetype(length));
+        length = 0;
+    }
+
+private:
+    // Eight items: a date, a conditions text of at most 127 bytes, six numbers, separators.
+    std::array<char16_t, 1024> row{};
+    size_t length = 0;
+};
+
+// The value of an item of a sample, as the data manager's accessors give it.
+float convertedValue(const NivoDataManager &manager, const WeatherSample &sample, int item)
+{
+    switch (item) {
+    case DataExportText::ItemTemperature:
+        return manager.convert(sample.temperature_C, SelectorTemperature);
+    case DataExportText::ItemDewpoint:
+        return manager.convert(sample.dewpoint_C, SelectorDewpoint);
+    case DataExportText::ItemWindspeed:
+        return manager.convert(sample.windspeed_kmh, SelectorWindspeed);
+    case DataExportText::ItemWinddirection:
+        return sample.winddirection_degrees;
+    case DataExportText::ItemPressure:
+        return manager.convert(sample.pressure_mB, SelectorPressure);
+    case DataExportText::ItemPrecipitation:
+        return manager.convert(sample.precipitation_mm, SelectorPrecipitation);
+    default:
+        return 0.0f;
+    }
+}
+
+DataSelector selectorOfItem(int item)
+{
+    switch (item) {
+    case DataExportText::ItemTemperature:
+        return SelectorTemperature;
+    case DataExportText::ItemDewpoint:
+        return SelectorDewpoint;
+    case DataExportText::ItemWindspeed:
+        return SelectorWindspeed;
+    case DataExportText::ItemWinddirection:
+        return SelectorWinddirection;
+    case DataExportText::ItemPressure:
+        return SelectorPressure;
+    case DataExportText::ItemPrecipitation:
+        return SelectorPrecipitation;
+    default:
+        return SelectorNone;
+    }
+}
+}   // namespace
+
+DataExportText::DataExportText(DataManagerLookup lookup) : managers(std::move(lookup))
+{
+    for (const char *title : defaultTitles)
+        titles.append(L(title));
+}
+
+DataExportText::Items DataExportText::allItems()
+{
+    Items all;
+    all.fill(true);
+    return all;
+}
+
+QString DataExportText::itemName(int item)
+{
+    return item >= 0 && item < ItemCount ? QString::fromLatin1(itemNames[item]) : QString();
+}
+
+void DataExportText::setFromDate(const QString &text)
+{
+    setFromDate(NaturalDateParser::dateOrNow(text, &fromUnderstood));
+}
+
+void DataExportText::setToDate(const QString &text)
+{
+    setToDate(NaturalDateParser::dateOrNow(text, &toUnderstood));
+}
+
+void DataExportText::setFromDate(const QDateTime &date)
+{
+    fromDate = date;
+    fromDateStr = NivoFormat::formatDate(QStringLiteral("%H:%M %x"), date);
+}
+
+void DataExportText::setToDate(const QDateTime &date)
+{
+    toDate = date;
+    toDateStr = NivoFormat::formatDate(QStringLiteral("%H:%M %x"), date);
+}
+
+int DataExportText::sampleCount() const
+{
+    if (!fromDate.isValid() || !toDate.isValid())
+        return 0;
+    const qint64 count = (toDate.toMSecsSinceEpoch() - fromDate.toMSecsSinceEpoch()) / 900000;
+    return int(std::clamp<qint64>(count, -1, std::numeric_limits<int>::max()));
+}
+
+bool DataExportText::canExport() const
+{
+    return sampleCount() > 0 && std::find(items.begin(), items.end(), true) != items.end();
+}
+
+QString DataExportText::updateSummary() const
+{
+    const int samples = sampleCount();
+    if (samples <= 0)
+        return L("Can't export yet, date range is not sensible.");
+    QString summary = NivoFormat::format(L("Export from %@ to %@ (%i samples) the following data:"),
+                                         {fromDateStr, toDateStr, samples});
+    if (std::find(items.begin(), items.end(), true) == items.end())
+        return summary + L("\nNone. Please select data to export.\n");
+    return summary + buildDataExportString();
+}
+
+bool DataExportText::isLastItem(int item) const
+{
+    for (int k = item + 1; k < ItemCount; ++k) {
+        if (items[size_t(k)])
+            return false;
+    }
+    return true;
+}
+
+QString DataExportText::buildDataExportString() const
+{
+    QString list = QStringLiteral("\n\n");
+    int ticked = 0;
+    for (int k = 0; k < ItemCount; ++k) {
+        if (!items[size_t(k)])
+            continue;
+        QString title = titles.value(k).toLower();
+        if (ticked == 0 && !title.isEmpty())
+            title[0] = title[0].toUpper();
+        if (ticked > 0)
+            list += isLastItem(k) ? L(" and ") : QStringLiteral(", ");
+        list += title;
+        ++ticked;
+        if (isLastItem(k))
+            list += QStringLiteral(".\n");
+    }
+    return list;
+}
+
+QString DataExportText::getTitleString() const
+{
+    QString header;
+    for (int k = 0; k < ItemCount; ++k) {
+        if (items[size_t(k)])
+            header += L(columnHeaders[k]);
+    }
+    if (header.endsWith(QLatin1String(", ")))
+        header.replace(header.size() - 2, 2, QStringLiteral(". "));
+    return L("Oldest sample is first. Order of data (left to right) is:\n") + header +
+           QStringLiteral("\n");
+}
+
+QString DataExportText::createData() const
+{
+    const qint64 menu =
+        SettingsStore::sharedInstance()->integerForKey(QStringLiteral("exportLocationMenu"));
+    return createData(int(menu + 1));
+}
+
+QString DataExportText::createData(int locationSet) const
+{
+    logEntry(L("Processing data export"));
+    QString text =
+        L("Nivo Data Export created at ") +
+        NivoFormat::formatDate(QStringLiteral("%H:%M:%S %d-%b-%y"),
+                               TimeBaseManager::sharedInstance()->getCurrentTimeAsDate()) +
+        QStringLiteral("\n\n");
+    for (int location = 0; location < 3; ++location) {
+        if (!(locationSet & (1 << location)))
+            continue;
+        NivoDataManager *manager = managers(location);
+        if (!manager)
+            continue;
+        // Each location's own cache turns the dates into its indices.
+        text += createDataForLocation(location, manager->getIndexFromdate(fromDate),
+                                      manager->getIndexFromdate(toDate));
+    }
+    logEntry(L("Finished processing data export"));
+    return text;
+}
+
+QString DataExportText::createDataForLocation(int location, int fromIndex, int toIndex) const
+{
+    NivoDataManager *manager = managers(location);
+    if (!manager || !manager->isLocationInUse())
+        return {};
+    SettingsStore *settings = SettingsStore::sharedInstance();
+    QString text;
+    if (settings->boolForKey(QStringLiteral("exportShowLocationCheckBox"))) {
+        text += L("\n\nData for ") +
+                NivoFormat::format(L("%@ follows.\n\n"),
+                                   {settings->stringForKey(locationKeyOfIndex(location))});
+    }
+    const bool header = settings->boolForKey(QStringLiteral("exportShowHeaderCheckBox"));
+    if (header)
+        text += getTitleString();
+    appendRows(&text, *manager, fromIndex, toIndex);
+    if (header)
+        text += QString(120, u'-');
+    return text;
+}
+
+void DataExportText::appendRows(QString *text, NivoDataManager &manager, int fromIndex,
+                                int toIndex) const
+{
+    const QStringView separator = doing_export ? QStringView(u"\t") : QStringView(u", ");
+    const qint64 start = std::min<qint64>(fromIndex, manager.getOldestIndex());
+    if (start > toIndex)
+        text->reserve(text->size() + (start - toIndex) * 80);
+    RowText row;
+    for (qint64 i = start; i > toIndex; --i) {
+        const int index = int(i);
+        const WeatherSample sample = manager.getSampleByIndex(index);
+        if (sample.validation == SampleEmpty || sample.validation == SampleVoid)
+            continue;
+        for (int k = 0; k < ItemCount; ++k) {
+            if (!items[size_t(k)])
+                continue;
+            if (k == ItemTime)
+                // getDateAtIndexAsString: the dates count back from the newest reading.
+                row.addDate(manager.getTIofLastSample() - 900.0 * index);
+            else if (k == ItemConditions)
+                row.addConditions(sample);
+            else
+                row.addNumber(convertedValue(manager, sample, k));
+            row.add(separator);
+        }
+        row.add(u"\n");
+        row.appendTo(text);
+    }
+}
+
+QString DataExportText::getDataString(int location, int item, int index) const
+{
+    NivoDataManager *manager = managers(location);
+    if (!manager)
+        return {};
+    switch (item) {
+    case ItemTime:
+        return manager->getDateAtIndexAsString(index);
+    case ItemConditions:
+        return manager->get_conditions_at_index(index);
+    default: {
+        return NivoFormat::format(
+            QStringLiteral("%.3f"),
+            {double(manager->get_data_converted_at_index(selectorOfItem(item), index))});
+    }
+    }
+}
+
+char *DataExportText::valueText(float value, char *buffer)
+{
+    // The exact value is m x 2^e; a thousand times it, rounded half to even, is what printf
+    // writes with three decimals. Values from 2^44 on, and those not finite, go to printf.
+    const quint32 bits = std::bit_cast<quint32>(value);
+    const int exponent = int((bits >> 23) & 0xff);
+    const quint64 mantissa = exponent == 0 ? (bits & 0x7fffff) : ((bits & 0x7fffff) | 0x800000);
+    const int e = exponent == 0 ? -149 : exponent - 150;
+    if (exponent == 0xff || e > 20) {
+        const int written = std::snprintf(buffer, valueTextSize, "%.3f", double(value));
+        return buffer + std::clamp(written, 0, valueTextSize - 1);
+    }
+    const quint64 thousand = mantissa * 1000;
+    quint64 q = 0;
+    if (e >= 0) {
+        q = thousand << e;
+    } else if (-e < 35) {
+        const int s = -e;
+        q = thousand >> s;
+        const quint64 rest = thousand & ((quint64(1) << s) - 1);
+        const quint64 half = quint64(1) << (s - 1);
+        if (rest > half || (rest == half && (q & 1)))
+            ++q;
+    }
+    char *out = buffer;
+    if (std::signbit(value))
+        *out++ = '-';
+    out = std::to_chars(out, buffer + valueTextSize - 5, q / 1000).ptr;
+    const int fraction = int(q % 1000);
+    *out++ = '.';
+    *out++ = char('0' + fraction / 100);
+    *out++ = char('0' + fraction / 10 % 10);
+    *out++ = char('0' + fraction % 10);
+    return out;
+}
+
+QString DataExportText::proposedFileName() const
+{
+    QString name = NivoFormat::format(L("Nivo Export %@ to %@.txt"), {fromDateStr, toDateStr});
+    name.remove(u':');
+    // The short date form has slashes, which would make folders of the name.
+    name.replace(u'/', u'-');
+    return name;
+}
+
+bool DataExportText::writeFile(const QString &path, const QString &text, QString *error)
+{
+    QSaveFile file(path);
+    if (!file.open(QIODevice::WriteOnly)) {
+        *error = file.errorString();
+        return false;
+    }
+    const QByteArray bytes = text.toUtf8();
+    if (file.write(bytes) != bytes.size()) {
+        *error = file.errorString();
+        file.cancelWriting();
+        return false;
+    }
+    if (!file.commit()) {
+        *error = file.errorString();
+        return false;
+    }
+    return true;
+}

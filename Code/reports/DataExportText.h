@@ -1,0 +1,83 @@
+#pragma once
+#include "DataManagerLookup.h"
+
+#include <QDateTime>
+#include <QString>
+#include <QStringList>
+#include <array>
+
+class NivoDataManager;
+
+// The text of a data export: the summary the export window shows, and the export itself, one
+// line per stored sample of each chosen location, oldest first, with the chosen quantities in
+// the user's units. Separators are tabs for a file and ", " for the preview.
+class DataExportText final
+{
+public:
+    enum Item
+    {
+        ItemTime,
+        ItemConditions,
+        ItemTemperature,
+        ItemDewpoint,
+        ItemWindspeed,
+        ItemWinddirection,
+        ItemPressure,
+        ItemPrecipitation,
+        ItemCount
+    };
+    using Items = std::array<bool, ItemCount>;
+
+    explicit DataExportText(DataManagerLookup managers);
+
+    // A text the date parser does not understand is the current time.
+    void setFromDate(const QString &text);
+    void setToDate(const QString &text);
+    void setFromDate(const QDateTime &date);
+    void setToDate(const QDateTime &date);
+    void setItems(const Items &ticked) { items = ticked; }
+    // The check box titles (the summary's item list); the defaults are the column names.
+    void setTitles(const QStringList &newTitles) { titles = newTitles; }
+    void setForFile(bool file) { doing_export = file; }
+
+    // Whole slots from the start to the end date.
+    int sampleCount() const;
+    // A sensible range and at least one item: the export and preview buttons work.
+    bool canExport() const;
+    QString updateSummary() const;
+    QString buildDataExportString() const;
+    bool isLastItem(int item) const;
+    QString getTitleString() const;
+    // The whole export of the locations of the bit set (bit 0 = location 1); without one, of
+    // the setting exportLocationMenu + 1.
+    QString createData() const;
+    QString createData(int locationSet) const;
+    QString createDataForLocation(int location, int fromIndex, int toIndex) const;
+    QString getDataString(int location, int item, int index) const;
+    // "Nivo Export <from> to <to>.txt" without colons.
+    QString proposedFileName() const;
+    // Writes the text whole and atomically; false with the reason when it could not.
+    static bool writeFile(const QString &path, const QString &text, QString *error);
+
+    // A value as "%.3f" writes it, into a buffer of valueTextSize; returns the end of the text.
+    static constexpr int valueTextSize = 64;
+    static char *valueText(float value, char *buffer);
+
+    static QString itemName(int item);   // the command-line name: "time", "windspeed" ...
+    static Items allItems();
+
+    QDateTime fromDate;
+    QDateTime toDate;
+    QString fromDateStr;
+    QString toDateStr;
+    bool fromUnderstood = true;
+    bool toUnderstood = true;
+
+private:
+    void appendRows(QString *text, NivoDataManager &manager, int fromIndex, int toIndex) const;
+
+    DataManagerLookup managers;
+    Items items = allItems();
+    QStringList titles;
+    bool doing_export = false;
+};

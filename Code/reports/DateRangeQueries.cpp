@@ -1,0 +1,256 @@
+#include "DateRangeQueries.h"
+
+#include "base/Localization.h"
+#include "base/LogManager.h"
+#include "base/NivoFormat.h"
+#include "datastore/NivoDataManager.h"
+#include "datastore/NivoUnits.h"
+#include "datastore/UnitLabels.h"
+#include "settings/LocationKeys.h"
+#include "settings/SettingsStore.h"
+
+#include <algorithm>
+#include <optional>
+#include <utility>
+
+namespace {
+std::optional<float> fieldOf(const WeatherSample &sample, int selector)
+{
+    switch (selector) {
+    case SelectorTemperature:
+        return sample.temperature_C;
+    case SelectorDewpoint:
+        return sample.dewpoint_C;
+    case SelectorWindchill:
+        return sample.windchill_C;
+    case SelectorPressure:
+        return sample.pressure_mB;
+    case SelectorWindspeed:
+        return sample.windspeed_kmh;
+    case SelectorPrecipitation:
+        return sample.precipitation_mm;
+    default:
+        return std::nullopt;
+    }
+}
+}   // namespace
+
+DateRangeQueries::DateRangeQueries(DataManagerLookup lookup) : managers(std::move(lookup)) {}
+
+int DateRangeQueries::selectorOfMenuItem(int item)
+{
+    switch (item) {
+    case 0:
+        return SelectorTemperature;
+    case 1:
+        return SelectorDewpoint;
+    case 2:
+        return SelectorPressure;
+    case 3:
+        return SelectorWindspeed;
+    case 4:
+        return SelectorPrecipitation;
+    default:
+        return item + 1;
+    }
+}
+
+StatsQueryReply DateRangeQueries::handleQuery(const StatsQuery &query)
+{
+    StatsQueryReply reply;
+    reply.query = query;
+    switch (query.type) {
+    case StatsQuery::Highest:
+    case StatsQuery::Lowest:
+        reply.samples = findHighestOrLowestInDateRange(
+            &reply.value, &reply.index, query.location, query.selector,
+            query.type == StatsQuery::Highest, query.newer_index, query.older_index);
+        break;
+    case StatsQuery::Average:
+        reply.samples = findAverageInDateRange(&reply.value, query.location, query.selector,
+                                               query.newer_index, query.older_index);
+        break;
+    case StatsQuery::Total:
+        reply.samples = findTotalInDateRange(&reply.value, query.location, query.selector,
+                                             query.newer_index, query.older_index);
+        break;
+    default:
+        logEntry(QStringLiteral("Error in StatsManager:handleQuery - hit default"));
+        return reply;
+    }
+    reply.valid = 1;
+    return reply;
+}
+
+int DateRangeQueries::findHighestOrLowestInDateRange(float *value, int *index, int location,
+                                                     int selector, bool highest, int newer,
+                                                     int older)
+{
+    float best = highest ? -10000.0f : 10000.0f;
+    int found = 0;
+    int samples = 0;
+    NivoDataManager *manager = managers(location);
+    if (manager) {
+        const qint64 last = std::min<qint64>(older, manager->getOldestIndex());
+        for (qint64 i = newer; i <= last; ++i) {
+            const WeatherSample sample = manager->getSampleByIndex(int(i));
+            if (sample.validation != SampleReal)
+                continue;
+            const std::optional<float> field = fieldOf(sample, selector);
+            if (!field)
+                continue;
+            ++samples;
+            // Strictly: among equal values the newest (smallest index) stays.
+            if (highest ? *field > best : *field < best) {
+                best = *field;
+                found = int(i);
+            }
+        }
+        best = manager->convert(best, DataSelector(selector));
+    }
+    *value = best;
+    *index = found;
+    return samples;
+}
+
+int DateRangeQueries::measuredSamples(NivoDataManager &manager, int hours, int newer) const
+{
+    int samples = 0;
+    for (qint64 i = newer; i < qint64(newer) + 4LL * hours; ++i) {
+        if (manager.isEntryValid(int(i)) == SampleReal)
+            ++samples;
+    }
+    return samples;
+}
+
+int DateRangeQueries::findAverageInDateRange(float *value, int location, int selector, int newer,
+                                             int older)
+{
+    NivoDataManager *manager = managers(location);
+    if (!manager)
+        return 0;
+    const int hours = hoursOfRange(newer, older);
+    const PeriodAverages averages = manager->getAverageOverPeriodInHours(hours, newer, false);
+    switch (selector) {
+    case SelectorTemperature:
+        *value = averages.temperature;
+        break;
+    case SelectorDewpoint:
+        *value = averages.dewpoint;
+        break;
+    case SelectorWindchill:
+        *value = averages.windchill;
+        break;
+    case SelectorPressure:
+        *value = averages.pressure;
+        break;
+    case SelectorWindspeed:
+        *value = averages.windspeed;
+        break;
+    case SelectorPrecipitation:
+        *value = averages.precipitation;
+        break;
+    default:
+        logEntry(QStringLiteral("Error in StatsManager:findAverage - hit default"));
+        return 0;
+    }
+    return measuredSamples(*manager, hours, newer);
+}
+
+int DateRangeQueries::findTotalInDateRange(float *value, int location, int selector, int newer,
+                                           int older)
+{
+    NivoDataManager *manager = managers(location);
+    if (!manager)
+        return 0;
+    if (selector != SelectorPrecipitation) {
+        logEntry(QStringLiteral("Error in StatsManager:findTotalInDateRange - hit default"));
+        return 0;
+    }
+    const int hours = hoursOfRange(newer, older);
+    *value = manager->getTotalPrecipitationOverPeriod(hours, newer, false);
+    return measuredSamples(*manager, hours, newer);
+}
+
+QString DateRangeQueries::convertReplyToString(const StatsQueryReply &reply) const
+{
+    const StatsQuery &query = reply.query;
+    QString location;
+    if (query.location >= 0 && query.location <= 2)
+        location =
+            SettingsStore::sharedInstance()->stringForKey(locationKeyOfIndex(query.location));
+    else
+        logEntry(
+            QStringLiteral("Error in StatsManager:convertReplyToString location - hit default"));
+
+    // The units are the person's, the same for every location.
+    NivoUnits units;
+    units.set_units();
+    const DataSelector selector = DataSelector(query.selector);
+    QString item;
+    QString label;
+    switch (selector) {
+    case SelectorTemperature:
+        item = L("temperature");
+        break;
+    case SelectorDewpoint:
+        item = L("dew point");
+        break;
+    case SelectorPressure:
+        item = L("pressure");
+        break;
+    case SelectorWindspeed:
+        item = L("wind speed");
+        break;
+    case SelectorPrecipitation:
+        item = L("precipitation");
+        break;
+    default:
+        logEntry(
+            QStringLiteral("Error in StatsManager:convertReplyToString data_sel - hit default"));
+        break;
+    }
+    if (!item.isEmpty())
+        label = UnitLabels::getUnitsString(selector, units.get_units(selector));
+
+    const QVariant value = double(reply.value);
+    switch (query.type) {
+    case StatsQuery::Highest:
+    case StatsQuery::Lowest:
+    case StatsQuery::Average:
+    case StatsQuery::Total:
+        break;
+    default:
+        logEntry(
+            QStringLiteral("Error in StatsManager:convertReplyToString query_type - hit default"));
+        return {};
+    }
+    // Nothing measured: the start values of the search and an empty mean are no answer.
+    if (reply.samples <= 0)
+        return NivoFormat::format(L("No %@ was measured for %@ over the above date range."),
+                                  {item, location});
+    switch (query.type) {
+    case StatsQuery::Highest:
+    case StatsQuery::Lowest: {
+        NivoDataManager *manager = managers(query.location);
+        const QString date = manager
+                                 ? NivoFormat::formatDate(QStringLiteral("%d-%b-%Y at %H:%M"),
+                                                          manager->getDateFromIndex(reply.index))
+                                 : QString();
+        const char *format =
+            query.type == StatsQuery::Highest
+                ? "The highest %@ recorded for %@ over the above date range is %.1f %@ on %@."
+                : "The lowest %@ recorded for %@ over the above date range is %.1f %@ on %@.";
+        return NivoFormat::format(L(format), {item, location, value, label, date});
+    }
+    case StatsQuery::Average:
+        return NivoFormat::format(L("The average %@ for %@ over the above date range is %.1f %@."),
+                                  {item, location, value, label});
+    default:
+        return NivoFormat::format(
+            L("The total %@ recorded for %@ over the above date range is %.2f %@."),
+            {item, location, value,
+             UnitLabels::getUnitsStringAbs(SelectorPrecipitation,
+                                           units.get_units(SelectorPrecipitation))});
+    }
+}
