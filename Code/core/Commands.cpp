@@ -1,5 +1,6 @@
 #include "Commands.h"
 #include "ExportCommand.h"
+#include "PasswordCommand.h"
 #include "QueryCommand.h"
 
 #include <vector>
@@ -11,6 +12,8 @@ const std::vector<Commands::Entry> &entries()
     static const std::vector<Commands::Entry> table = {
         {"export", ExportCommand::usage, ExportCommand::summary, &ExportCommand::run},
         {"query", QueryCommand::usage, QueryCommand::summary, &QueryCommand::run},
+        {"password", "smtp|ftp", "store the SMTP or FTP password, read from standard input",
+         &PasswordCommand::run},
     };
     return table;
 }

@@ -174,6 +174,8 @@ void NivoController::finishStartUp()
     tools->launchKicker();
 
     DecoderLookupWiring::connect(ToolManagerDataLookup::sharedInstance(), timeBase, this);
+    MailManager::sharedInstance()->set_controller(
+        this, [this](int index) { return get_Nivodatamanager(index); });
 
     logEntry(L("Setting up locations. Please wait, this can take some time..."));
     locationLookupController = std::make_unique<locationLookup>();

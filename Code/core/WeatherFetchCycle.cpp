@@ -10,6 +10,7 @@
 #include "datastore/NivoDataManager.h"
 #include "datastore/WeatherAlgorithms.h"
 #include "imagery/NivoImagery.h"
+#include "notify/MailManager.h"
 #include "settings/LocationKeys.h"
 #include "settings/SettingsStore.h"
 #include "sources/NivoToolManager.h"
@@ -345,6 +346,7 @@ void WeatherFetchCycle::get_next_weather()
         get_weather(current_fetch_step);
         return;
     }
+    MailManager::sharedInstance()->check_email_test();
     fetching_weather = false;
     ++check_count;
     Q_EMIT cycleFinished(check_count);

@@ -1,8 +1,43 @@
 #include "MailManager.h"
+#include "MailDelivery.h"
+#include "MailMessage.h"
+#include "MailTestSheet.h"
+#include "MailTransportSettings.h"
+#include "base/Localization.h"
 #include "base/LogManager.h"
+#include "base/NivoFormat.h"
+#include "base/OMMiscLib.h"
 #include "base/SharedServices.h"
+#include "base/TimeBaseManager.h"
+#include "datastore/NivoDataManager.h"
+#include "platform/SecretStore.h"
+#include "settings/LocationKeys.h"
+#include "settings/SettingsStore.h"
 
+#include <QEventLoop>
+#include <QThread>
+#include <QTimer>
+#include <atomic>
+#include <curl/curl.h>
 #include <memory>
+#include <mutex>
+
+namespace {
+// Time for the worker to report a cancelled hand-over.
+constexpr int cancelGraceMs = 2000;
+
+struct Outcome
+{
+    std::atomic<bool> done = false;
+    bool accepted = false;
+    QString error;
+};
+
+SettingsStore *settings()
+{
+    return SettingsStore::sharedInstance();
+}
+}   // namespace
 
 MailManager *MailManager::sharedInstance()
 {
@@ -14,14 +49,261 @@ void MailManager::resetSharedInstance()
     SharedInstance<MailManager>::reset();
 }
 
-MailManager::MailManager(QObject *parent) : QObject(parent) {}
+MailManager::MailManager(QObject *parent)
+    : QObject(parent), settingsFile(SettingsStore::sharedInstance()->fileName())
+{
+    // Once, on the main thread, before any worker uses the library.
+    static std::once_flag curlReady;
+    std::call_once(curlReady, [] { curl_global_init(CURL_GLOBAL_DEFAULT); });
+}
+
+void MailManager::set_controller(QObject *controller, DataManagerLookup dataManagers)
+{
+    my_controller = controller;
+    dataManagerOf = std::move(dataManagers);
+}
+
+void MailManager::logLine(const QString &text) const
+{
+    if (QThread::currentThread() == thread())
+        LogManager::sharedInstance()->do_log_entry(text);
+    else
+        NSLog(text);
+}
 
 bool MailManager::deliverMessage(const QString &body, const QString &subject, const QString &to)
 {
-    Q_UNUSED(body)
-    NSLog(QStringLiteral("MailManager: no mail transport is set up; the message \"%1\" to '%2' "
-                         "was not sent.")
-              .arg(subject, to));
-    Q_EMIT deliveryFailed(subject, to);
+    const bool ownThread = QThread::currentThread() == thread();
+    // Another thread (the watchdog's, while this one may hang) reads the settings file itself.
+    std::unique_ptr<SettingsStore> ownCopy;
+    if (!ownThread) {
+        ownCopy = std::make_unique<SettingsStore>(settingsFile);
+        ownCopy->registerStandardDefaults();
+    }
+    const SettingsStore &store = ownCopy ? *ownCopy : *settings();
+
+    auto refuse = [&](const QString &line, const QString &detail) {
+        if (!line.isEmpty())
+            logLine(line);
+        if (!detail.isEmpty())
+            NSLog(QStringLiteral("MailManager: the message \"%1\" to '%2' was not sent: %3")
+                      .arg(MailMessage::headerText(subject), MailMessage::headerText(to), detail));
+        Q_EMIT deliveryFailed(subject, to);
+        return false;
+    };
+
+    MailDelivery::Request request;
+    QString problem;
+    if (!MailTransportSettings::read(store, &request.settings, &problem))
+        return refuse(Localization::text(problem), {});
+    const QString address = to.trimmed();
+    if (!MailMessage::isUsableAddress(address))
+        return refuse({}, QStringLiteral("the recipient is not a usable address"));
+    if (request.settings.transport == MailTransportSettings::Transport::Smtp &&
+        !request.settings.user.isEmpty()) {
+        QString error;
+        if (!SecretStore::readPassword(QString::fromLatin1(SecretStore::smtpAccount),
+                                       &request.password, &error))
+            return refuse(NivoFormat::format(L("E-mail is not set up: no SMTP password could be "
+                                               "read (%@); store it with \"nivostat password "
+                                               "smtp\"."),
+                                             {error}),
+                          {});
+    }
+
+    MailMessage message;
+    message.from = request.settings.from;
+    message.to = address;
+    message.subject = subject;
+    message.body = body;
+    message.date = QDateTime::currentDateTime();
+    message.messageId = MailMessage::newMessageId(message.from);
+    request.from = message.from;
+    request.to = address;
+    request.smtpMessage = message.toBytes("\r\n");
+    request.sendmailMessage = message.toBytes("\n");
+
+    // The worker shares nothing with this thread but the outcome and the means to cancel it,
+    // which outlive either side.
+    auto outcome = std::make_shared<Outcome>();
+    auto cancel = std::make_shared<MailDelivery::Cancel>();
+    request.cancel = cancel;
+    QThread *worker = QThread::create([request = std::move(request), outcome] {
+        QString error;
+        outcome->accepted = MailDelivery::deliver(request, &error);
+        outcome->error = error;
+        outcome->done = true;
+    });
+    worker->setObjectName(QStringLiteral("mail"));
+    QEventLoop loop;
+    QTimer limit;
+    limit.setSingleShot(true);
+    bool timedOut = false;
+    connect(&limit, &QTimer::timeout, &loop, [&] {
+        timedOut = true;
+        loop.quit();
+    });
+    connect(worker, &QThread::finished, &loop, &QEventLoop::quit);
+    connect(worker, &QThread::finished, worker, &QObject::deleteLater);
+    limit.start(MailDelivery::timeLimitMs);
+    worker->start();
+    loop.exec();
+    if (!outcome->done) {
+        // Too slow, or the program quits: the server's connection is shut and the worker ends.
+        cancel->cancel();
+        limit.start(cancelGraceMs);
+        loop.exec();
+    }
+
+    if (!outcome->done)
+        return refuse({}, timedOut ? QStringLiteral("no answer within %1 seconds")
+                                         .arg(MailDelivery::timeLimitMs / 1000)
+                                   : QStringLiteral("the program is quitting"));
+    if (!outcome->accepted)
+        return refuse({}, outcome->error);
+    return true;
+}
+
+bool MailManager::is_email_address_valid(int which) const
+{
+    if (which != 1 && which != 2)
+        return false;
+    return !settings()
+                ->stringForKey(which == 1 ? QStringLiteral("Email1") : QStringLiteral("Email2"))
+                .isEmpty();
+}
+
+QString MailManager::locationNameOrNotInUse(int locationIndex) const
+{
+    if (!settings()->boolForKey(locationKeyOfIndex(locationIndex, "InUse")))
+        return L("Not In Use");
+    return settings()->stringForKey(locationKeyOfIndex(locationIndex));
+}
+
+void MailManager::send_24_hour_test(const QString &address)
+{
+    const QString body = NivoFormat::format(Localization::text(QStringLiteral("mail1")),
+                                            {locationNameOrNotInUse(0), locationNameOrNotInUse(1),
+                                             locationNameOrNotInUse(2),
+                                             settings()->stringForKey(QStringLiteral("UserText"))});
+    if (deliverMessage(body, L("Nivo Daily Email"), address))
+        logLine(NivoFormat::format(L("Email: Daily Email sent to %@ with no error"), {address}));
+    else
+        logLine(NivoFormat::format(
+            L("***Email: Couldn't send Daily Test Email to %@***. Mail failure."), {address}));
+}
+
+void MailManager::send_data(const QString &address, const QString &data)
+{
+    const QString body = data + L("\n\nUser Text: ") +
+                         settings()->stringForKey(QStringLiteral("UserText")) +
+                         L("\n\nEND MESSAGE\n");
+    if (deliverMessage(body, L("Nivo Daily Data Email"), address))
+        logLine(
+            NivoFormat::format(L("Email: Daily Data Email sent to %@ with no error"), {address}));
+    else
+        logLine(NivoFormat::format(
+            L("***Email: Couldn't send Daily Data Email to %@***. Mail failure."), {address}));
+}
+
+QString MailManager::getDataString(DataSelector selector, int locationIndex)
+{
+    NivoDataManager *manager =
+        my_controller && dataManagerOf ? dataManagerOf(locationIndex) : nullptr;
+    if (!manager)
+        return {};
+    QString table;
+    for (int index = dailyCycles - 1, written = 1; index >= 0; --index, ++written) {
+        float value = manager->get_data_converted_at_index(selector, index);
+        if (selector != SelectorPressure)
+            value = OMMiscLib::OMroundf(value);
+        if (value == 0.0f)
+            value = 0.0f;   // no "-0"
+        table += QString::number(double(value), 'g', 7);
+        table += written % 8 == 0 ? u'\n' : u'\t';
+    }
+    return table;
+}
+
+QString MailManager::createDataForLocation(int locationIndex)
+{
+    QString text =
+        L("\n\nData for ") +
+        NivoFormat::format(L("%@ follows"),
+                           {settings()->stringForKey(locationKeyOfIndex(locationIndex))});
+    const struct
+    {
+        const char *key;
+        const char *heading;
+        DataSelector selector;
+    } tables[] = {
+        {"emailTemperature", "\n\nTemperature\n", SelectorTemperature},
+        {"emailDewpoint", "\n\nDewpoint\n", SelectorDewpoint},
+        {"emailWindspeed", "\n\nWindspeed\n", SelectorWindspeed},
+        {"emailPressure", "\n\nPressure\n", SelectorPressure},
+    };
+    for (const auto &table : tables) {
+        if (settings()->boolForKey(QString::fromLatin1(table.key)))
+            text += L(table.heading) + getDataString(table.selector, locationIndex);
+    }
+    return text;
+}
+
+void MailManager::check_email_test()
+{
+    TimeBaseManager *timeBase = TimeBaseManager::sharedInstance();
+    const QDateTime now = timeBase->getCurrentTimeAsDate();
+    const QString nowText = NivoFormat::formatDate(QStringLiteral("%H:%M:%S %d-%b-%y"), now);
+    const QString earlierText =
+        NivoFormat::formatDate(QStringLiteral("%H:%M on %d-%b-%y"), now.addSecs(-86400));
+
+    if (++test_mail_timer <= dailyCycles - 1)
+        return;
+    test_mail_timer = 0;
+
+    if (settings()->boolForKey(QStringLiteral("DailyTestEmail"))) {
+        for (int which : {1, 2})
+            if (is_email_address_valid(which))
+                send_24_hour_test(settings()->stringForKey(QStringLiteral("Email%1").arg(which)));
+    }
+    const qint64 locations = settings()->integerForKey(QStringLiteral("emailDataMenu"));
+    if (locations == 0)
+        return;
+    NSLogVerbose(QStringLiteral("Processing Daily Data for email..."));
+    QString data = L("Nivo Daily Data Message posted at ") + nowText +
+                   L("\n\nNote: The latest sample is last in these tables. The first data entry "
+                     "per table corresponds to ") +
+                   earlierText;
+    for (int index = 0; index < 3; ++index)
+        if (locations & (qint64(1) << index))
+            data += createDataForLocation(index);
+    for (int which : {1, 2})
+        if (is_email_address_valid(which))
+            send_data(settings()->stringForKey(QStringLiteral("Email%1").arg(which)), data);
+    NSLogVerbose(QStringLiteral("Daily Data Email done."));
+}
+
+bool MailManager::test_email(const QString &address, MailTestSheet *which_window)
+{
+    if (address.isEmpty())
+        return true;
+    const QString body = NivoFormat::format(Localization::text(QStringLiteral("test1")),
+                                            {locationNameOrNotInUse(0), locationNameOrNotInUse(1),
+                                             locationNameOrNotInUse(2),
+                                             settings()->stringForKey(QStringLiteral("UserText"))});
+    if (deliverMessage(body, L("Nivo Test Email."), address)) {
+        logLine(NivoFormat::format(L("Test email sent to %@ OK."), {address}));
+        if (which_window)
+            which_window->showMailTestSheet(
+                L("Mail Test OK"),
+                NivoFormat::format(L("Nivo has successfully sent a test email to %@."), {address}),
+                L("OK"));
+        return true;
+    }
+    logLine(L("Email: Test failed. Couldn't send error."));
+    if (which_window)
+        which_window->showMailTestSheet(
+            L("Mail Test Failed"),
+            NivoFormat::format(Localization::text(QStringLiteral("test2")), {address}), L("OK"));
     return false;
 }

@@ -1,25 +1,59 @@
 #pragma once
-#include <QObject>
-#include <QString>
+#include "datastore/DataSelector.h"
 
-// The program's e-mail sender. No transport is configured yet: every message is refused and
-// the refusal is written to the console, so callers see a failure, never a false success.
+#include <QObject>
+#include <QPointer>
+#include <QString>
+#include <functional>
+
+class MailTestSheet;
+class NivoDataManager;
+
+// The program's e-mail sender: every mail, administrative ones included, leaves through
+// deliverMessage; the daily test and data mails and the preferences' test mail are composed here.
 class MailManager final : public QObject
 {
     Q_OBJECT
     Q_DISABLE_COPY_MOVE(MailManager)
 public:
+    using DataManagerLookup = std::function<NivoDataManager *(int locationIndex)>;
+
+    static constexpr int dailyCycles = 96;
+
     static MailManager *sharedInstance();
     static void resetSharedInstance();
     explicit MailManager(QObject *parent = nullptr);
 
-    // Sends body with subject to the address; true only when the message was handed over for
-    // delivery. Safe to call from any thread.
+    // The places' data for the daily data mail, valid while controller lives.
+    void set_controller(QObject *controller, DataManagerLookup dataManagers);
+
+    // Sends body with subject to the address; true only when the transport accepted the message.
+    // The hand-over runs on a worker thread within a time limit while this thread's event loop
+    // goes on. Safe to call from any thread with an event loop.
     bool deliverMessage(const QString &body, const QString &subject, const QString &to);
+
+    bool is_email_address_valid(int which) const;
+    void send_24_hour_test(const QString &address);
+    void send_data(const QString &address, const QString &data);
+    QString createDataForLocation(int locationIndex);
+    QString getDataString(DataSelector selector, int locationIndex);
+    // Once per completed weather cycle: the daily mails go out every 96th call.
+    void check_email_test();
+    // The preferences' test mail; an empty address sends nothing and answers true.
+    bool test_email(const QString &address, MailTestSheet *which_window);
+
+    int testMailTimer() const { return test_mail_timer; }
 
 Q_SIGNALS:
     // Emitted on the calling thread for every message that could not be sent.
     void deliveryFailed(const QString &subject, const QString &to);
 
 private:
+    QString locationNameOrNotInUse(int locationIndex) const;
+    void logLine(const QString &text) const;
+
+    QPointer<QObject> my_controller;
+    DataManagerLookup dataManagerOf;
+    QString settingsFile;   // for a send from another thread, which reads its own copy
+    int test_mail_timer = 0;
 };

@@ -188,6 +188,13 @@ QList<Key> buildTable()
         {"exportShowLocationCheckBox", Kind::Bool, yes},
         {"exportShowHeaderCheckBox", Kind::Bool, yes},
         {"JournalLocation", Kind::Index, s("0")},
+        // Mail transport: "smtp" through SMTPServer (the password in the secret store), or
+        // "sendmail"; an empty SMTPFrom sends from Email1.
+        {"mailTransport", Kind::String, s("smtp")},
+        {"SMTPServer", Kind::String, s("")},
+        {"SMTPUser", Kind::String, s("")},
+        {"SMTPFrom", Kind::String, s("")},
+        {"SMTPAllowPlain", Kind::Bool, no},
         // Program behaviour.
         {"kicker", Kind::Bool, no},
         {"checkUpdates", Kind::Bool, yes},

@@ -1,4 +1,5 @@
 #include "DecoderTestFolder.h"
+#include "SmtpTestServer.h"
 #include "base/Localization.h"
 #include "core/DecoderLookupWiring.h"
 #include "notify/MailManager.h"
@@ -22,9 +23,11 @@ void tst_AdminMail::decoderTimeOut_data()
     QTest::addColumn<bool>("sendAdminEmail");
     QTest::addColumn<bool>("justWoken");
     QTest::addColumn<bool>("mailTried");
-    QTest::newRow("mail") << true << false << true;
-    QTest::newRow("just woken") << true << true << false;
-    QTest::newRow("mail off") << false << false << false;
+    QTest::addColumn<bool>("mailServer");
+    QTest::newRow("mail, none set up") << true << false << true << false;
+    QTest::newRow("mail delivered") << true << false << true << true;
+    QTest::newRow("just woken") << true << true << false << true;
+    QTest::newRow("mail off") << false << false << false << true;
 }
 
 void tst_AdminMail::decoderTimeOut()
@@ -32,8 +35,15 @@ void tst_AdminMail::decoderTimeOut()
     QFETCH(bool, sendAdminEmail);
     QFETCH(bool, justWoken);
     QFETCH(bool, mailTried);
+    QFETCH(bool, mailServer);
 
     DecoderTestFolder folder;
+    SmtpTestServer smtp;
+    if (mailServer) {
+        QVERIFY(smtp.start());
+        SettingsStore::sharedInstance()->setObject(smtp.url(), QStringLiteral("SMTPServer"));
+        SettingsStore::sharedInstance()->setBool(true, QStringLiteral("SMTPAllowPlain"));
+    }
     QVERIFY(folder.add(QStringLiteral("sleepy_decoder.py")));
     SettingsStore::sharedInstance()->setBool(sendAdminEmail, QStringLiteral("sendAdminEmail"));
     SettingsStore::sharedInstance()->setObject(QStringLiteral("admin@example.invalid"),
@@ -54,13 +64,27 @@ void tst_AdminMail::decoderTimeOut()
     lookup->fetchWeather(QStringLiteral("x"), QStringLiteral("Sleepy Decoder"));
     QVERIFY(ready.wait(20000));
 
-    QCOMPARE(refused.size(), mailTried ? 1 : 0);
-    if (mailTried) {
+    const bool delivered = mailTried && mailServer;
+    QCOMPARE(refused.size(), mailTried && !mailServer ? 1 : 0);
+    if (!refused.isEmpty()) {
         QCOMPARE(refused.first().value(0).toString(), L("Nivo Admin Alert1"));
         QCOMPARE(refused.first().value(1).toString(), QStringLiteral("admin@example.invalid"));
     }
-    // The stand-in never delivers, so success is never claimed.
-    QVERIFY(!DecoderTestFolder::log().contains(QStringLiteral("Admin alert sent")));
+    // Success is claimed only for a mail the server took.
+    QCOMPARE(DecoderTestFolder::log().contains(
+                 QStringLiteral("ToolManager: Admin alert sent to email address 1.")),
+             delivered);
+    smtp.stop();
+    const QList<QJsonObject> messages = smtp.messages();
+    QCOMPARE(messages.size(), delivered ? 1 : 0);
+    if (delivered) {
+        QCOMPARE(messages.first().value(QStringLiteral("subject")).toString(),
+                 L("Nivo Admin Alert1"));
+        QVERIFY(messages.first()
+                    .value(QStringLiteral("body"))
+                    .toString()
+                    .contains(QLatin1String("Tool Name: Sleepy Decoder")));
+    }
     QTest::qWait(300);
     QCOMPARE(ready.size(), 1);
 }

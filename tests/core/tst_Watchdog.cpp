@@ -1,3 +1,4 @@
+#include "SmtpTestServer.h"
 #include "base/LogManager.h"
 #include "base/MessagePort.h"
 #include "base/ScaledClock.h"
@@ -34,6 +35,10 @@ int runChild(int argc, char **argv, const QByteArray &scenario)
     settings->setBool(qgetenv("NIVO_KICKER") == "1", QStringLiteral("kicker"));
     settings->setBool(qgetenv("NIVO_ADMIN_MAIL") == "1", QStringLiteral("sendAdminEmail"));
     settings->setObject(QStringLiteral("admin@example.invalid"), QStringLiteral("Email1"));
+    if (const QString server = qEnvironmentVariable("NIVO_TEST_SMTP"); !server.isEmpty()) {
+        settings->setObject(server, QStringLiteral("SMTPServer"));
+        settings->setBool(true, QStringLiteral("SMTPAllowPlain"));
+    }
     settings->synchronize();
     TimeBaseManager::sharedInstance()->setClock(std::make_unique<ScaledClock>(0, 100));
 
@@ -78,12 +83,16 @@ void tst_Watchdog::decision_data()
     QTest::addColumn<bool>("kicker");
     QTest::addColumn<bool>("adminMail");
     QTest::addColumn<bool>("ended");
+    QTest::addColumn<bool>("mailServer");
 
-    QTest::newRow("blocked main thread ends the process") << "block" << true << false << true;
-    QTest::newRow("blocked, with the admin mail") << "block" << true << true << true;
-    QTest::newRow("kicker off never ends it") << "block" << false << true << false;
-    QTest::newRow("kicks keep it alive") << "kicks" << true << true << false;
-    QTest::newRow("short block between kicks") << "short-block" << true << true << false;
+    QTest::newRow("blocked main thread ends the process")
+        << "block" << true << false << true << false;
+    QTest::newRow("blocked, with the admin mail and no mail set up")
+        << "block" << true << true << true << false;
+    QTest::newRow("blocked, the admin mail delivered") << "block" << true << true << true << true;
+    QTest::newRow("kicker off never ends it") << "block" << false << true << false << true;
+    QTest::newRow("kicks keep it alive") << "kicks" << true << true << false << true;
+    QTest::newRow("short block between kicks") << "short-block" << true << true << false << false;
 }
 
 void tst_Watchdog::decision()
@@ -92,7 +101,11 @@ void tst_Watchdog::decision()
     QFETCH(bool, kicker);
     QFETCH(bool, adminMail);
     QFETCH(bool, ended);
+    QFETCH(bool, mailServer);
 
+    SmtpTestServer smtp;
+    if (mailServer)
+        QVERIFY(smtp.start());
     QTemporaryDir profile;
     QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
     environment.insert(QStringLiteral("XDG_CONFIG_HOME"), profile.filePath(QStringLiteral("c")));
@@ -100,6 +113,8 @@ void tst_Watchdog::decision()
     environment.insert(QStringLiteral("NIVO_WATCHDOG_SCENARIO"), scenario);
     environment.insert(QStringLiteral("NIVO_KICKER"), kicker ? QStringLiteral("1") : "0");
     environment.insert(QStringLiteral("NIVO_ADMIN_MAIL"), adminMail ? QStringLiteral("1") : "0");
+    if (mailServer)
+        environment.insert(QStringLiteral("NIVO_TEST_SMTP"), smtp.url());
 
     QProcess child;
     child.setProcessEnvironment(environment);
@@ -117,10 +132,20 @@ void tst_Watchdog::decision()
     QCOMPARE(err.contains(QStringLiteral("Nivo: watchdog - Nivo appears to have hung, trying to "
                                          "send admin email.")),
              mailTried);
-    // The mail sender has no transport yet, so the watchdog reports the failure.
+    // Sent from the watchdog's thread while the main thread hangs.
     QCOMPARE(err.contains(QStringLiteral("Nivo: watchdog - admin email failed. Terminating Nivo.")),
-             mailTried);
-    QVERIFY(!err.contains(QStringLiteral("sent admin email")));
+             mailTried && !mailServer);
+    smtp.stop();
+    const QList<QJsonObject> messages = smtp.messages();
+    QCOMPARE(messages.size(), mailTried && mailServer ? 1 : 0);
+    if (!messages.isEmpty()) {
+        QCOMPARE(messages.first().value(QStringLiteral("subject")).toString(),
+                 QStringLiteral("Nivo Admin Alert"));
+        QVERIFY(messages.first()
+                    .value(QStringLiteral("body"))
+                    .toString()
+                    .contains(QLatin1String("Nivo appears to have hung")));
+    }
 }
 
 void tst_Watchdog::launchNeedsAPort()

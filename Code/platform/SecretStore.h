@@ -1,0 +1,36 @@
+#pragma once
+#include <QString>
+
+// The user's passwords (SMTP, FTP): the desktop keyring under the service "Nivostat" where one
+// answers, else a file in the config folder that only the user can read. Calls wait for the
+// keyring with the event loop running, and never longer than the time limit.
+class SecretStore final
+{
+public:
+    enum class Location
+    {
+        Keyring,
+        File
+    };
+
+    static constexpr int defaultKeyringTimeLimitMs = 10000;
+    static const char *const serviceName;
+    // The accounts of the program's passwords.
+    static constexpr const char *smtpAccount = "Nivo SMTP Password";
+    static constexpr const char *ftpAccount = "Nivo FTP Password";
+
+    // False with *error when no password is stored for the account or it cannot be read.
+    static bool readPassword(const QString &account, QString *password, QString *error);
+    // Stores in the keyring, or in the file when no keyring answers; *where says which.
+    static bool writePassword(const QString &account, const QString &password, QString *error,
+                              Location *where = nullptr);
+
+    // Longer where a person may have to unlock the keyring first.
+    static void setKeyringTimeLimit(int milliseconds);
+    static int keyringTimeLimit();
+
+    // $XDG_CONFIG_HOME/Nivostat/secrets.json, mode 0600.
+    static QString filePath();
+    // NIVO_SECRET_STORE=file skips the keyring (tests, servers without a session bus).
+    static bool keyringSkipped();
+};
