@@ -5,6 +5,7 @@
 #include "NivoUiHost.h"
 #include "WatchdogController.h"
 #include "WeatherFetchCycle.h"
+#include "WebContentAdapter.h"
 #include "alerts/NivoAlerts.h"
 #include "autoUpdate.h"
 #include "base/Localization.h"
@@ -24,6 +25,7 @@
 #include "sources/ToolManagerDataLookup.h"
 #include "sources/locationLookup.h"
 #include "upgradeAssistant.h"
+#include "web/NivoWebGen.h"
 #include "web/VideoObject.h"
 
 #include <QCoreApplication>
@@ -63,13 +65,14 @@ NivoController::NivoController(NivoUiHost *uiHost, QObject *parent) : QObject(pa
     // Until the start-up has finished no location is loaded, so a cycle would store nothing
     // and still count; the first fetch comes 2 seconds after the start-up instead.
     connect(timeBase, &TimeBaseManager::getWeatherTick, this, [this] {
-        if (booted)
+        if (booted && !shutting_down)   // a quit may wait for an upload
             update_weather();
     });
     connect(timeBase, &TimeBaseManager::weatherIsReady, cycle.get(),
             &WeatherFetchCycle::weather_is_ready);
     connect(cycle.get(), &WeatherFetchCycle::cycleFinished, this,
             &NivoController::weatherCycleCompleted);
+    webContent = std::make_unique<WebContentAdapter>(this);
     connect(timeBase, &TimeBaseManager::statusBarExpired, this, &NivoController::showBuildText);
     connect(timeBase, &TimeBaseManager::quitTimerFired, this, &NivoController::NivoQuit);
     timeBase->init();
@@ -263,10 +266,7 @@ void NivoController::showCameraAlert(const QString &title, const QString &text)
 
 QString NivoController::getWebPath() const
 {
-    QString web = settings()->stringForKey(QStringLiteral("webPath"));
-    if (web == u'~' || web.startsWith(QLatin1String("~/")))
-        web = QDir::homePath() + web.mid(1);
-    return web + QStringLiteral("/NivoWeb");
+    return NivoWebGen::getWebPath();
 }
 
 void NivoController::showUpdateAnnouncement(const QString &text)
@@ -528,6 +528,8 @@ void NivoController::NivoQuit()
     applicationShouldTerminate();
     if (saveLocationsForQuit() != 0)
         exit_status = 1;
+    if (webContent->finishBeforeQuit([this] { QCoreApplication::exit(exit_status); }))
+        return;
     QCoreApplication::exit(exit_status);
 }
 

@@ -16,6 +16,7 @@ class WeatherFetchCycle;
 class NivoUiHost;
 class PowerMonitor;
 class WatchdogController;
+class WebContentAdapter;
 class locationLookup;
 struct PortMessage;
 
@@ -151,6 +152,7 @@ private:
     std::unique_ptr<WeatherFetchCycle> cycle;
     std::unique_ptr<AlertWiring> alertWays;
     std::unique_ptr<NivoAlerts> alertSet;   // uses alertWays: goes first
+    std::unique_ptr<WebContentAdapter> webContent;
     QString statusText;
     QString welcome;   // built as the start-up begins, logged as it ends
     QString current_str_retained[3];

@@ -1,5 +1,7 @@
 #include "SettingsDefaults.h"
 
+#include "base/NivoPaths.h"
+
 #include <QHash>
 
 using SettingsDefaults::Key;
@@ -147,7 +149,7 @@ QList<Key> buildTable()
         {"SMSLog", Kind::Bool, yes},
         // Web pages and upload.
         {"webPageMasterSwitch", Kind::Bool, no},
-        {"webPath", Kind::String, s("~/Library/Application Support")},
+        {"webPath", Kind::String, s("")},   // registered as the data folder, below
         {"wpTitleText", Kind::String, s("Nivostat")},
         {"wpLoc1Notes", Kind::String, webNotes(1)},
         {"wpLoc2Notes", Kind::String, webNotes(2)},
@@ -166,6 +168,7 @@ QList<Key> buildTable()
         {"webCamSizeMenu", Kind::Index, s("0")},
         {"remoteWebCam", Kind::Bool, no},
         {"remoteWebCamURL", Kind::String, s("")},
+        {"webDirectoryAddress", Kind::String, s("")},
         // Satellite imagery: public pictures served as plain JPEG over HTTPS.
         {"imageryOn1", Kind::Bool, one},
         {"imageryOn2", Kind::Bool, one},
@@ -245,6 +248,8 @@ QVariantMap SettingsDefaults::registeredDefaults()
         if (key.registeredDefault.isValid())
             defaults.insert(QString::fromLatin1(key.name), key.registeredDefault);
     }
+    // The pages go to $XDG_DATA_HOME/Nivostat/NivoWeb, beside the data.
+    defaults.insert(QStringLiteral("webPath"), NivoPaths::dataHome());
     return defaults;
 }
 

@@ -1,0 +1,36 @@
+#pragma once
+#include "web/FTPPasswordProvider.h"
+#include "web/WebContentSource.h"
+
+#include <QObject>
+#include <functional>
+
+class NivoController;
+
+// The web pages' view of the program: key strings from the places, the graph pictures, the
+// statistics and journal, the status bar and the FTP password. Wires the page generation to
+// the end of each weather cycle.
+class WebContentAdapter final : public QObject, public WebContentSource, public FTPPasswordProvider
+{
+    Q_OBJECT
+    Q_DISABLE_COPY_MOVE(WebContentAdapter)
+public:
+    explicit WebContentAdapter(NivoController *controller, QObject *parent = nullptr);
+    ~WebContentAdapter() override;
+
+    QStringList keyStrings(int locationIndex) override;
+    QByteArray graphJPEG(DataSelector selector, int locationIndex) override;
+    QString statisticsText() override;
+    QString journalHTML(int locationIndex) override;
+    void setStatusBarText(const QString &text) override;
+    void setGeneratingPages(bool generating) override;
+
+    bool readPassword(QString *password, QString *error) override;
+
+    // A generation still due is made now; a running upload may finish, within its time limit.
+    // False when nothing runs (done is not called), else done is called when it has ended.
+    bool finishBeforeQuit(std::function<void()> done);
+
+private:
+    NivoController *controller = nullptr;   // not owned
+};

@@ -1,0 +1,82 @@
+#pragma once
+#include "FTPTransfer.h"
+#include "UploadDigests.h"
+
+#include <QObject>
+#include <QStringList>
+#include <functional>
+#include <memory>
+
+class FTPPasswordProvider;
+
+// Sends the generated site to the user's server, one file after another, one step each tick of
+// the upload poll timer so that the main thread never waits on the network. A file whose
+// content the server already has from an earlier upload is not sent again.
+class NivoWebGenFTP final : public QObject
+{
+    Q_OBJECT
+    Q_DISABLE_COPY_MOVE(NivoWebGenFTP)
+public:
+    static NivoWebGenFTP *sharedInstance();
+    static NivoWebGenFTP *existingInstance();
+    static void resetSharedInstance();
+    explicit NivoWebGenFTP(QObject *parent = nullptr);
+    ~NivoWebGenFTP() override;
+
+    void setPasswordProvider(FTPPasswordProvider *provider) { passwords = provider; }
+
+    void upload();
+    void resetUpload();
+    void addToUploadList(const QString &name);
+    void doUpload();
+    void uploadFiles();   // one step
+    // The log text of an error: domain 1 POSIX, 2 system status, -1 custom, else the server's.
+    static QString decodeFTPError(int domain, int code);
+    // The error of a finished transfer as decodeFTPError's text.
+    static QString describeError(const FTPTransfer &transfer);
+
+    bool isUploading() const { return upload_state != 0; }
+    const QStringList &uploadList() const { return uploadArray; }
+    int uploadCounter() const { return upload_counter; }
+
+    // When the program quits during an upload, the upload goes on for at most its time limit;
+    // done is called once it has ended. False (done not called) when nothing is running.
+    bool finishBeforeQuit(std::function<void()> done);
+
+    // The connection time-out and the grace at quit; 80 seconds.
+    void setTimeLimit(double seconds);
+    // A file of certificate authorities to trust instead of the system's.
+    void setCertificateAuthorities(const QString &file) { caFile = file; }
+
+Q_SIGNALS:
+    void uploadFinished();
+
+private:
+    void step();
+    void startFile();
+    void pollTransfer();
+    void abortUpload();
+    void dropTransfer();
+    void finishFile(bool sent);
+    void endUpload();
+    void logNotSent(const QString &reason, bool always);
+    QString addressOf(const QString &name) const;
+
+    FTPPasswordProvider *passwords = nullptr;   // not owned
+    QStringList uploadArray;
+    int upload_index = 0;
+    std::unique_ptr<FTPTransfer> myStreamRef;
+    QString myURL;
+    QByteArray fileData;
+    int upload_state = 0;
+    int wait_timer = 0;
+    int upload_counter = 0;
+    int timeLimitTicks = 400;
+    QString runPassword;   // read once per upload, forgotten at its end
+    bool havePassword = false;
+    QString caFile;
+    UploadDigests digests;
+    std::function<void()> quitDone;
+    bool inStep = false;
+    int quitTicks = -1;   // ticks since the quit asked to finish; -1 while no quit waits
+};

@@ -1,0 +1,382 @@
+#include "ManualClock.h"
+#include "TestProfile.h"
+#include "base/LogManager.h"
+#include "base/NivoPaths.h"
+#include "settings/SettingsStore.h"
+#include "web/NivoWebGen.h"
+#include "web/WebContentSource.h"
+
+#include <QDir>
+#include <QFile>
+#include <QRegularExpression>
+#include <QTest>
+
+namespace {
+// Key strings, graphs, statistics and journals as a running program would give them.
+class FakeContent final : public WebContentSource
+{
+public:
+    QStringList keyStrings(int location) override
+    {
+        const QString n = QString::number(location + 1);
+        return {n + QStringLiteral("4.5\u00b0C (0.3)"),
+                n + QStringLiteral("1.5\u00b0C (-0.1)"),
+                n + QStringLiteral("9.0 km/h (1.0)"),
+                QStringLiteral("315 Degrees"),
+                n + QStringLiteral("1012.5 mBar (0.0)"),
+                QStringLiteral("0.0 mm/h (0.0)"),
+                conditions[location],
+                QStringLiteral("12:00:00  01-Mar-26"),
+                n + QStringLiteral("2.0\u00b0C (0.1)"),
+                QStringLiteral("81.0% (0.0)")};
+    }
+    QByteArray graphJPEG(DataSelector selector, int location) override
+    {
+        return QByteArray("JPEG ") + QByteArray::number(selector) + ' ' +
+               QByteArray::number(location);
+    }
+    QString statisticsText() override { return stats; }
+    QString journalHTML(int location) override
+    {
+        return QStringLiteral("<BR><B>entry of L$</B><BR>journal %1").arg(location + 1);
+    }
+    void setStatusBarText(const QString &text) override { status = text; }
+    void setGeneratingPages(bool generating) override { generatingCalls += generating ? 1 : 0; }
+
+    QString conditions[3] = {QStringLiteral("Partly Cloudy"), QStringLiteral("Rain"),
+                             QStringLiteral("Fog")};
+    QString stats = QStringLiteral("Maximum temperature 4.5\u00b0C <today>");
+    QString status;
+    int generatingCalls = 0;
+};
+
+QString readPage(const QString &name)
+{
+    QFile file(NivoWebGen::getWebPath() + u'/' + name);
+    if (!file.open(QIODevice::ReadOnly))
+        return {};
+    return QString::fromLatin1(file.readAll());
+}
+
+bool pageExists(const QString &name)
+{
+    return QFile::exists(NivoWebGen::getWebPath() + u'/' + name);
+}
+
+void useLocations(const QList<int> &inUse)
+{
+    SettingsStore *s = SettingsStore::sharedInstance();
+    const char *names[] = {"Glasgow", "Hull & Goole", "Sydney"};
+    for (int n = 1; n <= 3; ++n) {
+        s->setObject(QString::fromLatin1(names[n - 1]), QStringLiteral("Location%1").arg(n));
+        s->setBool(inUse.contains(n), QStringLiteral("Location%1InUse").arg(n));
+    }
+}
+
+const QRegularExpression leftoverToken(QStringLiteral(
+    "(NOTE|WCAM|JOURNT?|ST|CWC|CT|CD|CW|CX|CP|CR|CC|CU|BD|VL[123]|L[123]?|GN|TITLE|D)\\$"));
+}   // namespace
+
+class tst_NivoWebGen : public QObject
+{
+    Q_OBJECT
+private Q_SLOTS:
+    void init();
+    void cleanup();
+    void siteForThePlacesInUse_data();
+    void siteForThePlacesInUse();
+    void outsideTextIsEscaped_data();
+    void outsideTextIsEscaped();
+    void charactersOutsideAsciiBecomeReferences();
+    void uploadRateCountsCycles();
+    void masterSwitchOffMakesNothingButThePreview();
+    void journalOnlyOnTheChosenPlaces_data();
+    void journalOnlyOnTheChosenPlaces();
+    void remoteWebCamOnItsPlaceOnly();
+    void notesTakeTokens();
+    void outputFolder_data();
+    void outputFolder();
+    void missingFolderIsLogged();
+
+private:
+    std::unique_ptr<TestProfile> profile;
+    FakeContent content;
+    QStringList log;
+};
+
+void tst_NivoWebGen::init()
+{
+    profile = std::make_unique<TestProfile>(QDateTime(QDate(2026, 3, 1), QTime(12, 0, 5)));
+    TestProfile::registerDefaults();
+    QDir().mkpath(NivoPaths::dataHome());
+    content = FakeContent();
+    NivoWebGen::sharedInstance()->setContentSource(&content);
+    log.clear();
+    connect(LogManager::sharedInstance(), &LogManager::entryAppended, this,
+            [this](const QString &, const QString &text) { log.append(text); });
+}
+
+void tst_NivoWebGen::cleanup()
+{
+    profile.reset();
+}
+
+void tst_NivoWebGen::siteForThePlacesInUse_data()
+{
+    QTest::addColumn<QList<int>>("inUse");
+    QTest::newRow("one place") << QList<int>{1};
+    QTest::newRow("two places") << QList<int>{1, 2};
+    QTest::newRow("three places") << QList<int>{1, 2, 3};
+    QTest::newRow("first and third") << QList<int>{1, 3};
+}
+
+void tst_NivoWebGen::siteForThePlacesInUse()
+{
+    QFETCH(QList<int>, inUse);
+    useLocations(inUse);
+    SettingsStore::sharedInstance()->setObject(QStringLiteral("My Weather"),
+                                               QStringLiteral("wpTitleText"));
+    NivoWebGen::sharedInstance()->checkForWebUpload(false);
+
+    for (const char *page : {"index.html", "menu.html", "stats.html", "journal1.html",
+                             "journal2.html", "journal3.html", "background.jpg"})
+        QVERIFY2(pageExists(QString::fromLatin1(page)), page);
+    const char *graphs[] = {"temperature",  "dewpoint",      "windchill",      "rh",
+                            "pressure",     "precipitation", "precipitationc", "windspeed",
+                            "winddirection"};
+    const char *names[] = {"Glasgow", "Hull &amp; Goole", "Sydney"};
+    for (int n = 1; n <= 3; ++n) {
+        const QString conditions = QStringLiteral("conditions%1.html").arg(n);
+        QCOMPARE(pageExists(conditions), inUse.contains(n));
+        for (const char *graph : graphs) {
+            const QString name =
+                QString::fromLatin1(graph) + QString::number(n) + QStringLiteral(".jpg");
+            QCOMPARE(pageExists(name), inUse.contains(n));
+        }
+        if (!inUse.contains(n))
+            continue;
+        const QString page = readPage(conditions);
+        QVERIFY2(!leftoverToken.match(page).hasMatch(), qPrintable(page));
+        QVERIFY(page.contains(QStringLiteral("Current weather in ") +
+                              QString::fromLatin1(names[n - 1])));
+        const QString td = QStringLiteral("<td>") + QString::number(n);
+        QVERIFY(page.contains(td + QStringLiteral("4.5&#176;C (0.3)</td>")));   // temperature
+        QVERIFY(page.contains(td + QStringLiteral("2.0&#176;C (0.1)</td>")));   // wind chill
+        QVERIFY(page.contains(td + QStringLiteral("1012.5 mBar (0.0)</td>")));
+        QVERIFY(page.contains(QStringLiteral("src=\"temperature%1.jpg\"").arg(n)));
+        QVERIFY(page.contains(QStringLiteral("12:00:05 01-Mar-26")));
+        QVERIFY(page.contains(QStringLiteral("Build 8989, Version 1.87")));
+        QVERIFY(page.contains(QStringLiteral("<title>%1 - My Weather</title>")
+                                  .arg(QString::fromLatin1(names[n - 1]))));
+    }
+    QCOMPARE(readPage(QStringLiteral("temperature1.jpg")), QStringLiteral("JPEG 1 0"));
+    QCOMPARE(readPage(QStringLiteral("rh1.jpg")), QStringLiteral("JPEG 9 0"));
+
+    // The menu offers the places in use; one out of use is its bare name.
+    const QString menu = readPage(QStringLiteral("menu.html"));
+    QVERIFY2(!leftoverToken.match(menu).hasMatch(), qPrintable(menu));
+    for (int n = 1; n <= 3; ++n) {
+        const QString name = QString::fromLatin1(names[n - 1]);
+        const QString label = inUse.contains(n) ? QStringLiteral("View ") + name : name;
+        QVERIFY2(menu.contains(u'>' + label + QStringLiteral("</a>")), qPrintable(label));
+    }
+    const QString index = readPage(QStringLiteral("index.html"));
+    QVERIFY(index.contains(QStringLiteral("<iframe name=\"frame489642\"")));
+    QVERIFY(!leftoverToken.match(index).hasMatch());
+    const QString stats = readPage(QStringLiteral("stats.html"));
+    QVERIFY(stats.contains(QStringLiteral("Maximum temperature 4.5&#176;C &lt;today&gt;")));
+    QCOMPARE(content.status, QStringLiteral("Finished generating web pages."));
+}
+
+void tst_NivoWebGen::outsideTextIsEscaped_data()
+{
+    QTest::addColumn<QString>("conditions");
+    QTest::addColumn<QString>("place");
+    QTest::addColumn<QString>("expected");
+    QTest::newRow("script in conditions")
+        << QStringLiteral("<script>alert(1)</script>") << QStringLiteral("Glasgow")
+        << QStringLiteral("&lt;script&gt;alert(1)&lt;/script&gt;");
+    QTest::newRow("quote and ampersand")
+        << QStringLiteral("Rain & \"sleet\"") << QStringLiteral("Glasgow")
+        << QStringLiteral("Rain &amp; &quot;sleet&quot;");
+    QTest::newRow("markup in the place name")
+        << QStringLiteral("Fog") << QStringLiteral("<img src=x onerror=alert(1)>")
+        << QStringLiteral("Current weather in &lt;img src=x onerror=alert(1)&gt;");
+}
+
+void tst_NivoWebGen::outsideTextIsEscaped()
+{
+    QFETCH(QString, conditions);
+    QFETCH(QString, place);
+    QFETCH(QString, expected);
+    useLocations({1});
+    SettingsStore::sharedInstance()->setObject(place, QStringLiteral("Location1"));
+    content.conditions[0] = conditions;
+    NivoWebGen::sharedInstance()->checkForWebUpload(false);
+    const QString page = readPage(QStringLiteral("conditions1.html"));
+    QVERIFY2(page.contains(expected), qPrintable(page));
+    QVERIFY(!page.contains(QStringLiteral("<script")));
+    QVERIFY(!page.contains(QStringLiteral("<img src=x")));
+    QVERIFY(!readPage(QStringLiteral("menu.html")).contains(QStringLiteral("<img src=x")));
+}
+
+void tst_NivoWebGen::charactersOutsideAsciiBecomeReferences()
+{
+    useLocations({1});
+    SettingsStore::sharedInstance()->setObject(QStringLiteral("Z\u00fcrich \U0001F600"),
+                                               QStringLiteral("Location1"));
+    NivoWebGen::sharedInstance()->checkForWebUpload(false);
+    QFile file(NivoWebGen::getWebPath() + QStringLiteral("/conditions1.html"));
+    QVERIFY(file.open(QIODevice::ReadOnly));
+    const QByteArray bytes = file.readAll();
+    for (const char c : bytes)
+        QVERIFY2(uchar(c) < 0x80, "a byte outside ASCII");
+    QVERIFY(bytes.contains("Z&#252;rich &#128512;"));
+    QVERIFY(bytes.contains("14.5&#176;C"));
+    QVERIFY(!bytes.contains('?'));
+}
+
+void tst_NivoWebGen::uploadRateCountsCycles()
+{
+    useLocations({1});
+    SettingsStore *s = SettingsStore::sharedInstance();
+    s->setBool(true, QStringLiteral("webPageMasterSwitch"));
+    s->setInteger(2, QStringLiteral("FTPUploadRateMenu"));   // every 8 cycles
+    NivoWebGen *web = NivoWebGen::sharedInstance();
+    for (int cycle = 1; cycle <= 16; ++cycle) {
+        web->checkForWebUpload(true);
+        profile->clock()->advance(2.0);
+        const bool due = cycle % 8 == 0;
+        QCOMPARE(pageExists(QStringLiteral("index.html")), due);
+        QCOMPARE(web->uploadSkipCounter(), cycle % 8);
+        if (due) {
+            // The preview makes pages at once and leaves the count alone.
+            QDir(NivoWebGen::getWebPath()).removeRecursively();
+            web->checkForWebUpload(false);
+            QVERIFY(pageExists(QStringLiteral("index.html")));
+            QCOMPARE(web->uploadSkipCounter(), 0);
+            QDir(NivoWebGen::getWebPath()).removeRecursively();
+        }
+    }
+}
+
+void tst_NivoWebGen::masterSwitchOffMakesNothingButThePreview()
+{
+    useLocations({1});
+    NivoWebGen *web = NivoWebGen::sharedInstance();
+    web->checkForWebUpload(true);
+    profile->clock()->advance(5.0);
+    QVERIFY(!pageExists(QStringLiteral("index.html")));
+    web->checkForWebUpload(false);
+    QVERIFY(pageExists(QStringLiteral("index.html")));
+}
+
+void tst_NivoWebGen::journalOnlyOnTheChosenPlaces_data()
+{
+    QTest::addColumn<int>("locations");   // bit 0 = place 1
+    QTest::addColumn<QList<int>>("withJournal");
+    QTest::newRow("place 2") << 2 << QList<int>{2};
+    QTest::newRow("places 1 and 3") << 5 << QList<int>{1, 3};
+    QTest::newRow("none") << 0 << QList<int>{};
+}
+
+void tst_NivoWebGen::journalOnlyOnTheChosenPlaces()
+{
+    QFETCH(int, locations);
+    QFETCH(QList<int>, withJournal);
+    useLocations({1, 2, 3});
+    SettingsStore *s = SettingsStore::sharedInstance();
+    s->setInteger(1, QStringLiteral("wpAddJournal"));
+    s->setInteger(locations, QStringLiteral("wpJournalLocationMenu"));
+    NivoWebGen::sharedInstance()->checkForWebUpload(false);
+    const char *names[] = {"Glasgow", "Hull &amp; Goole", "Sydney"};
+    for (int n = 1; n <= 3; ++n) {
+        const bool journal = withJournal.contains(n);
+        const QString link =
+            QStringLiteral("<a href=\"journal%1.html\" target=\"frame489642\"><b>View Journal "
+                           "for %2</b></a>")
+                .arg(n)
+                .arg(QString::fromLatin1(names[n - 1]));
+        QCOMPARE(readPage(QStringLiteral("conditions%1.html").arg(n)).contains(link), journal);
+        const QString page = readPage(QStringLiteral("journal%1.html").arg(n));
+        QCOMPARE(page.contains(QStringLiteral("journal %1").arg(n)), journal);
+        if (journal)   // the journal's own text takes the tokens after it
+            QVERIFY(page.contains(QStringLiteral("entry of ") + QString::fromLatin1(names[n - 1])));
+    }
+}
+
+void tst_NivoWebGen::remoteWebCamOnItsPlaceOnly()
+{
+    useLocations({1, 2, 3});
+    SettingsStore *s = SettingsStore::sharedInstance();
+    s->setBool(true, QStringLiteral("webCamEnabled"));
+    s->setInteger(1, QStringLiteral("webCamLocationMenu"));
+    s->setBool(true, QStringLiteral("remoteWebCam"));
+    s->setObject(QStringLiteral("https://cam.example/now.jpg?a=1&b=2"),
+                 QStringLiteral("remoteWebCamURL"));
+    NivoWebGen::sharedInstance()->checkForWebUpload(false);
+    const QString second = readPage(QStringLiteral("conditions2.html"));
+    QVERIFY2(
+        second.contains(QStringLiteral("<h4>Current View of Hull &amp; Goole</h4>"
+                                       "<img src=\"https://cam.example/now.jpg?a=1&amp;b=2\"")),
+        qPrintable(second));
+    QVERIFY(!readPage(QStringLiteral("conditions1.html")).contains(QStringLiteral("Current View")));
+    QVERIFY(!readPage(QStringLiteral("conditions3.html")).contains(QStringLiteral("Current View")));
+
+    s->setBool(false, QStringLiteral("remoteWebCam"));
+    NivoWebGen::sharedInstance()->checkForWebUpload(false);
+    QVERIFY(readPage(QStringLiteral("conditions2.html"))
+                .contains(QStringLiteral("src=\"webcam.jpg\"")));
+}
+
+void tst_NivoWebGen::notesTakeTokens()
+{
+    useLocations({1});
+    SettingsStore::sharedInstance()->setObject(QStringLiteral("<p>Made at D$ in L$</p>"),
+                                               QStringLiteral("wpLoc1Notes"));
+    NivoWebGen::sharedInstance()->checkForWebUpload(false);
+    QVERIFY(readPage(QStringLiteral("conditions1.html"))
+                .contains(QStringLiteral("<p>Made at 12:00:05 01-Mar-26 in Glasgow</p>")));
+}
+
+void tst_NivoWebGen::outputFolder_data()
+{
+    QTest::addColumn<QString>("webPath");
+    QTest::addColumn<QString>("expected");
+    QTest::newRow("registered default")
+        << QString() << NivoPaths::dataHome() + QStringLiteral("/NivoWeb");
+    QTest::newRow("home") << QStringLiteral("~/pages")
+                          << QDir::homePath() + QStringLiteral("/pages/NivoWeb");
+    QTest::newRow("bare tilde") << QStringLiteral("~")
+                                << QDir::homePath() + QStringLiteral("/NivoWeb");
+    QTest::newRow("tilde inside stays")
+        << QStringLiteral("/srv/~www") << QStringLiteral("/srv/~www/NivoWeb");
+}
+
+void tst_NivoWebGen::outputFolder()
+{
+    QFETCH(QString, webPath);
+    QFETCH(QString, expected);
+    if (!webPath.isEmpty())
+        SettingsStore::sharedInstance()->setObject(webPath, QStringLiteral("webPath"));
+    // The registered default names this profile's data folder.
+    if (webPath.isEmpty())
+        QCOMPARE(NivoWebGen::getWebPath(), NivoPaths::dataHome() + QStringLiteral("/NivoWeb"));
+    else
+        QCOMPARE(NivoWebGen::getWebPath(), expected);
+}
+
+void tst_NivoWebGen::missingFolderIsLogged()
+{
+    useLocations({1});
+    const QString missing = profile->filePath(QStringLiteral("no/such"));
+    SettingsStore::sharedInstance()->setObject(missing, QStringLiteral("webPath"));
+    NivoWebGen::sharedInstance()->checkForWebUpload(false);
+    QVERIFY(log.contains(QStringLiteral("***Error*** Couldn't make directory for temporary web "
+                                        "files. Path was: ") +
+                         missing + QStringLiteral("/NivoWeb")));
+    QVERIFY(!QFileInfo::exists(missing));
+}
+
+QTEST_GUILESS_MAIN(tst_NivoWebGen)
+#include "tst_NivoWebGen.moc"

@@ -1,0 +1,503 @@
+#include "FtpTestServer.h"
+#include "TestProfile.h"
+#include "base/LogManager.h"
+#include "base/NivoPaths.h"
+#include "notify/MailManager.h"
+#include "settings/SettingsStore.h"
+#include "web/FTPConnectionTest.h"
+#include "web/FTPPasswordProvider.h"
+#include "web/NivoWebGen.h"
+#include "web/NivoWebGenFTP.h"
+
+#include <QDir>
+#include <QFile>
+#include <QSignalSpy>
+#include <QTest>
+
+namespace {
+constexpr int generous = 60000;   // ms: a loopback upload ends long before
+
+class FakePasswords final : public FTPPasswordProvider
+{
+public:
+    bool readPassword(QString *password, QString *error) override
+    {
+        if (value.isEmpty()) {
+            *error = QStringLiteral("no password stored");
+            return false;
+        }
+        *password = value;
+        return true;
+    }
+    QString value = FtpTestServer::password();
+};
+
+const QStringList graphsOf(int n)
+{
+    QStringList names;
+    for (const char *graph : {"dewpoint", "temperature", "windchill", "rh", "windspeed",
+                              "winddirection", "precipitation", "precipitationc", "pressure"})
+        names << QString::fromLatin1(graph) + QString::number(n) + QStringLiteral(".jpg");
+    return names;
+}
+
+void writeSiteFile(const QString &name, const QByteArray &content)
+{
+    QDir().mkpath(NivoWebGen::getWebPath());
+    QFile file(NivoWebGen::getWebPath() + u'/' + name);
+    QVERIFY(file.open(QIODevice::WriteOnly));
+    file.write(content);
+}
+
+QByteArray contentOf(const QString &name)
+{
+    return "content of " + name.toUtf8();
+}
+}   // namespace
+
+class tst_NivoWebGenFTP : public QObject
+{
+    Q_OBJECT
+private Q_SLOTS:
+    void init();
+    void cleanup();
+    void uploadListAndOrder_data();
+    void uploadListAndOrder();
+    void wrongPasswordTriesEveryFile();
+    void serverThatNeverAnswers();
+    void secondGenerationWhileUploading();
+    void missingSettingsAbortBeforeConnecting_data();
+    void missingSettingsAbortBeforeConnecting();
+    void unchangedFilesAreNotSentAgain();
+    void failedUploadIsSentNextTime();
+    void fileCutOffIsSentNextTime();
+    void tlsCertificatesAreChecked_data();
+    void tlsCertificatesAreChecked();
+    void quitLetsTheUploadFinish();
+    void quitEndsAnUploadAtItsTimeLimit();
+    void connectionTest_data();
+    void connectionTest();
+
+private:
+    void useServer(const FtpTestServer &server, const QString &folder = QString());
+    void writeSite(const QStringList &names);
+    void runUpload();
+    int logCount(const QString &text) const { return int(log.count(text)); }
+
+    std::unique_ptr<TestProfile> profile;
+    FakePasswords passwords;
+    QStringList log;
+};
+
+void tst_NivoWebGenFTP::init()
+{
+    profile =
+        std::make_unique<TestProfile>(QDateTime::currentDateTime(), TestProfile::ClockKind::System);
+    TestProfile::registerDefaults();
+    QDir().mkpath(NivoPaths::dataHome());
+    passwords = FakePasswords();
+    NivoWebGenFTP::sharedInstance()->setPasswordProvider(&passwords);
+    log.clear();
+    connect(LogManager::sharedInstance(), &LogManager::entryAppended, this,
+            [this](const QString &, const QString &text) { log.append(text); });
+    SettingsStore *s = SettingsStore::sharedInstance();
+    s->setBool(true, QStringLiteral("Location1InUse"));
+    s->setBool(false, QStringLiteral("Location2InUse"));
+    s->setBool(false, QStringLiteral("Location3InUse"));
+}
+
+void tst_NivoWebGenFTP::cleanup()
+{
+    profile.reset();
+}
+
+void tst_NivoWebGenFTP::useServer(const FtpTestServer &server, const QString &folder)
+{
+    QVERIFY(server.isRunning());
+    SettingsStore *s = SettingsStore::sharedInstance();
+    s->setObject(server.url(folder), QStringLiteral("FTPURL"));
+    s->setObject(FtpTestServer::user(), QStringLiteral("FTPUser"));
+}
+
+void tst_NivoWebGenFTP::writeSite(const QStringList &names)
+{
+    for (const QString &name : names)
+        writeSiteFile(name, contentOf(name));
+}
+
+void tst_NivoWebGenFTP::runUpload()
+{
+    NivoWebGenFTP *ftp = NivoWebGenFTP::sharedInstance();
+    ftp->upload();
+    QTRY_VERIFY_WITH_TIMEOUT(!ftp->isUploading(), generous);
+}
+
+void tst_NivoWebGenFTP::uploadListAndOrder_data()
+{
+    QTest::addColumn<QList<int>>("inUse");
+    QTest::addColumn<int>("webCam");   // 0 none, 1 local, 2 remote
+    QTest::addColumn<QStringList>("expected");
+    const QStringList common = {QStringLiteral("background.jpg"), QStringLiteral("index.html"),
+                                QStringLiteral("menu.html"), QStringLiteral("stats.html")};
+    const QStringList place1 =
+        QStringList{QStringLiteral("conditions1.html"), QStringLiteral("journal1.html")} +
+        graphsOf(1);
+    const auto place = [](int n) {
+        return QStringList{QStringLiteral("journal%1.html").arg(n),
+                           QStringLiteral("conditions%1.html").arg(n)} +
+               graphsOf(n);
+    };
+    QTest::newRow("place 1") << QList<int>{1} << 0 << common + place1;
+    QTest::newRow("places 1 and 3, local web cam")
+        << QList<int>{1, 3} << 1
+        << common + QStringList{QStringLiteral("webcam.jpg")} + place1 + place(3);
+    QTest::newRow("three places, remote web cam")
+        << QList<int>{1, 2, 3} << 2 << common + place1 + place(2) + place(3);
+    QTest::newRow("place 2 only") << QList<int>{2} << 0 << common + place(2);
+}
+
+void tst_NivoWebGenFTP::uploadListAndOrder()
+{
+    QFETCH(QList<int>, inUse);
+    QFETCH(int, webCam);
+    QFETCH(QStringList, expected);
+    SettingsStore *s = SettingsStore::sharedInstance();
+    for (int n = 1; n <= 3; ++n)
+        s->setBool(inUse.contains(n), QStringLiteral("Location%1InUse").arg(n));
+    s->setBool(webCam != 0, QStringLiteral("webCamEnabled"));
+    s->setBool(webCam == 2, QStringLiteral("remoteWebCam"));
+
+    FtpTestServer server;
+    QVERIFY(QDir().mkpath(server.root() + QStringLiteral("/www")));
+    useServer(server, QStringLiteral("www"));
+    writeSite(expected);
+    runUpload();
+
+    QCOMPARE(NivoWebGenFTP::sharedInstance()->uploadList(), expected);
+    QStringList received;
+    for (const QString &name : expected)
+        received << QStringLiteral("www/") + name;
+    QCOMPARE(server.receivedFiles(), received);
+    for (const QString &name : expected) {
+        QFile file(server.root() + QStringLiteral("/www/") + name);
+        QVERIFY(file.open(QIODevice::ReadOnly));
+        QCOMPARE(file.readAll(), contentOf(name));
+    }
+    QCOMPARE(logCount(QStringLiteral("***FTP: Upload 1 starting***")), 1);
+    QCOMPARE(log.last(), QStringLiteral("Web page upload finished."));
+    for (const QString &entry : std::as_const(log))
+        QVERIFY2(!entry.contains(FtpTestServer::password()), qPrintable(entry));
+}
+
+void tst_NivoWebGenFTP::wrongPasswordTriesEveryFile()
+{
+    FtpTestServer server;
+    useServer(server);
+    passwords.value = QStringLiteral("not the password");
+    const QStringList site =
+        QStringList{QStringLiteral("background.jpg"),   QStringLiteral("index.html"),
+                    QStringLiteral("menu.html"),        QStringLiteral("stats.html"),
+                    QStringLiteral("conditions1.html"), QStringLiteral("journal1.html")} +
+        graphsOf(1);
+    writeSite(site);
+    runUpload();
+    QCOMPARE(logCount(QStringLiteral("FTP Error: Whilst opening stream to FTP server. Check FTP "
+                                     "user name and password.")),
+             int(site.size()));
+    QVERIFY(server.receivedFiles().isEmpty());
+    QCOMPARE(log.last(), QStringLiteral("Web page upload finished."));
+}
+
+void tst_NivoWebGenFTP::serverThatNeverAnswers()
+{
+    FtpTestServer server(FtpTestServer::Mode::Silent);
+    useServer(server);
+    writeSite({QStringLiteral("background.jpg"), QStringLiteral("index.html")});
+    NivoWebGenFTP::sharedInstance()->setTimeLimit(1.0);
+    runUpload();
+    const qsizetype timedOut =
+        log.indexOf(QStringLiteral("FTP Upload timed out. Cancelling upload."));
+    QVERIFY(timedOut >= 0);
+    QCOMPARE(log.at(timedOut + 1), QStringLiteral("Web page upload finished."));
+    // No further file is tried.
+    QCOMPARE(logCount(QStringLiteral("FTP: Uploading background.jpg to FTP server.")), 1);
+    QCOMPARE(logCount(QStringLiteral("FTP: Uploading index.html to FTP server.")), 0);
+}
+
+void tst_NivoWebGenFTP::secondGenerationWhileUploading()
+{
+    FtpTestServer server(FtpTestServer::Mode::Silent);
+    useServer(server);
+    writeSite({QStringLiteral("background.jpg")});
+    QSignalSpy refused(MailManager::sharedInstance(), &MailManager::deliveryFailed);
+    NivoWebGenFTP *ftp = NivoWebGenFTP::sharedInstance();
+    ftp->upload();
+    QTRY_VERIFY_WITH_TIMEOUT(
+        log.contains(QStringLiteral("FTP: Uploading background.jpg to FTP server.")), generous);
+    ftp->upload();
+    QVERIFY(log.contains(QStringLiteral("***Could not upload web pages as upload currently "
+                                        "in-progress***")));
+    QVERIFY(log.contains(QStringLiteral("***FTP: Upload 2 starting***")));
+    // The admin mail was offered (no mail transport here, so it is refused).
+    QCOMPARE(refused.size(), 1);
+    QCOMPARE(refused.first().at(0).toString(), QStringLiteral("Nivo Admin Alert2"));
+    // The list starts again from its first file.
+    QTRY_COMPARE_WITH_TIMEOUT(
+        logCount(QStringLiteral("FTP: Uploading background.jpg to FTP server.")), 2, generous);
+    QVERIFY(ftp->isUploading());
+}
+
+void tst_NivoWebGenFTP::missingSettingsAbortBeforeConnecting_data()
+{
+    QTest::addColumn<QString>("url");
+    QTest::addColumn<QString>("user");
+    QTest::addColumn<QString>("password");
+    QTest::addColumn<QString>("expected");
+    QTest::newRow("blank address")
+        << QString() << QStringLiteral("nivo") << QStringLiteral("pw")
+        << QStringLiteral("FTP Error: URL is blank. FTP upload aborting.");
+    QTest::newRow("registered address")
+        << QStringLiteral("Not Set") << QStringLiteral("nivo") << QStringLiteral("pw")
+        << QStringLiteral("FTP Error: URL is invalid.");
+    QTest::newRow("web address") << QStringLiteral("http://127.0.0.1/www") << QStringLiteral("nivo")
+                                 << QStringLiteral("pw")
+                                 << QStringLiteral("FTP Error: URL is invalid.");
+    QTest::newRow("blank user") << QStringLiteral("ftp://127.0.0.1/www") << QString()
+                                << QStringLiteral("pw")
+                                << QStringLiteral("FTP Error: User is blank. FTP upload aborting.");
+    QTest::newRow("no password") << QStringLiteral("ftp://127.0.0.1/www") << QStringLiteral("nivo")
+                                 << QString()
+                                 << QStringLiteral("FTP Error: Password is blank. FTP upload "
+                                                   "aborting.");
+}
+
+void tst_NivoWebGenFTP::missingSettingsAbortBeforeConnecting()
+{
+    QFETCH(QString, url);
+    QFETCH(QString, user);
+    QFETCH(QString, password);
+    QFETCH(QString, expected);
+    SettingsStore *s = SettingsStore::sharedInstance();
+    s->setObject(url, QStringLiteral("FTPURL"));
+    s->setObject(user, QStringLiteral("FTPUser"));
+    passwords.value = password;
+    writeSite({QStringLiteral("background.jpg"), QStringLiteral("index.html")});
+    runUpload();
+    QVERIFY2(log.contains(expected), qPrintable(log.join(u'\n')));
+    QCOMPARE(log.last(), QStringLiteral("Web page upload finished."));
+    QCOMPARE(logCount(QStringLiteral("FTP: Uploading index.html to FTP server.")), 0);
+}
+
+void tst_NivoWebGenFTP::unchangedFilesAreNotSentAgain()
+{
+    FtpTestServer server;
+    useServer(server);
+    const QStringList site = {QStringLiteral("background.jpg"), QStringLiteral("index.html"),
+                              QStringLiteral("menu.html"), QStringLiteral("stats.html")};
+    writeSite(site);
+    runUpload();
+    QCOMPARE(server.receivedFiles(), site);
+
+    runUpload();
+    QCOMPARE(server.receivedFiles(), site);
+    QVERIFY(log.contains(QStringLiteral("FTP: index.html is unchanged since its last upload; not "
+                                        "sent again.")));
+
+    writeSiteFile(QStringLiteral("index.html"), "a new index");
+    runUpload();
+    QCOMPARE(server.receivedFiles(), site + QStringList{QStringLiteral("index.html")});
+
+    // The digests survive the program: a new run skips the same files.
+    NivoWebGenFTP::resetSharedInstance();
+    NivoWebGenFTP::sharedInstance()->setPasswordProvider(&passwords);
+    runUpload();
+    QCOMPARE(server.receivedFiles().size(), site.size() + 1);
+
+    // Another folder on the server has none of them.
+    QVERIFY(QDir().mkpath(server.root() + QStringLiteral("/other")));
+    useServer(server, QStringLiteral("other"));
+    runUpload();
+    QCOMPARE(server.receivedFiles().size(), 2 * site.size() + 1);
+}
+
+void tst_NivoWebGenFTP::failedUploadIsSentNextTime()
+{
+    FtpTestServer server;
+    useServer(server);
+    const QStringList site = {QStringLiteral("background.jpg"), QStringLiteral("index.html")};
+    writeSite(site);
+    passwords.value = QStringLiteral("wrong");
+    runUpload();
+    QVERIFY(server.receivedFiles().isEmpty());
+    passwords.value = FtpTestServer::password();
+    runUpload();
+    QCOMPARE(server.receivedFiles(), site);
+}
+
+void tst_NivoWebGenFTP::fileCutOffIsSentNextTime()
+{
+    const QStringList site = {QStringLiteral("index.html")};
+    writeSite(site);
+    auto server = std::make_unique<FtpTestServer>();
+    const int port = server->listeningPort();
+    useServer(*server);
+    NivoWebGenFTP *ftp = NivoWebGenFTP::sharedInstance();
+    ftp->setTimeLimit(1.0);
+    const auto uploadSite = [&] {
+        ftp->resetUpload();
+        ftp->addToUploadList(QStringLiteral("index.html"));
+        ftp->doUpload();
+        QTRY_VERIFY_WITH_TIMEOUT(!ftp->isUploading(), generous);
+    };
+    uploadSite();
+    QCOMPARE(server->receivedFiles(), site);
+
+    // A new version is cut off on its way: the server may hold a part of it.
+    writeSiteFile(QStringLiteral("index.html"), "a new index");
+    server.reset();
+    FtpTestServer silent(FtpTestServer::Mode::Silent, port);
+    QVERIFY(silent.isRunning());
+    uploadSite();
+    QVERIFY(log.contains(QStringLiteral("FTP Upload timed out. Cancelling upload.")));
+    silent.stop();
+
+    // Back to the first version, the one last sent whole: it is sent again all the same.
+    writeSite(site);
+    FtpTestServer again(FtpTestServer::Mode::Normal, port);
+    QVERIFY(again.isRunning());
+    uploadSite();
+    QCOMPARE(again.receivedFiles(), site);
+}
+
+void tst_NivoWebGenFTP::tlsCertificatesAreChecked_data()
+{
+    QTest::addColumn<bool>("trusted");
+    QTest::newRow("trusted certificate") << true;
+    QTest::newRow("unknown certificate") << false;
+}
+
+void tst_NivoWebGenFTP::tlsCertificatesAreChecked()
+{
+    QFETCH(bool, trusted);
+    FtpTestServer server(FtpTestServer::Mode::Tls);
+    QVERIFY(server.isRunning());
+    SettingsStore *s = SettingsStore::sharedInstance();
+    s->setObject(server.url().replace(QStringLiteral("ftp://"), QStringLiteral("ftps://")),
+                 QStringLiteral("FTPURL"));
+    s->setObject(FtpTestServer::user(), QStringLiteral("FTPUser"));
+    if (trusted)
+        NivoWebGenFTP::sharedInstance()->setCertificateAuthorities(server.certificateFile());
+    writeSite({QStringLiteral("index.html")});
+    NivoWebGenFTP *ftp = NivoWebGenFTP::sharedInstance();
+    ftp->resetUpload();
+    ftp->addToUploadList(QStringLiteral("index.html"));
+    ftp->doUpload();
+    QTRY_VERIFY_WITH_TIMEOUT(log.contains(QStringLiteral("Web page upload finished.")), generous);
+    // The control connection is encrypted before the user name goes out; a certificate that no
+    // trusted authority signed ends it there. (This test server's encrypted data connections
+    // do not work with libcurl, so the file itself is not compared.)
+    const bool refused =
+        log.contains(QStringLiteral("FTP: SSL certificate problem: self-signed certificate"));
+    QVERIFY2(refused != trusted, qPrintable(log.join(u'\n')));
+    if (!trusted)
+        QVERIFY(server.receivedFiles().isEmpty());
+}
+
+void tst_NivoWebGenFTP::quitLetsTheUploadFinish()
+{
+    FtpTestServer server;
+    useServer(server);
+    const QStringList site =
+        QStringList{QStringLiteral("background.jpg"), QStringLiteral("index.html"),
+                    QStringLiteral("menu.html"), QStringLiteral("stats.html")};
+    writeSite(site);
+    NivoWebGenFTP *ftp = NivoWebGenFTP::sharedInstance();
+    QVERIFY(!ftp->finishBeforeQuit([] { QFAIL("nothing runs"); }));
+    ftp->upload();
+    bool done = false;
+    QVERIFY(ftp->finishBeforeQuit([&done] { done = true; }));
+    QTRY_VERIFY_WITH_TIMEOUT(done, generous);
+    QCOMPARE(server.receivedFiles(), site);
+}
+
+void tst_NivoWebGenFTP::quitEndsAnUploadAtItsTimeLimit()
+{
+    FtpTestServer server(FtpTestServer::Mode::Silent);
+    useServer(server);
+    writeSite({QStringLiteral("background.jpg"), QStringLiteral("index.html")});
+    NivoWebGenFTP *ftp = NivoWebGenFTP::sharedInstance();
+    ftp->setTimeLimit(1.0);
+    ftp->upload();
+    bool done = false;
+    QVERIFY(ftp->finishBeforeQuit([&done] { done = true; }));
+    QTRY_VERIFY_WITH_TIMEOUT(done, generous);
+    QVERIFY(!ftp->isUploading());
+    QVERIFY2(log.contains(QStringLiteral("FTP: Not sent (Nivo quit before the upload finished): "
+                                         "background.jpg, index.html, menu.html, stats.html, "
+                                         "conditions1.html, journal1.html, ") +
+                          graphsOf(1).join(QStringLiteral(", "))),
+             qPrintable(log.join(u'\n')));
+}
+
+void tst_NivoWebGenFTP::connectionTest_data()
+{
+    QTest::addColumn<QString>("user");
+    QTest::addColumn<QString>("password");
+    QTest::addColumn<QString>("url");   // "SERVER" stands for the test server's address
+    QTest::addColumn<QString>("expected");
+    QTest::addColumn<bool>("passed");
+    const QString user = FtpTestServer::user();
+    const QString pw = FtpTestServer::password();
+    QTest::newRow("blank user") << QString() << pw << QStringLiteral("SERVER")
+                                << QStringLiteral("Failed: User Name is blank. Test Stopped.")
+                                << false;
+    QTest::newRow("blank password")
+        << user << QString() << QStringLiteral("SERVER")
+        << QStringLiteral("Failed: Password is blank. Test Stopped.") << false;
+    QTest::newRow("blank address")
+        << user << pw << QString() << QStringLiteral("Failed: URL is blank. Test Stopped.")
+        << false;
+    const QString badlyFormed = QStringLiteral(
+        "Failed: Badly formed ftp URL; must begin with 'ftp://', 'ftps://' or 'sftp://'");
+    QTest::newRow("capital scheme")
+        << user << pw << QStringLiteral("FTP://127.0.0.1") << badlyFormed << false;
+    QTest::newRow("shorter than the scheme")
+        << user << pw << QStringLiteral("ftp:") << badlyFormed << false;
+    QTest::newRow("no host") << user << pw << QStringLiteral("ftp://")
+                             << QStringLiteral("Failed: The URL is not valid.") << false;
+    QTest::newRow("wrong password")
+        << user << QStringLiteral("wrong") << QStringLiteral("SERVER")
+        << QStringLiteral("Failed: Failed to open connection. Check name and password.") << false;
+    QTest::newRow("passes") << user << pw << QStringLiteral("SERVER")
+                            << QStringLiteral("File 'Nivo_test.html' uploaded OK. Test Passed.")
+                            << true;
+}
+
+void tst_NivoWebGenFTP::connectionTest()
+{
+    QFETCH(QString, user);
+    QFETCH(QString, password);
+    QFETCH(QString, url);
+    QFETCH(QString, expected);
+    QFETCH(bool, passed);
+    FtpTestServer server;
+    QVERIFY(server.isRunning());
+    url.replace(QStringLiteral("SERVER"), server.url());
+    // The stored settings play no part.
+    SettingsStore::sharedInstance()->setObject(QStringLiteral("ftp://elsewhere"),
+                                               QStringLiteral("FTPURL"));
+
+    FTPConnectionTest test;
+    QSignalSpy finished(&test, &FTPConnectionTest::finished);
+    test.FTPDetailsTest(user, password, url);
+    QTRY_COMPARE_WITH_TIMEOUT(finished.size(), 1, generous);
+    QCOMPARE(test.text(), expected);
+    QCOMPARE(test.passed(), passed);
+    QCOMPARE(test.progress(), 10.0);
+    QVERIFY(!test.isRunning());
+    QCOMPARE(server.receivedFiles(),
+             passed ? QStringList{QStringLiteral("Nivo_test.html")} : QStringList());
+}
+
+QTEST_GUILESS_MAIN(tst_NivoWebGenFTP)
+#include "tst_NivoWebGenFTP.moc"
