@@ -391,7 +391,7 @@ void NivoController::update_weather()
 
 void NivoController::force_redraw()
 {
-    ui->forceRedraw();
+    ui->force_redraw();
 }
 
 void NivoController::firstUpdateDuties()

@@ -13,6 +13,6 @@ public:
     virtual void resetDockIcon() = 0;
     // The controller, once made: the windows read the weather through it.
     virtual void attachController(NivoController *) {}
-    // Every weather view draws itself again.
-    virtual void forceRedraw() {}
+    // New data, or a change of what the views show: every graph and view redraws.
+    virtual void force_redraw() {}
 };

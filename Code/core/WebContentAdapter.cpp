@@ -3,6 +3,8 @@
 #include "WeatherFetchCycle.h"
 #include "datastore/NivoDataManager.h"
 #include "platform/SecretStore.h"
+#include "presentation/GraphSamples.h"
+#include "presentation/WebGraph.h"
 #include "web/NivoWebGen.h"
 #include "web/NivoWebGenFTP.h"
 
@@ -38,9 +40,13 @@ QStringList WebContentAdapter::keyStrings(int locationIndex)
     return keys;
 }
 
-QByteArray WebContentAdapter::graphJPEG(DataSelector, int)
+QByteArray WebContentAdapter::graphJPEG(DataSelector selector, int locationIndex)
 {
-    return {};   // the web graph view is not built yet
+    if (!webSamples)
+        webSamples = std::make_unique<GraphSamples>(
+            [this](int place) { return controller->get_Nivodatamanager(place); });
+    webSamples->invalidate();   // the pages show the newest readings
+    return WebGraph::webGraphViewDraw(webSamples.get(), selector, locationIndex);
 }
 
 QString WebContentAdapter::statisticsText()

@@ -4,7 +4,9 @@
 
 #include <QObject>
 #include <functional>
+#include <memory>
 
+class GraphSamples;
 class NivoController;
 
 // The web pages' view of the program: key strings from the places, the graph pictures, the
@@ -33,4 +35,5 @@ public:
 
 private:
     NivoController *controller = nullptr;   // not owned
+    std::unique_ptr<GraphSamples> webSamples;
 };

@@ -95,6 +95,22 @@ class SiteRun(unittest.TestCase):
                               capture_output=True, text=True, timeout=240)
 
 
+def jpeg_size(data):
+    """The (width, height) of a JPEG from its frame header, or None."""
+    if not data.startswith(b"\xff\xd8"):
+        return None
+    at = 2
+    while at + 4 <= len(data):
+        if data[at] != 0xFF:
+            return None
+        marker, length = data[at + 1], int.from_bytes(data[at + 2:at + 4], "big")
+        if marker in (0xC0, 0xC1, 0xC2):
+            return (int.from_bytes(data[at + 7:at + 9], "big"),
+                    int.from_bytes(data[at + 5:at + 7], "big"))
+        at += 2 + length
+    return None
+
+
 class PublishedSite(SiteRun):
 
     def test_one_cycle_is_published_before_the_program_ends(self):
@@ -118,6 +134,16 @@ class PublishedSite(SiteRun):
             with open(os.path.join(site, name), "rb") as local, \
                     open(os.path.join(self.server.root, "www", name), "rb") as remote:
                 self.assertEqual(local.read(), remote.read(), name)
+
+        # The graphs of each place in use, as the web shows them.
+        graphs = ("temperature", "dewpoint", "windchill", "rh", "windspeed", "winddirection",
+                  "precipitation", "precipitationc", "pressure")
+        for place in (1, 2):
+            for graph in graphs:
+                name = "%s%d.jpg" % (graph, place)
+                with open(os.path.join(self.server.root, "www", name), "rb") as remote:
+                    self.assertEqual(jpeg_size(remote.read()), (600, 300), name)
+        self.assertNotIn("No such file", run.stderr)
 
         with open(os.path.join(self.server.root, "www", "conditions2.html"), "rb") as f:
             page = f.read()

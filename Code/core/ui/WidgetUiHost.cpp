@@ -13,6 +13,7 @@
 #include "presentation/ui/ConditionsWindow.h"
 #include "presentation/ui/FloaterWindow.h"
 #include "presentation/ui/KeyView.h"
+#include "presentation/ui/PresentationWindows.h"
 #include "presentation/ui/currentConditionsView.h"
 #include "presentation/ui/floaterView.h"
 
@@ -28,7 +29,11 @@ WidgetUiHost::WidgetUiHost(QObject *parent)
     : QObject(parent), menuActions(std::make_unique<NivoActions>()),
       logWin(std::make_unique<LogWindow>(LogManager::sharedInstance())),
       bootWin(std::make_unique<BootWindow>(LogManager::sharedInstance())),
-      CCWin(std::make_unique<ConditionsWindow>()), floaterWin(std::make_unique<FloaterWindow>())
+      CCWin(std::make_unique<ConditionsWindow>()), floaterWin(std::make_unique<FloaterWindow>()),
+      graphs(std::make_unique<PresentationWindows>([](int locationIndex) -> NivoDataManager * {
+          const NivoController *controller = NivoController::main_controller();
+          return controller ? controller->get_Nivodatamanager(locationIndex) : nullptr;
+      }))
 {
     menuActions->installMenuBar(logWin.get());
     menuActions->installMenuBar(CCWin.get());
@@ -45,6 +50,32 @@ WidgetUiHost::WidgetUiHost(QObject *parent)
     a->hook(NivoActions::DisplayReleaseNotes, this, &WidgetUiHost::displayReleaseNotes);
     a->hook(NivoActions::DisplayLicense, this, &WidgetUiHost::displayLicense);
     a->hook(NivoActions::DebugDoReport, this, &WidgetUiHost::debugDoReport);
+
+    PresentationWindows *g = graphs.get();
+    a->hook(NivoActions::ShowGraphTemp, g, &PresentationWindows::showGraphTemp);
+    a->hook(NivoActions::ShowGraphDew, g, &PresentationWindows::showGraphDew);
+    a->hook(NivoActions::ShowGraphWindchill, g, &PresentationWindows::showGraphWindchill);
+    a->hook(NivoActions::ShowGraphPressure, g, &PresentationWindows::showGraphPressure);
+    a->hook(NivoActions::ShowGraphWindspeed, g, &PresentationWindows::showGraphWindspeed);
+    a->hook(NivoActions::ShowGraphWinddirection, g, &PresentationWindows::showGraphWinddirection);
+    a->hook(NivoActions::ShowGraphPrecipitation, g, &PresentationWindows::showGraphPrecipitation);
+    a->hook(NivoActions::ShowGraphCPrecipitation, g, &PresentationWindows::showGraphCPrecipitation);
+    a->hook(NivoActions::ShowGraphRH, g, &PresentationWindows::showGraphRH);
+    a->hook(NivoActions::ShowVControlPanel, g, &PresentationWindows::showVControlPanel);
+    a->hook(NivoActions::ShowHControlPanel, g, &PresentationWindows::showHControlPanel);
+    a->hook(NivoActions::Print, g, &PresentationWindows::print);
+    for (int id = NivoActions::ScrollBack; id <= NivoActions::ScrollToNow; ++id) {
+        const int tag = NivoActions::tag(NivoActions::Id(id));
+        a->hook(NivoActions::Id(id), g, [g, tag] { g->scrollAction(tag); });
+    }
+    for (int set = 0; set < 5; ++set) {
+        a->hook(NivoActions::Id(NivoActions::SaveWindowPositions1 + set), g,
+                [g, set] { g->saveWindowPositions(set + 1); });
+        a->hook(NivoActions::Id(NivoActions::RestoreWindowPositions1 + set), g,
+                [g, set] { g->restoreWindowPositions(set + 1); });
+    }
+    a->hook(NivoActions::RestoreDefaultWindowPositions, g,
+            &PresentationWindows::restoreDefaultWindowPositions);
 }
 
 WidgetUiHost::~WidgetUiHost()
@@ -68,7 +99,7 @@ void WidgetUiHost::attachController(NivoController *controller)
             &ApplicationIcon::set_dock_icon);
     connect(controller, &NivoController::startupFinished, this, [this] {
         icon->showInTray();
-        forceRedraw();
+        force_redraw();
     });
 }
 
@@ -133,12 +164,19 @@ void WidgetUiHost::showAllWindows()
 
 void WidgetUiHost::reopenWindows()
 {
-    // The graph, statistics and viewer windows join here as they are built.
     showFloater();
+    graphs->reopenWindows();
 }
 
-void WidgetUiHost::forceRedraw()
+void WidgetUiHost::setStatusBarText(const QString &text)
 {
+    statusText = text;
+    graphs->setStatusBarText(text);
+}
+
+void WidgetUiHost::force_redraw()
+{
+    graphs->force_redraw();
     CCWin->force_redraw();
     floaterWin->view()->forceRedraw();
     if (icon)

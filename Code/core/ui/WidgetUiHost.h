@@ -11,6 +11,7 @@ class ControllerViewSource;
 class FloaterWindow;
 class LogWindow;
 class NivoActions;
+class PresentationWindows;
 
 // The window side of the controller for a run with a display.
 class WidgetUiHost final : public QObject, public NivoUiHost
@@ -26,13 +27,13 @@ public:
                  const QStringList &buttons) override;
     void showLogWindow() override;
     void showBootWindow(int progressMaximum) override;
-    void setStatusBarText(const QString &text) override { statusText = text; }
+    void setStatusBarText(const QString &text) override;
     void reopenWindows() override;
     void displayReleaseNotes() override;
     void displayManual() override;
     void resetDockIcon() override;
     void attachController(NivoController *controller) override;
-    void forceRedraw() override;
+    void force_redraw() override;
 
     void showCC();
     void showFloater();
@@ -54,6 +55,8 @@ public:
     BootWindow *bootWindow() const { return bootWin.get(); }
     ConditionsWindow *conditionsWindow() const { return CCWin.get(); }
     FloaterWindow *floaterWindow() const { return floaterWin.get(); }
+    // The graph windows and control panels, their show actions and navigation.
+    PresentationWindows *presentationWindows() const { return graphs.get(); }
 
 private:
     std::unique_ptr<NivoActions> menuActions;
@@ -63,5 +66,6 @@ private:
     std::unique_ptr<BootWindow> bootWin;
     std::unique_ptr<ConditionsWindow> CCWin;
     std::unique_ptr<FloaterWindow> floaterWin;
+    std::unique_ptr<PresentationWindows> graphs;
     QString statusText;
 };

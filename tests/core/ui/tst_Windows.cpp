@@ -189,8 +189,7 @@ void tst_Windows::commandsWithoutTheirWindowWaitDisabled()
           NivoActions::ShowCC, NivoActions::ShowFloater, NivoActions::ShowAllWindows,
           NivoActions::DisplayManual, NivoActions::DisplayLicense})
         QVERIFY2(actions->action(id)->isEnabled(), qPrintable(actions->action(id)->objectName()));
-    for (NivoActions::Id id : {NivoActions::ShowGraphTemp, NivoActions::Preferences,
-                               NivoActions::Print, NivoActions::ScrollBack})
+    for (NivoActions::Id id : {NivoActions::Preferences, NivoActions::ShowStats})
         QVERIFY2(!actions->action(id)->isEnabled(), qPrintable(actions->action(id)->objectName()));
     QCOMPARE(NivoActions::tag(NivoActions::ScrollToOldest), 3);
     QCOMPARE(actions->action(NivoActions::ScrollToNow)->data().toInt(), 6);
@@ -198,9 +197,9 @@ void tst_Windows::commandsWithoutTheirWindowWaitDisabled()
 
     // What connects a command makes it available.
     int shown = 0;
-    actions->hook(NivoActions::ShowGraphTemp, this, [&shown] { ++shown; });
-    QVERIFY(actions->action(NivoActions::ShowGraphTemp)->isEnabled());
-    actions->action(NivoActions::ShowGraphTemp)->trigger();
+    actions->hook(NivoActions::ShowStats, this, [&shown] { ++shown; });
+    QVERIFY(actions->action(NivoActions::ShowStats)->isEnabled());
+    actions->action(NivoActions::ShowStats)->trigger();
     QCOMPARE(shown, 1);
 }
 

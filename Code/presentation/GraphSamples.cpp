@@ -1,0 +1,122 @@
+#include "GraphSamples.h"
+
+#include "datastore/LocationRanges.h"
+#include "datastore/NivoDataManager.h"
+#include "datastore/PeriodAggregates.h"
+#include "settings/LocationKeys.h"
+#include "settings/SettingsStore.h"
+
+#include <algorithm>
+
+NivoDataManager *GraphSamples::manager(int locationIndex) const
+{
+    if (!lookup || locationIndex < 0 || locationIndex > 2)
+        return nullptr;
+    return lookup(locationIndex);
+}
+
+bool GraphSamples::isLocationInUse(int locationIndex)
+{
+    return SettingsStore::sharedInstance()->boolForKey(locationKeyOfIndex(locationIndex, "InUse"));
+}
+
+int GraphSamples::unitsOf(DataSelector selector) const
+{
+    const NivoDataManager *first = manager(0);
+    return first ? first->get_units(selector) : 0;
+}
+
+const GraphSeries *GraphSamples::series(int locationIndex, unsigned scroll, unsigned length)
+{
+    NivoDataManager *place = manager(locationIndex);
+    if (!place || !isLocationInUse(locationIndex))
+        return nullptr;
+    GraphSeries &held = cached[size_t(locationIndex)];
+    if (held.generation != generation || held.scroll != int(scroll) || held.length != length ||
+        held.lastSampleTime != place->getTIofLastSample())
+        fill(&held, place, scroll, length);
+    return &held;
+}
+
+void GraphSamples::fill(GraphSeries *series, NivoDataManager *place, unsigned scroll,
+                        unsigned length)
+{
+    const size_t count = size_t(length) + 1;
+    series->codes.assign(count, quint8(SampleVoid));
+    for (auto &column : series->values)
+        column.assign(count, 0.0f);
+    const WeatherSample &none = place->getVoidSample();
+    const SampleCache *cache = place->sampleCache();
+    for (size_t offset = 0; offset < count; ++offset) {
+        const int index = int(scroll + offset);
+        const std::optional<WeatherSample> read =
+            cache ? cache->readByIndex(index) : std::optional<WeatherSample>();
+        const WeatherSample &sample = read ? *read : none;
+        series->codes[offset] = quint8(sample.validation);
+        series->values[SelectorTemperature][offset] =
+            place->convert(sample.temperature_C, SelectorTemperature);
+        series->values[SelectorDewpoint][offset] =
+            place->convert(sample.dewpoint_C, SelectorDewpoint);
+        series->values[SelectorWindchill][offset] =
+            place->convert(sample.windchill_C, SelectorWindchill);
+        series->values[SelectorPressure][offset] =
+            place->convert(sample.pressure_mB, SelectorPressure);
+        series->values[SelectorWindspeed][offset] =
+            place->convert(sample.windspeed_kmh, SelectorWindspeed);
+        series->values[SelectorWinddirection][offset] = sample.winddirection_degrees;
+        series->values[SelectorPrecipitation][offset] =
+            place->convert(sample.precipitation_mm, SelectorPrecipitation);
+        series->values[SelectorRH][offset] =
+            (sample.rh >= 0 && sample.rh <= 100) ? sample.rh : 50.0f;
+    }
+    series->slotOfDayOfOldest = place->slotOfDayOfIndex(int(scroll + length));
+    float total = 0;
+    float peak = 0;
+    int slot = series->slotOfDayOfOldest;
+    for (size_t offset = length; offset >= 1; --offset, ++slot) {
+        if (slot > 95) {
+            total = 0;
+            slot = 0;
+        }
+        if (series->codes[offset] == SampleReal)
+            total += series->values[SelectorPrecipitation][offset] * 0.25f;
+        peak = std::max(peak, total);
+    }
+    series->dailyTotalPeak = peak;
+    // The data manager's own period range; every index it reads lies inside the cache, so it
+    // reads no month file (the scroll is kept there, see oldestIndex()).
+    const int hours = int(length / 4);
+    if (int(scroll) + 4 * hours <= NivoDataManager::uncachedIndexLimit)
+        series->range = place->initMinMaxOverPeriodInHours(hours, int(scroll), false);
+    else
+        series->range = MinMaxStruct();
+    series->range = PeriodAggregates::drawingRange(series->range);
+    series->scroll = int(scroll);
+    series->length = length;
+    series->lastSampleTime = place->getTIofLastSample();
+    series->generation = generation;
+}
+
+quint32 GraphSamples::oldestIndex(unsigned length) const
+{
+    LocationRanges::Managers managers{};
+    for (int k = 0; k < 3; ++k)
+        managers[size_t(k)] = manager(k);
+    const quint32 oldest = LocationRanges::getOldestindex(managers);
+    const qint64 reachable =
+        std::max<qint64>(0, NivoDataManager::uncachedIndexLimit - qint64(length));
+    return quint32(std::min<qint64>(oldest, reachable));
+}
+
+std::optional<QDateTime> GraphSamples::scrolledDate(unsigned scroll) const
+{
+    for (int k = 0; k < 3; ++k) {
+        if (!isLocationInUse(k))
+            continue;
+        const NivoDataManager *place = manager(k);
+        if (!place || place->getTIofLastSample() == 0)
+            return std::nullopt;
+        return place->get_date_of_last_sample().addSecs(-qint64(scroll) * 900);
+    }
+    return std::nullopt;
+}

@@ -1,0 +1,66 @@
+#pragma once
+#include "datastore/DataSelector.h"
+#include "datastore/MinMaxStruct.h"
+
+#include <QDateTime>
+#include <array>
+#include <functional>
+#include <optional>
+#include <vector>
+
+class NivoDataManager;
+
+// What the graphs of one place show over the span on screen: each quantity in the person's
+// units and the validation code of every slot from the newest shown (offset 0) to the oldest
+// (offset display length), and the place's range over the span.
+struct GraphSeries
+{
+    std::vector<quint8> codes;
+    std::array<std::vector<float>, 10> values;   // by DataSelector; 8 (daily total) uses 7
+    int slotOfDayOfOldest = 0;                   // slot within its day of the oldest offset
+    MinMaxStruct range;                          // the range the graphs draw (converted)
+    // The largest running daily total the daily-rain graph reaches: the days it draws start
+    // at the oldest slot shown, which the period range may not reach.
+    float dailyTotalPeak = 0;
+
+    int scroll = -1;
+    unsigned length = 0;
+    double lastSampleTime = 0;
+    quint64 generation = 0;
+};
+
+// The graphs' way to the places' samples. A paint reads only what the sample caches hold: the
+// samples of a span are read once and shared by every graph until the data, the span or the
+// scroll position change (invalidate() after every change of the data).
+class GraphSamples final
+{
+    Q_DISABLE_COPY_MOVE(GraphSamples)
+public:
+    using ManagerLookup = std::function<NivoDataManager *(int locationIndex)>;
+
+    explicit GraphSamples(ManagerLookup managers) : lookup(std::move(managers)) {}
+
+    NivoDataManager *manager(int locationIndex) const;
+    static bool isLocationInUse(int locationIndex);
+    // Unit type of a quantity (the units of location 1, as the rest of the program shows them).
+    int unitsOf(DataSelector selector) const;
+
+    // The samples of a place in use from scroll (newest) over length + 1 slots; none for a
+    // place not in use or without data manager.
+    const GraphSeries *series(int locationIndex, unsigned scroll, unsigned length);
+    void invalidate() { ++generation; }
+
+    // The furthest the graphs may scroll back: the oldest sample of the places in use, kept
+    // inside what the caches hold for a span of length slots.
+    quint32 oldestIndex(unsigned length) const;
+    // The date of the newest slot shown: the last sample of the first place in use, less the
+    // scroll; none when no place is in use or it has no sample yet.
+    std::optional<QDateTime> scrolledDate(unsigned scroll) const;
+
+private:
+    void fill(GraphSeries *series, NivoDataManager *manager, unsigned scroll, unsigned length);
+
+    ManagerLookup lookup;
+    std::array<GraphSeries, 3> cached;
+    quint64 generation = 1;
+};

@@ -1,0 +1,490 @@
+#include "NivoGraph.h"
+
+#include "GraphControl.h"
+#include "GraphSamples.h"
+#include "base/Localization.h"
+#include "datastore/NivoDataManager.h"
+#include "datastore/PeriodAggregates.h"
+#include "settings/LocationKeys.h"
+#include "settings/SettingsStore.h"
+
+#include <QBuffer>
+#include <QFontMetricsF>
+#include <QGuiApplication>
+#include <QLineF>
+#include <QPaintEngine>
+#include <QPainter>
+#include <QPainterPath>
+#include <algorithm>
+#include <cmath>
+
+namespace {
+SettingsStore *settings()
+{
+    return SettingsStore::sharedInstance();
+}
+
+QColor settingsColour(const QString &prefix, const QString &alphaKey)
+{
+    QColor colour;
+    colour.setRgbF(
+        std::clamp(settings()->floatForKey(prefix + QStringLiteral("Red")), 0.0f, 1.0f),
+        std::clamp(settings()->floatForKey(prefix + QStringLiteral("Green")), 0.0f, 1.0f),
+        std::clamp(settings()->floatForKey(prefix + QStringLiteral("Blue")), 0.0f, 1.0f),
+        alphaKey.isEmpty() ? 1.0f : std::clamp(settings()->floatForKey(alphaKey), 0.0f, 1.0f));
+    return colour;
+}
+
+QColor backgroundColour()
+{
+    return settingsColour(QStringLiteral("backgroundColour"), QStringLiteral("backgroundAlpha"));
+}
+
+QColor locationColour(int location)
+{
+    return settingsColour(locationKeyOfIndex(location, "Colour"),
+                          QStringLiteral("foregroundAlpha"));
+}
+
+// A dash pattern in points, as Qt takes it: in units of the pen's width.
+QPen dashedPen(const QColor &colour, double width, std::initializer_list<double> pattern)
+{
+    QPen pen(colour, width, Qt::CustomDashLine, Qt::FlatCap, Qt::MiterJoin);
+    QList<qreal> dashes;
+    for (const double length : pattern)
+        dashes.append(length / width);
+    pen.setDashPattern(dashes);
+    return pen;
+}
+
+// The centre of the pixel row or column a coordinate falls in, so thin lines stay sharp.
+double crisp(double v)
+{
+    return std::floor(v) + 0.5;
+}
+}   // namespace
+
+// The graph's coordinates (origin at the bottom left, y upwards) on the painter's (origin at
+// the top left, y downwards): the one place where the two meet.
+struct NivoGraph::Canvas
+{
+    QPainter *painter;
+    double w;
+    double h;
+
+    QPointF at(double x, double y) const { return {x, h - y}; }
+    double qtY(double y) const { return h - y; }
+};
+
+NivoGraph::NivoGraph() : labelFont(QGuiApplication::font())
+{
+    // The layout leaves about eleven points for a line of text.
+    labelFont.setPixelSize(10);
+}
+
+void NivoGraph::initWithController(GraphSamples *newSamples, GraphControl *newControl,
+                                   DataSelector selector, int webGraph)
+{
+    samples = newSamples;
+    control = newControl;
+    data_type = selector;
+    web_graph = webGraph;
+}
+
+void NivoGraph::set_display_length()
+{
+    display_length = GraphRules::displayLengthForScale(
+        GraphRules::clampedScale(settings()->integerForKey(QStringLiteral("Scale"))));
+}
+
+void NivoGraph::setScrollIndex(unsigned index, bool redraw)
+{
+    scroll_index = index;
+    if (redraw)
+        forceRedraw();
+}
+
+void NivoGraph::forceRedraw()
+{
+    if (redrawRequest)
+        redrawRequest();
+}
+
+void NivoGraph::set_font(const QFont &newFont)
+{
+    labelFont = newFont;
+    forceRedraw();
+}
+
+void NivoGraph::set_text_colour(const QColor &background)
+{
+    text_colour = GraphRules::textColourFor(background);
+}
+
+QImage NivoGraph::render(const QSize &size)
+{
+    QImage image(size, QImage::Format_RGB32);
+    image.fill(Qt::white);
+    QPainter painter(&image);
+    draw(&painter, QSizeF(size));
+    return image;
+}
+
+QByteArray NivoGraph::getAsJPEG(const QSize &size)
+{
+    QByteArray data;
+    QBuffer buffer(&data);
+    buffer.open(QIODevice::WriteOnly);
+    render(size).save(&buffer, "JPEG", 100);
+    return data;
+}
+
+void NivoGraph::draw(QPainter *painter, const QSizeF &size)
+{
+    Canvas canvas{painter, std::floor(size.width()), std::floor(size.height())};
+    texts.clear();
+    day_lines.clear();
+    plotted.clear();
+    lines_drawn = 0;
+    painter->save();
+    painter->setRenderHint(QPainter::Antialiasing);
+    painter->setRenderHint(QPainter::TextAntialiasing);
+    painter->setClipRect(QRectF(0, 0, canvas.w, canvas.h));
+    painter->setFont(labelFont);
+
+    if (!forWeb() && control)
+        scroll_index = control->getScrollIndex();
+    else if (forWeb())
+        scroll_index = 0;
+    draw_step = GraphRules::drawStep(display_length, data_type);
+
+    QColor first;
+    if (forWeb())
+        first.setRgbF(0.512261f, 0.323978f, 0.864253f, 0.154762f);
+    else
+        first = backgroundColour();
+    fillBackground(canvas, first);
+
+    if (forWeb()) {
+        if (GraphSamples::isLocationInUse(web_graph))
+            actual_redraw_graph_single(canvas, true, web_graph);
+    } else {
+        for (int location = 0; location < 3; ++location) {
+            if (!GraphSamples::isLocationInUse(location) ||
+                !settings()->boolForKey(QStringLiteral("showGraph") +
+                                        QString::number(location + 1)))
+                continue;
+            actual_redraw_graph_single(canvas, lines_drawn == 0, location);
+        }
+    }
+    if (lines_drawn == 0) {
+        draw_graph_bg(canvas);
+        if (forWeb())
+            webShowNotInUse(canvas);
+        else
+            draw_key(canvas, false);
+    } else {
+        draw_key(canvas, true);
+    }
+    painter->restore();
+}
+
+void NivoGraph::fillBackground(Canvas &canvas, const QColor &colour)
+{
+    QPainter *p = canvas.painter;
+    p->fillRect(QRectF(0, 0, canvas.w, canvas.h), colour);
+    p->setPen(QPen(Qt::gray, 1));
+    p->setBrush(Qt::NoBrush);
+    p->drawRect(QRectF(0.5, 0.5, canvas.w - 1, canvas.h - 1));
+    set_text_colour(colour);
+}
+
+void NivoGraph::draw_graph_bg(Canvas &canvas)
+{
+    fillBackground(canvas, backgroundColour());
+    QPainter *p = canvas.painter;
+    p->setPen(dashedPen(text_colour, 1.0, {1.0, 1.0}));
+    const double heights[3] = {0.5 * canvas.h, 0.75 * canvas.h - 6, 0.25 * canvas.h + 6};
+    for (const double y : heights) {
+        const double row = crisp(canvas.qtY(y));
+        p->drawLine(QPointF(GraphRules::leftMargin, row), QPointF(canvas.w, row));
+    }
+    draw_vlines(canvas);
+}
+
+void NivoGraph::draw_vlines(Canvas &canvas)
+{
+    const int scale = GraphRules::clampedScale(settings()->integerForKey(QStringLiteral("Scale")));
+    draw_day_lines(canvas, GraphRules::dayLineCount(scale));
+    draw_time_labels(canvas, scale);
+}
+
+void NivoGraph::draw_day_lines(Canvas &canvas, int n)
+{
+    const std::optional<QDateTime> date =
+        samples ? samples->scrolledDate(scroll_index) : std::nullopt;
+    day_lines = GraphRules::dayLines(n, date.value_or(QDateTime()), canvas.w);
+    QPainter *p = canvas.painter;
+    p->setPen(dashedPen(text_colour, 0.5, {1.0, 1.0}));
+    for (const double x : day_lines)
+        p->drawLine(canvas.at(crisp(x), 12), canvas.at(crisp(x), canvas.h - 12));
+}
+
+void NivoGraph::draw_time_labels(Canvas &canvas, int scale)
+{
+    const std::optional<QDateTime> date =
+        samples ? samples->scrolledDate(scroll_index) : std::nullopt;
+    if (!date)
+        return;
+    const std::vector<GraphRules::TimeLabel> labels =
+        GraphRules::timeLabels(scale, *date, canvas.w, day_lines);
+    const QFontMetricsF metrics(labelFont, canvas.painter->device());
+    double previousRight = -1e9;
+    for (const GraphRules::TimeLabel &label : labels) {
+        // A label at the right edge moves left to stay whole, unless it would then run into
+        // the one before it.
+        const double width = metrics.horizontalAdvance(label.text);
+        const double x = std::min(label.x, canvas.w - 2 - width);
+        if (x < previousRight + 2)
+            continue;
+        drawText(canvas, x, 0, label.text);
+        previousRight = x + width;
+    }
+}
+
+int NivoGraph::firstCode(int location) const
+{
+    const NivoDataManager *place = samples ? samples->manager(location) : nullptr;
+    const SampleCache *cache = place ? place->sampleCache() : nullptr;
+    const std::optional<WeatherSample> newest = cache ? cache->readByIndex(0) : std::nullopt;
+    return newest ? newest->validation : SampleVoid;
+}
+
+void NivoGraph::actual_redraw_graph_single(Canvas &canvas, bool wipe_bg, int location)
+{
+    const GraphSeries *series =
+        samples ? samples->series(location, scroll_index, display_length) : nullptr;
+    if (!series)
+        return;
+    if (wipe_bg)
+        draw_graph_bg(canvas);
+    if (data_type == SelectorCumulativePrecipitation)
+        plot_graph_precip_cum(canvas, *series, location);
+    else
+        plot_graph(canvas, *series, location);
+    ++lines_drawn;
+}
+
+GraphRules::AxisRange NivoGraph::aggregateRange(DataSelector selector, bool web)
+{
+    float minimum = 100000;
+    float maximum = -10000;
+    for (int location = 0; location < 3; ++location) {
+        if (!GraphSamples::isLocationInUse(location))
+            continue;
+        if (!web &&
+            !settings()->boolForKey(QStringLiteral("showGraph") + QString::number(location + 1)))
+            continue;
+        const GraphSeries *series =
+            samples ? samples->series(location, scroll_index, display_length) : nullptr;
+        if (!series)
+            continue;
+        maximum = std::max(maximum, PeriodAggregates::item(series->range, selector, true));
+        if (selector == SelectorCumulativePrecipitation)
+            maximum = std::max(maximum, series->dailyTotalPeak);
+        minimum = std::min(minimum, PeriodAggregates::item(series->range, selector, false));
+    }
+    if (selector == SelectorWinddirection)
+        return {360, 0};
+    const int pressureUnits = samples ? samples->unitsOf(SelectorPressure) : 0;
+    return GraphRules::sensibleRange(maximum, minimum, selector, pressureUnits);
+}
+
+GraphRules::AxisRange NivoGraph::axisRange(bool web)
+{
+    if ((data_type == SelectorTemperature || data_type == SelectorDewpoint) &&
+        settings()->boolForKey(QStringLiteral("lockTempDew"))) {
+        const GraphRules::AxisRange temperature = aggregateRange(SelectorTemperature, web);
+        const GraphRules::AxisRange dewpoint = aggregateRange(SelectorDewpoint, web);
+        return {std::min(temperature.lo, dewpoint.lo), std::max(temperature.hi, dewpoint.hi)};
+    }
+    return aggregateRange(data_type, web);
+}
+
+namespace {
+// One line of a graph: a path stroked in pieces where the style changes.
+class LineStyle
+{
+public:
+    LineStyle(QPainter *target, int location, double lineWidth, double height,
+              std::vector<NivoGraph::PlottedPoint> *record)
+        : painter(target), colour(locationColour(location)), width(lineWidth), h(height),
+          points(record)
+    {
+        const QColor chosen = settingsColour(QStringLiteral("missingDataColour"), QString());
+        missingColour = settings()->boolForKey(QStringLiteral("useGraphColorCB")) ? chosen : colour;
+        styleMissing = settings()->integerForKey(QStringLiteral("missingDataStyle")) != 0;
+        pen = QPen(colour, width, Qt::SolidLine, Qt::FlatCap, Qt::MiterJoin);
+    }
+
+    void add(const QPointF &point, int code)
+    {
+        if (path.elementCount() == 0)
+            path.moveTo(point);
+        else
+            path.lineTo(point);
+        last = point;
+        if (styleMissing && code != previousCode) {
+            stroke();
+            path.moveTo(point);
+            if (previousCode == SampleReal)
+                pen = dashedPen(missingColour, width, {1.0, 2.0});
+            else
+                pen = QPen(colour, width, Qt::SolidLine, Qt::FlatCap, Qt::MiterJoin);
+            missing = previousCode == SampleReal;
+            previousCode = code;
+        }
+        points->push_back({QPointF(point.x(), h - point.y()), missing});
+        plotted = true;
+    }
+    void stroke()
+    {
+        if (width > 1 && painter->paintEngine()->type() == QPaintEngine::Raster) {
+            // A wide line as separate segments: the raster engine fills a stroked path as one
+            // polygon over the box the whole line covers, many times slower at every turn.
+            QList<QLineF> segments;
+            segments.reserve(path.elementCount());
+            for (int k = 1; k < path.elementCount(); ++k)
+                if (!path.elementAt(k).isMoveTo())
+                    segments.append(QLineF(path.elementAt(k - 1), path.elementAt(k)));
+            painter->setPen(pen);
+            painter->drawLines(segments);
+        } else {
+            painter->strokePath(path, pen);
+        }
+        path = QPainterPath();
+    }
+
+    QPainter *painter;
+    QColor colour;
+    QColor missingColour;
+    double width;
+    double h;
+    std::vector<NivoGraph::PlottedPoint> *points;
+    bool missing = false;
+    bool styleMissing = false;
+    int previousCode = 0;
+    bool plotted = false;
+    QPointF last;
+    QPen pen;
+    QPainterPath path;
+};
+}   // namespace
+
+void NivoGraph::plot_graph(Canvas &canvas, const GraphSeries &series, int location)
+{
+    const GraphRules::AxisRange range = axisRange(forWeb());
+    const double scale = (canvas.h - 28) / double(range.hi - range.lo);
+    const auto yOf = [&](float v) { return 14 + double(v - range.lo) * scale; };
+    const double spacing = (canvas.w - GraphRules::leftMargin) / double(display_length);
+    const std::optional<float> limit =
+        GraphRules::filterLimit(settings()->floatForKey(QStringLiteral("filter1")));
+
+    plotted.emplace_back();
+    LineStyle line(canvas.painter, location,
+                   settings()->floatForKey(QStringLiteral("graphLineWidth")), canvas.h,
+                   &plotted.back());
+    line.previousCode = firstCode(location);
+    const std::vector<float> &values = series.values[size_t(data_type)];
+    long c = long(display_length);
+    bool haveRemembered = false;
+    float remembered = 0;
+    for (unsigned i = 0; i < display_length; i += unsigned(draw_step)) {
+        const int code = series.codes[i];
+        if (i == 0 && code == SampleEmpty)
+            continue;
+        float v = values[i];
+        if (limit) {
+            if (haveRemembered) {
+                if (v > remembered + *limit)
+                    v = remembered + *limit;
+                else if (v < remembered - *limit)
+                    v = remembered - *limit;
+            }
+            remembered = v;
+            haveRemembered = true;
+        }
+        line.add(canvas.at(GraphRules::leftMargin + double(c) * spacing, yOf(v)), code);
+        c -= draw_step;
+    }
+    if (line.plotted) {
+        line.path.lineTo(QPointF(GraphRules::leftMargin, line.last.y()));
+        line.stroke();
+    }
+}
+
+void NivoGraph::plot_graph_precip_cum(Canvas &canvas, const GraphSeries &series, int location)
+{
+    draw_step = 1;
+    const GraphRules::AxisRange range = axisRange(forWeb());
+    const double scale = (canvas.h - 28) / double(range.hi - range.lo);
+    const double spacing = (canvas.w - GraphRules::leftMargin) / double(display_length);
+    plotted.emplace_back();
+    LineStyle line(canvas.painter, location,
+                   settings()->floatForKey(QStringLiteral("graphLineWidth")), canvas.h,
+                   &plotted.back());
+    line.previousCode = firstCode(location);
+    const std::vector<float> &rates = series.values[SelectorPrecipitation];
+    int slot = series.slotOfDayOfOldest;
+    float total = 0;
+    int t = 0;
+    for (unsigned offset = display_length; offset >= 1; --offset, ++t) {
+        if (slot > 95) {
+            total = 0;
+            slot = 0;
+        }
+        const int code = series.codes[offset];
+        if (code == SampleReal)
+            total += rates[offset] * 0.25f;
+        const double y = 14 + double(total - range.lo) * scale;
+        line.add(canvas.at(GraphRules::leftMargin + t * spacing, y), code);
+        ++slot;
+    }
+    if (line.plotted)
+        line.stroke();
+}
+
+void NivoGraph::drawText(Canvas &canvas, double x, double y, const QString &text)
+{
+    // The point is the bottom left of the text's line box, as the layout gives it.
+    const QFontMetricsF metrics(labelFont, canvas.painter->device());
+    const QRectF box(x, canvas.qtY(y) - metrics.height(), metrics.horizontalAdvance(text),
+                     metrics.height());
+    canvas.painter->setPen(text_colour);
+    canvas.painter->drawText(box, Qt::AlignLeft | Qt::AlignBottom | Qt::TextDontClip, text);
+    texts.push_back({text, box, text_colour});
+}
+
+void NivoGraph::drawCentred(Canvas &canvas, double y, const QString &text)
+{
+    const QFontMetricsF metrics(labelFont, canvas.painter->device());
+    const double width = metrics.horizontalAdvance(text);
+    drawText(canvas, std::max(GraphRules::leftMargin + 2.0, std::floor((canvas.w - width) / 2)), y,
+             text);
+}
+
+void NivoGraph::draw_key(Canvas &canvas, bool show_values)
+{
+    const int units = samples ? samples->unitsOf(data_type) : 0;
+    drawCentred(canvas, canvas.h - 13, GraphRules::title(data_type, units));
+    if (!show_values)
+        return;
+    for (const GraphRules::AxisLabel &label :
+         GraphRules::axisLabels(data_type, units, axisRange(forWeb()), canvas.h))
+        drawText(canvas, 4, label.y, label.text);
+}
+
+void NivoGraph::webShowNotInUse(Canvas &canvas)
+{
+    drawCentred(canvas, canvas.h - 60, L("This location not in use"));
+}

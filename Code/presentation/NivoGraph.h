@@ -1,0 +1,112 @@
+#pragma once
+#include "GraphRules.h"
+#include "datastore/DataSelector.h"
+
+#include <QByteArray>
+#include <QColor>
+#include <QFont>
+#include <QImage>
+#include <QPointF>
+#include <QRectF>
+#include <QSize>
+#include <QString>
+#include <functional>
+#include <vector>
+
+class GraphControl;
+class GraphSamples;
+struct GraphSeries;
+class QPainter;
+
+// One weather quantity over time for the places in use, drawn over any QPainter: a graph
+// window, the web picture and a printed page all use draw().
+class NivoGraph final
+{
+public:
+    static constexpr int onScreen = -1;
+
+    NivoGraph();
+
+    // The data, the quantity, and -1 for a graph on screen or the place (0-2) a web picture
+    // shows.
+    void initWithController(GraphSamples *samples, GraphControl *control, DataSelector selector,
+                            int webGraph);
+    DataSelector dataType() const { return data_type; }
+    int webGraph() const { return web_graph; }
+
+    // From the stored span (Scale).
+    void set_display_length();
+    unsigned displayLength() const { return display_length; }
+    void setScrollIndex(unsigned index, bool redraw);
+    unsigned scrollIndex() const { return scroll_index; }
+    int drawStep() const { return draw_step; }
+    // Asks the view that shows the graph to paint it again.
+    void forceRedraw();
+    void setRedrawRequest(std::function<void()> request) { redrawRequest = std::move(request); }
+    void set_font(const QFont &newFont);
+    const QFont &font() const { return labelFont; }
+    void set_text_colour(const QColor &background);
+    const QColor &textColour() const { return text_colour; }
+
+    // The whole graph in a box of the given size, its top left at the painter's origin.
+    void draw(QPainter *painter, const QSizeF &size);
+    QImage render(const QSize &size);
+    // The graph as a JPEG picture of that size, at the highest quality.
+    QByteArray getAsJPEG(const QSize &size);
+
+    // The axis range for the quantity over the places taking part.
+    GraphRules::AxisRange axisRange(bool forWeb);
+
+    // What the last drawing pass showed.
+    struct DrawnText
+    {
+        QString text;
+        QRectF box;
+        QColor colour;
+    };
+    const std::vector<DrawnText> &drawnTexts() const { return texts; }
+    int linesDrawn() const { return lines_drawn; }
+    // Each line's points in the graph's coordinates, and for each point whether the stretch
+    // that follows it is drawn in the missing-data style.
+    struct PlottedPoint
+    {
+        QPointF at;
+        bool missingStyle = false;
+    };
+    const std::vector<std::vector<PlottedPoint>> &plottedLines() const { return plotted; }
+    const std::vector<double> &dayLineTable() const { return day_lines; }
+
+private:
+    struct Canvas;
+    bool forWeb() const { return web_graph >= 0; }
+    GraphRules::AxisRange aggregateRange(DataSelector selector, bool forWeb);
+    void fillBackground(Canvas &canvas, const QColor &colour);
+    void draw_graph_bg(Canvas &canvas);
+    void draw_vlines(Canvas &canvas);
+    void draw_day_lines(Canvas &canvas, int n);
+    void draw_time_labels(Canvas &canvas, int scale);
+    void actual_redraw_graph_single(Canvas &canvas, bool wipe_bg, int location);
+    void plot_graph(Canvas &canvas, const GraphSeries &series, int location);
+    void plot_graph_precip_cum(Canvas &canvas, const GraphSeries &series, int location);
+    void draw_key(Canvas &canvas, bool show_values);
+    void webShowNotInUse(Canvas &canvas);
+    void drawText(Canvas &canvas, double x, double y, const QString &text);
+    void drawCentred(Canvas &canvas, double y, const QString &text);
+    int firstCode(int location) const;
+
+    GraphSamples *samples = nullptr;   // not owned
+    GraphControl *control = nullptr;   // not owned
+    DataSelector data_type = SelectorTemperature;
+    int web_graph = onScreen;
+    unsigned display_length = 95;
+    unsigned scroll_index = 0;
+    int draw_step = 1;
+    QFont labelFont;
+    QColor text_colour = Qt::white;
+    std::function<void()> redrawRequest;
+
+    std::vector<DrawnText> texts;
+    std::vector<double> day_lines;
+    std::vector<std::vector<PlottedPoint>> plotted;
+    int lines_drawn = 0;
+};

@@ -1,0 +1,52 @@
+#include "PrintLegend.h"
+
+#include "base/Localization.h"
+#include "base/NivoFormat.h"
+#include "settings/LocationKeys.h"
+#include "settings/SettingsStore.h"
+
+#include <QFontMetricsF>
+#include <QGuiApplication>
+#include <QPainter>
+#include <algorithm>
+
+namespace PrintLegend {
+
+void draw(QPainter *painter, const QSizeF &size, const QDateTime &printedAt)
+{
+    SettingsStore *settings = SettingsStore::sharedInstance();
+    painter->save();
+    QFont font = QGuiApplication::font();
+    font.setPixelSize(10);
+    painter->setFont(font);
+    const QFontMetricsF metrics(font, painter->device());
+    const double h = size.height();
+    // Positions below count from the bottom left, as the page layout gives them.
+    const auto textAt = [&](double x, double y, const QString &text) {
+        painter->drawText(QRectF(x, h - y - metrics.height(), size.width() - x, metrics.height()),
+                          Qt::AlignLeft | Qt::AlignBottom, text);
+    };
+    painter->setPen(Qt::black);
+    for (int location = 0; location < 3; ++location) {
+        if (!settings->boolForKey(locationKeyOfIndex(location, "InUse")))
+            continue;
+        const double x = 180.0 * location;
+        QColor colour;
+        colour.setRgbF(
+            std::clamp(settings->floatForKey(locationKeyOfIndex(location, "ColourRed")), 0.f, 1.f),
+            std::clamp(settings->floatForKey(locationKeyOfIndex(location, "ColourGreen")), 0.f,
+                       1.f),
+            std::clamp(settings->floatForKey(locationKeyOfIndex(location, "ColourBlue")), 0.f,
+                       1.f));
+        painter->fillRect(QRectF(x, h - 20 - 5, 4, 5), colour);
+        textAt(x + 9, 17,
+               metrics.elidedText(settings->stringForKey(locationKeyOfIndex(location)),
+                                  Qt::ElideRight, 165));
+    }
+    textAt(0, 2,
+           NivoFormat::format(L("Printed by Nivostat at %@"),
+                              {NivoFormat::formatDate(QStringLiteral("%X %x"), printedAt)}));
+    painter->restore();
+}
+
+}   // namespace PrintLegend

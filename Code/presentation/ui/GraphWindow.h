@@ -1,0 +1,38 @@
+#pragma once
+#include "presentation/NivoGraph.h"
+
+#include <QWidget>
+
+// A window showing one graph. Closing it is remembered, so it stays closed at the next start.
+class GraphWindow final : public QWidget
+{
+    Q_OBJECT
+    Q_DISABLE_COPY_MOVE(GraphWindow)
+public:
+    // Shown where it was last, or at the given frame the first time.
+    GraphWindow(DataSelector selector, const QString &openKey, const QString &title,
+                const QRect &firstFrame, QWidget *parent = nullptr);
+    ~GraphWindow() override;
+
+    NivoGraph &graph() { return view; }
+    const QString &openKey() const { return key; }
+    DataSelector selector() const { return view.dataType(); }
+    // The frame the window is shown with (its position and size on the desktop).
+    QRect frame() const;
+    void setFrame(const QRect &frame);
+    int paintCount() const { return paints; }
+
+    QSize sizeHint() const override { return {480, 220}; }
+
+protected:
+    void paintEvent(QPaintEvent *event) override;
+    void closeEvent(QCloseEvent *event) override;
+    void hideEvent(QHideEvent *event) override;
+
+private:
+    void saveFrame() const;
+
+    NivoGraph view;
+    QString key;
+    int paints = 0;
+};

@@ -1,0 +1,50 @@
+#include "WindowFrames.h"
+
+#include "presentation/WindowPositions.h"
+#include "settings/SettingsStore.h"
+
+#include <QGuiApplication>
+#include <QScreen>
+
+namespace WindowFrames {
+
+namespace {
+QString keyOf(const QString &name)
+{
+    return QStringLiteral("windowFrames/") + name;
+}
+}   // namespace
+
+std::optional<QRect> load(const QString &name)
+{
+    return WindowPositions::parseFrame(SettingsStore::sharedInstance()->stringForKey(keyOf(name)));
+}
+
+void save(const QString &name, const QRect &frame)
+{
+    SettingsStore::sharedInstance()->setObject(WindowPositions::frameString(frame), keyOf(name));
+}
+
+QRect onScreen(const QRect &frame)
+{
+    const QScreen *screen = QGuiApplication::screenAt(frame.center());
+    if (!screen)
+        screen = QGuiApplication::primaryScreen();
+    if (!screen)
+        return frame;
+    const QRect area = screen->availableGeometry();
+    QRect placed = frame;
+    placed.setWidth(std::min(frame.width(), area.width()));
+    placed.setHeight(std::min(frame.height(), area.height()));
+    if (placed.right() > area.right())
+        placed.moveRight(area.right());
+    if (placed.bottom() > area.bottom())
+        placed.moveBottom(area.bottom());
+    if (placed.left() < area.left())
+        placed.moveLeft(area.left());
+    if (placed.top() < area.top())
+        placed.moveTop(area.top());
+    return placed;
+}
+
+}   // namespace WindowFrames

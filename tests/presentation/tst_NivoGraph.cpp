@@ -1,0 +1,312 @@
+#include "DataStoreTestProfile.h"
+#include "datastore/MonthDictionary.h"
+#include "datastore/NivoDataManager.h"
+#include "presentation/GraphControl.h"
+#include "presentation/GraphSamples.h"
+#include "presentation/NivoGraph.h"
+#include "presentation/WebGraph.h"
+#include "settings/SettingsStore.h"
+
+#include <QImage>
+#include <QPainter>
+#include <QtTest>
+#include <memory>
+
+// Graphs drawn from a real data manager's cache: what they show, where, and in which style.
+class tst_NivoGraph final : public QObject
+{
+    Q_OBJECT
+
+private Q_SLOTS:
+    void labelsReadableOnTheBackground_data();
+    void labelsReadableOnTheBackground();
+    void noPlaceInUseShowsOnlyGridAndTitle();
+    void webGraphOfAPlaceNotInUse();
+    void webGraphIsAJpegOfItsSize();
+    void emptyNewestSlotIsNotDrawn();
+    void smoothingLimitsEachStep_data();
+    void smoothingLimitsEachStep();
+    void synthesizedRunInMissingDataStyle_data();
+    void synthesizedRunInMissingDataStyle();
+    void dailyRainRestartsAtMidnightInsideTheGraph();
+    void everyTextInsideTheGraph_data();
+    void everyTextInsideTheGraph();
+    void paintReadsNoMonthFile();
+};
+
+namespace {
+// 10 March 2007, 06:00: the slot of the month is 888, of the day 24.
+constexpr int nowSlot = 9 * 96 + 24;
+
+QVariantMap reading(float temperature, int validation = SampleReal, float rain = 0)
+{
+    QVariantMap sample = DataStoreTestProfile::marked(2007, 3, 0, validation);
+    sample.insert(QStringLiteral("temperature_C"), double(temperature));
+    sample.insert(QStringLiteral("dewpoint_C"), double(temperature - 2));
+    sample.insert(QStringLiteral("pressure_mB"), 1010.0);
+    sample.insert(QStringLiteral("precipitation_mm"), double(rain));
+    return sample;
+}
+
+SettingsStore *settings()
+{
+    return SettingsStore::sharedInstance();
+}
+
+// One place (location 1) with the given records of March 2007; the others are not in use.
+struct Fixture
+{
+    explicit Fixture(const QMap<int, QVariantMap> &records)
+    {
+        settings()->setBool(false, QStringLiteral("Location2InUse"));
+        settings()->setBool(false, QStringLiteral("Location3InUse"));
+        QVERIFY(DataStoreTestProfile::writeMonth(0, 2007, 3, records));
+        profile.setNow(DataStoreTestProfile::local(2007, 3, 10, 6, 0, 30));
+        manager.init();
+        QVERIFY(manager.isCacheBuilt());
+    }
+
+    NivoGraph graph(DataSelector selector, int web = NivoGraph::onScreen)
+    {
+        NivoGraph g;
+        g.initWithController(&samples, &control, selector, web);
+        g.set_display_length();
+        return g;
+    }
+
+    DataStoreTestProfile profile;
+    NivoDataManager manager{0};
+    GraphSamples samples{[this](int k) { return k == 0 ? &manager : nullptr; }};
+    GraphControl control{&samples};
+};
+
+QMap<int, QVariantMap> day(const std::function<QVariantMap(int index)> &make, int count = 200)
+{
+    QMap<int, QVariantMap> records;
+    for (int index = 0; index < count; ++index)
+        records.insert(nowSlot - index, make(index));
+    return records;
+}
+
+QStringList textsOf(const NivoGraph &graph)
+{
+    QStringList texts;
+    for (const NivoGraph::DrawnText &text : graph.drawnTexts())
+        texts.append(text.text);
+    return texts;
+}
+}   // namespace
+
+void tst_NivoGraph::labelsReadableOnTheBackground_data()
+{
+    QTest::addColumn<QColor>("background");
+    QTest::addColumn<bool>("darkText");
+    QTest::newRow("white") << QColor(Qt::white) << true;
+    QTest::newRow("pale green") << QColor::fromRgbF(0.7f, 0.9f, 0.7f) << true;
+    QTest::newRow("night blue") << QColor::fromRgbF(0.05f, 0.1f, 0.25f) << false;
+}
+
+void tst_NivoGraph::labelsReadableOnTheBackground()
+{
+    QFETCH(QColor, background);
+    QFETCH(bool, darkText);
+    Fixture fixture(day([](int index) { return reading(5 + index % 7); }));
+    settings()->setFloat(background.redF(), QStringLiteral("backgroundColourRed"));
+    settings()->setFloat(background.greenF(), QStringLiteral("backgroundColourGreen"));
+    settings()->setFloat(background.blueF(), QStringLiteral("backgroundColourBlue"));
+    settings()->setFloat(1.0f, QStringLiteral("backgroundAlpha"));
+    NivoGraph graph = fixture.graph(SelectorTemperature);
+    const QImage image = graph.render(QSize(480, 220));
+    QCOMPARE(graph.linesDrawn(), 1);
+    QVERIFY(graph.drawnTexts().size() >= 6);   // title, five axis labels, hours
+    for (const NivoGraph::DrawnText &text : graph.drawnTexts())
+        QCOMPARE(text.colour, darkText ? QColor(Qt::black) : QColor(Qt::white));
+    // The title's pixels are in that colour: some nearly black (or white) pixel lies in its box.
+    const QRect box = graph.drawnTexts().front().box.toAlignedRect() & image.rect();
+    int extreme = darkText ? 255 : 0;
+    for (int y = box.top(); y <= box.bottom(); ++y)
+        for (int x = box.left(); x <= box.right(); ++x) {
+            const int grey = qGray(image.pixel(x, y));
+            extreme = darkText ? std::min(extreme, grey) : std::max(extreme, grey);
+        }
+    QVERIFY2(darkText ? extreme < 60 : extreme > 200, qPrintable(QString::number(extreme)));
+}
+
+void tst_NivoGraph::noPlaceInUseShowsOnlyGridAndTitle()
+{
+    Fixture fixture(day([](int index) { return reading(5 + index % 7); }));
+    settings()->setBool(false, QStringLiteral("Location1InUse"));
+    NivoGraph graph = fixture.graph(SelectorTemperature);
+    const QImage image = graph.render(QSize(480, 220));
+    QCOMPARE(graph.linesDrawn(), 0);
+    QCOMPARE(textsOf(graph), QStringList{"Temperature C"});
+    QVERIFY(graph.plottedLines().empty());
+    // No trace of the place's colour (blue) anywhere.
+    for (int y = 0; y < image.height(); ++y)
+        for (int x = 0; x < image.width(); ++x) {
+            const QColor c = image.pixelColor(x, y);
+            QVERIFY(!(c.blue() > 150 && c.red() < 100 && c.green() < 100));
+        }
+}
+
+void tst_NivoGraph::webGraphOfAPlaceNotInUse()
+{
+    Fixture fixture(day([](int index) { return reading(5 + index % 7); }));
+    settings()->setBool(false, QStringLiteral("Location1InUse"));
+    NivoGraph graph = fixture.graph(SelectorPressure, 0);
+    graph.render(QSize(600, 300));
+    QCOMPARE(textsOf(graph), QStringList{"This location not in use"});
+    QCOMPARE(graph.drawnTexts().front().box.bottom(), 60.0);
+    // The place in use next door does not stand in for it.
+    settings()->setBool(true, QStringLiteral("Location1InUse"));
+    graph.render(QSize(600, 300));
+    QVERIFY(!textsOf(graph).contains("This location not in use"));
+    QCOMPARE(graph.linesDrawn(), 1);
+}
+
+void tst_NivoGraph::webGraphIsAJpegOfItsSize()
+{
+    Fixture fixture(day([](int index) { return reading(5 + index % 7); }));
+    const QByteArray jpeg =
+        WebGraph::webGraphViewDraw(&fixture.samples, SelectorTemperature, 0, QSize(600, 300));
+    QVERIFY(jpeg.startsWith("\xFF\xD8"));
+    QImage image;
+    QVERIFY(image.loadFromData(jpeg, "JPEG"));
+    QCOMPARE(image.size(), QSize(600, 300));
+}
+
+void tst_NivoGraph::emptyNewestSlotIsNotDrawn()
+{
+    QMap<int, QVariantMap> records = day([](int index) { return reading(float(index)); });
+    records.remove(nowSlot);   // the newest slot was never written
+    Fixture fixture(records);
+    NivoGraph graph = fixture.graph(SelectorTemperature);
+    graph.render(QSize(495, 200));
+    QCOMPARE(graph.plottedLines().size(), size_t(1));
+    const std::vector<NivoGraph::PlottedPoint> &points = graph.plottedLines().front();
+    // 95 records after the empty one, and the extension to the left edge is not a point.
+    QCOMPARE(points.size(), size_t(94));
+    // The next sample (temperature 1) takes the right-hand edge.
+    QCOMPARE(points.front().at.x(), 495.0);
+    const GraphRules::AxisRange range = graph.axisRange(false);
+    const double scale = (200 - 28) / double(range.hi - range.lo);
+    QCOMPARE(points.front().at.y(), 14 + (1 - range.lo) * scale);
+}
+
+void tst_NivoGraph::smoothingLimitsEachStep_data()
+{
+    QTest::addColumn<float>("filter");
+    QTest::addColumn<double>("largestStep");   // in degrees
+    QTest::newRow("off: the jumps stay") << 0.0f << 10.0;
+    QTest::newRow("full: 0.07 a step") << 1.0f << 0.07;
+    QTest::newRow("half: 1.5 a step") << 0.5f << 1.5;
+}
+
+void tst_NivoGraph::smoothingLimitsEachStep()
+{
+    QFETCH(float, filter);
+    QFETCH(double, largestStep);
+    Fixture fixture(day([](int index) { return reading(index % 2 ? 10.0f : 0.0f); }));
+    settings()->setFloat(filter, QStringLiteral("filter1"));
+    NivoGraph graph = fixture.graph(SelectorTemperature);
+    graph.render(QSize(495, 200));
+    const GraphRules::AxisRange range = graph.axisRange(false);
+    const double perDegree = (200 - 28) / double(range.hi - range.lo);
+    const std::vector<NivoGraph::PlottedPoint> &points = graph.plottedLines().front();
+    double largest = 0;
+    for (size_t k = 1; k < points.size(); ++k)
+        largest = std::max(largest, std::abs(points[k].at.y() - points[k - 1].at.y()) / perDegree);
+    QVERIFY2(std::abs(largest - largestStep) < 1e-3, qPrintable(QString::number(largest)));
+}
+
+void tst_NivoGraph::synthesizedRunInMissingDataStyle_data()
+{
+    QTest::addColumn<int>("style");
+    QTest::addColumn<QList<bool>>("missingAt");   // offsets 0-7 of the line
+    // Offsets 3-5 are synthesized; the walk goes from the newest back.
+    QTest::newRow("missing-data style")
+        << 1 << QList<bool>{false, false, false, true, true, true, false, false};
+    QTest::newRow("one style for all")
+        << 0 << QList<bool>{false, false, false, false, false, false, false, false};
+}
+
+void tst_NivoGraph::synthesizedRunInMissingDataStyle()
+{
+    QFETCH(int, style);
+    QFETCH(QList<bool>, missingAt);
+    Fixture fixture(day([](int index) {
+        return reading(5, index >= 3 && index <= 5 ? SampleSynthesized : SampleReal);
+    }));
+    settings()->setInteger(style, QStringLiteral("missingDataStyle"));
+    NivoGraph graph = fixture.graph(SelectorTemperature);
+    graph.render(QSize(495, 200));
+    const std::vector<NivoGraph::PlottedPoint> &points = graph.plottedLines().front();
+    QList<bool> got;
+    for (int k = 0; k < 8; ++k)
+        got.append(points[size_t(k)].missingStyle);
+    // The stretch after a point takes the style its code switched to: the first synthesized
+    // point starts the missing-data style, the first good one after the run ends it.
+    QCOMPARE(got, missingAt);
+}
+
+void tst_NivoGraph::dailyRainRestartsAtMidnightInsideTheGraph()
+{
+    // 4 mm/h in every slot: a quarter of that per slot, 1 mm.
+    Fixture fixture(day([](int) { return reading(5, SampleReal, 4.0f); }));
+    NivoGraph graph = fixture.graph(SelectorCumulativePrecipitation);
+    graph.render(QSize(495, 200));
+    const std::vector<NivoGraph::PlottedPoint> &points = graph.plottedLines().front();
+    QCOMPARE(points.size(), size_t(95));   // the newest slot itself is not plotted
+    const GraphRules::AxisRange range = graph.axisRange(false);
+    const double scale = (200 - 28) / double(range.hi - range.lo);
+    const auto totalAt = [&](size_t t) { return (points[t].at.y() - 14) / scale + range.lo; };
+    // The oldest slot shown is 9 March, slot 25 of its day; 10 March begins 71 points later.
+    QCOMPARE(totalAt(0), 1.0);
+    QCOMPARE(totalAt(70), 71.0);
+    QCOMPARE(totalAt(71), 1.0);
+    QCOMPARE(totalAt(94), 24.0);
+    for (const NivoGraph::PlottedPoint &point : points)
+        QVERIFY2(point.at.y() >= 14 - 1e-9 && point.at.y() <= 200 - 14 + 1e-9,
+                 qPrintable(QString::number(point.at.y())));
+}
+
+void tst_NivoGraph::everyTextInsideTheGraph_data()
+{
+    QTest::addColumn<int>("scale");
+    QTest::addColumn<int>("selector");
+    QTest::addColumn<QSize>("size");
+    QTest::newRow("1 day, pressure") << 1 << int(SelectorPressure) << QSize(300, 150);
+    QTest::newRow("7 days, wind speed") << 7 << int(SelectorWindspeed) << QSize(440, 200);
+    QTest::newRow("14 days, temperature") << 14 << int(SelectorTemperature) << QSize(1200, 400);
+    QTest::newRow("50 days, humidity") << 50 << int(SelectorRH) << QSize(600, 300);
+}
+
+void tst_NivoGraph::everyTextInsideTheGraph()
+{
+    QFETCH(int, scale);
+    QFETCH(int, selector);
+    QFETCH(QSize, size);
+    Fixture fixture(day([](int index) { return reading(5 + index % 7); }, nowSlot));
+    settings()->setInteger(scale, QStringLiteral("Scale"));
+    NivoGraph graph = fixture.graph(DataSelector(selector));
+    graph.render(size);
+    QVERIFY(graph.drawnTexts().size() >= 7);
+    const QRectF bounds(0, 0, size.width(), size.height());
+    for (const NivoGraph::DrawnText &text : graph.drawnTexts())
+        QVERIFY2(bounds.contains(text.box), qPrintable(text.text));
+}
+
+void tst_NivoGraph::paintReadsNoMonthFile()
+{
+    Fixture fixture(day([](int index) { return reading(5 + index % 7); }));
+    // With the files gone, a paint still shows the cached samples and rebuilds nothing.
+    QVERIFY(QDir(fixture.profile.dataDir()).removeRecursively());
+    NivoGraph graph = fixture.graph(SelectorTemperature);
+    graph.render(QSize(480, 220));
+    QCOMPARE(graph.linesDrawn(), 1);
+    QCOMPARE(graph.plottedLines().front().size(), size_t(95));
+    QVERIFY(!QFileInfo::exists(fixture.profile.dataDir()));
+}
+
+QTEST_MAIN(tst_NivoGraph)
+#include "tst_NivoGraph.moc"
