@@ -2,6 +2,7 @@
 #include "ExportCommand.h"
 #include "PasswordCommand.h"
 #include "QueryCommand.h"
+#include "SmsTestCommand.h"
 
 #include <vector>
 
@@ -14,6 +15,7 @@ const std::vector<Commands::Entry> &entries()
         {"query", QueryCommand::usage, QueryCommand::summary, &QueryCommand::run},
         {"password", "smtp|ftp", "store the SMTP or FTP password, read from standard input",
          &PasswordCommand::run},
+        {"sms-test", SmsTestCommand::usage, SmsTestCommand::summary, &SmsTestCommand::run},
     };
     return table;
 }

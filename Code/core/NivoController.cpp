@@ -3,6 +3,7 @@
 #include "CorruptDataPrompt.h"
 #include "DecoderLookupWiring.h"
 #include "NivoUiHost.h"
+#include "SpeechReadings.h"
 #include "WatchdogController.h"
 #include "WeatherFetchCycle.h"
 #include "WebContentAdapter.h"
@@ -18,6 +19,8 @@
 #include "datastore/UnitLabels.h"
 #include "imagery/NivoImagery.h"
 #include "notify/MailManager.h"
+#include "notify/SpeechManager.h"
+#include "notify/modem.h"
 #include "platform/PowerMonitor.h"
 #include "settings/LocationKeys.h"
 #include "settings/SettingsStore.h"
@@ -156,6 +159,7 @@ void NivoController::awakeFromNib()
     launchImageFetchers();
 
     welcome = NivoFormat::format(L("%@elcome to Nivostat!***"), {greeting});
+    SpeechManager::register_controller(std::make_unique<SpeechReadings>(this));
     showBuildText();
 
     logEntry(L("Checking Keychain..."));
@@ -175,6 +179,8 @@ void NivoController::finishStartUp()
     TimeBaseManager *timeBase = TimeBaseManager::sharedInstance();
     NivoToolManager *tools = NivoToolManager::existingInstance();
     tools->launchKicker();
+    // The alerts' text messages go to the modem from here on.
+    connect(alertWays.get(), &AlertWiring::smsRequested, modem::sharedInstance(), &modem::sendSMS);
 
     DecoderLookupWiring::connect(ToolManagerDataLookup::sharedInstance(), timeBase, this);
     MailManager::sharedInstance()->set_controller(
@@ -516,6 +522,8 @@ void NivoController::applicationShouldTerminate()
         tools->quitKicker();
     }
     ui->resetDockIcon();
+    if (modem *smsModem = modem::existingInstance())
+        smsModem->quit();
     Q_EMIT terminating();
 }
 

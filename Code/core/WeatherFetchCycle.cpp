@@ -11,6 +11,7 @@
 #include "datastore/WeatherAlgorithms.h"
 #include "imagery/NivoImagery.h"
 #include "notify/MailManager.h"
+#include "notify/SpeechManager.h"
 #include "settings/LocationKeys.h"
 #include "settings/SettingsStore.h"
 #include "sources/NivoToolManager.h"
@@ -212,6 +213,7 @@ void WeatherFetchCycle::process_weather()
                 : 0;
         logSummary(directionUnits == 0 ? "data1" : "data3");
         Q_EMIT readingStored(current_location, ReadingKind::Full);
+        SpeechManager::sharedInstance()->speak_weather(current_location);
         return;
     }
     if (!got_temperature && !got_dewpoint && !got_pressure) {
@@ -239,6 +241,7 @@ void WeatherFetchCycle::process_weather()
     raiseAlerts(conditions);
     logSummary("data2");
     Q_EMIT readingStored(current_location, ReadingKind::Partial);
+    SpeechManager::sharedInstance()->speak_weather(current_location);
 }
 
 void WeatherFetchCycle::storeReading(const QString &conditions)

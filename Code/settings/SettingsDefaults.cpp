@@ -147,6 +147,8 @@ QList<Key> buildTable()
         {"SMSCentreNumber", Kind::String, s("")},
         {"SMSTelNumber", Kind::String, s("")},
         {"SMSLog", Kind::Bool, yes},
+        // The modem's serial device; empty: the first USB serial device found.
+        {"SMSModemDevice", Kind::String, s("")},
         // Web pages and upload.
         {"webPageMasterSwitch", Kind::Bool, no},
         {"webPath", Kind::String, s("")},   // registered as the data folder, below

@@ -2,15 +2,18 @@
 #include "FakePowerMonitor.h"
 #include "ManualClock.h"
 #include "RecordingUiHost.h"
+#include "SimulatedModem.h"
 #include "TestProfile.h"
 #include "base/LogManager.h"
 #include "base/NivoPaths.h"
 #include "base/NivoTime.h"
 #include "base/TimeBaseManager.h"
+#include "core/AlertWiring.h"
 #include "core/NivoController.h"
 #include "datastore/MonthFilePaths.h"
 #include "datastore/MonthFileReader.h"
 #include "datastore/NivoDataManager.h"
+#include "notify/modem.h"
 #include "settings/SettingsStore.h"
 #include "sources/NivoToolManager.h"
 
@@ -39,6 +42,7 @@ private Q_SLOTS:
     void quitRunsTerminationInOrder();
     void quitDuringStartUp_data();
     void quitDuringStartUp();
+    void quitHangsUpAnAlertMessageBeingSent();
 };
 
 void tst_NivoController::greeting_data()
@@ -334,6 +338,40 @@ void tst_NivoController::quitDuringStartUp()
         QVERIFY(pid > 0);
         QTRY_VERIFY(::kill(pid, 0) != 0);
     }
+}
+
+void tst_NivoController::quitHangsUpAnAlertMessageBeingSent()
+{
+    TestProfile profile;
+    SimulatedModem line;
+    RecordingUiHost ui;
+    NivoController controller(&ui);
+    QVERIFY(runStartUp(&controller));
+    QVERIFY(LogManager::sharedInstance()->logText().contains(QLatin1String("SMS Manager loaded.")));
+    SettingsStore *settings = SettingsStore::sharedInstance();
+    settings->setObject(line.devicePath(), QStringLiteral("SMSModemDevice"));
+    settings->setObject(QStringLiteral("01632960123"), QStringLiteral("SMSCentreNumber"));
+    settings->setObject(QStringLiteral("07700900123"), QStringLiteral("SMSTelNumber"));
+
+    modem *smsModem = modem::existingInstance();
+    QVERIFY(smsModem);
+    controller.alertWiring()->sendSMS(QStringLiteral("Ice Alert"));   // as an alert sends it
+    // Up to the dial; the poll timer's ticks are stood in for by direct calls.
+    while (smsModem->smsState() != 5) {
+        const int state = smsModem->smsState();
+        smsModem->handleSMSPoll();
+        line.serve(state == 0 || state == 2 || state == 4 ? 5000 : 0);
+    }
+    QCOMPARE(line.dialled.size(), 1);
+
+    controller.NivoQuit();
+    QVERIFY(!smsModem->isSMSInProgress());
+    QVERIFY(LogManager::sharedInstance()->logText().endsWith(
+        QLatin1String("MODEM: Modem port is closed.")));
+    smsModem->handleSMSPoll();   // a tick already on its way does nothing
+    line.serve(0);
+    QCOMPARE(line.dialled.size(), 1);
+    QVERIFY(line.blocks.isEmpty());
 }
 
 QTEST_GUILESS_MAIN(tst_NivoController)

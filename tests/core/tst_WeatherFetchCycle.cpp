@@ -1,6 +1,7 @@
 #include "ControllerStartUp.h"
 #include "DecoderFolder.h"
 #include "FakeCameraGrabber.h"
+#include "FakeSpeaker.h"
 #include "ManualClock.h"
 #include "RecordingUiHost.h"
 #include "TestProfile.h"
@@ -10,6 +11,7 @@
 #include "core/NivoController.h"
 #include "core/WeatherFetchCycle.h"
 #include "datastore/NivoDataManager.h"
+#include "notify/SpeechManager.h"
 #include "settings/SettingsStore.h"
 #include "web/VideoObject.h"
 
@@ -45,6 +47,8 @@ private Q_SLOTS:
     void missingDecoderDoesNotBlockLaterCycles();
     void requestDuringACycleIsDropped();
     void everyStoredReadingIsAnnounced();
+    void theChosenLocationIsSpokenAfterItsReading_data();
+    void theChosenLocationIsSpokenAfterItsReading();
     void webCamPictureAtTheStepsOfItsPlace_data();
     void webCamPictureAtTheStepsOfItsPlace();
     void webGrabEndsALiveCapture();
@@ -398,6 +402,47 @@ void tst_WeatherFetchCycle::everyStoredReadingIsAnnounced()
                             {0, Kind::Full}, {1, Kind::Partial}, {2, Kind::Synthesized}}));
     // Announced once the reading is in the store.
     QCOMPARE(validationSeen, (QList<int>{4, 4, 1}));
+}
+
+void tst_WeatherFetchCycle::theChosenLocationIsSpokenAfterItsReading_data()
+{
+    QTest::addColumn<int>("chosen");
+    QTest::addColumn<QStringList>("heard");   // parts of the one report, or none
+    QTest::newRow("full reading")
+        << 0
+        << QStringList{QStringLiteral(" Weather for GLASGOW, United Kingdom. Light Rain. "),
+                       QStringLiteral("the pressure 1008.0 ")};
+    QTest::newRow("partial reading")
+        << 1
+        << QStringList{QStringLiteral(" Weather for Cupertino, California. "),
+                       QStringLiteral("The temperature is 20 "),
+                       QStringLiteral("the pressure 1015.0 ")};
+    QTest::newRow("synthesized sample") << 2 << QStringList();
+}
+
+void tst_WeatherFetchCycle::theChosenLocationIsSpokenAfterItsReading()
+{
+    QFETCH(int, chosen);
+    QFETCH(QStringList, heard);
+    folder->addDecoder(QStringLiteral("nodew.py"), QStringLiteral("NoDew"),
+                       QStringLiteral("OBS.temperature: 20\nOBS.pressure: 1015"));
+    folder->addDecoder(QStringLiteral("rain.py"), QStringLiteral("Rain"), precipitationOnly);
+    setLocation(2, {QStringLiteral("NoDew"), QString(), QString()});
+    setLocation(3, {QStringLiteral("Rain"), QString(), QString()});
+    SettingsStore::sharedInstance()->setBool(true, QStringLiteral("Speech"));
+    SettingsStore::sharedInstance()->setInteger(chosen, QStringLiteral("speechLocationMenu"));
+    QStringList spoken;
+    SpeechManager::sharedInstance()->setSpeaker(std::make_unique<FakeSpeaker>(&spoken));
+    start();
+    QSignalSpy cycles(controller->fetchCycle(), &WeatherFetchCycle::cycleFinished);
+    QVERIFY(waitForCycles(1, cycles));
+    if (heard.isEmpty()) {
+        QVERIFY2(spoken.isEmpty(), qPrintable(spoken.join(u'|')));
+        return;
+    }
+    QCOMPARE(spoken.size(), 1);
+    for (const QString &part : heard)
+        QVERIFY2(spoken[0].contains(part), qPrintable(spoken[0]));
 }
 
 void tst_WeatherFetchCycle::webCamPictureAtTheStepsOfItsPlace_data()

@@ -1,0 +1,40 @@
+#include "SpeechReadings.h"
+#include "NivoController.h"
+#include "datastore/NivoDataManager.h"
+
+SpeechReadings::SpeechReadings(NivoController *owner) : controller(owner) {}
+
+bool SpeechReadings::isLocationInUse(int locationIndex) const
+{
+    return controller && controller->isLocationInUse(locationIndex);
+}
+
+QString SpeechReadings::conditionsText(int locationIndex) const
+{
+    return controller ? controller->get_current_str(locationIndex) : QString();
+}
+
+std::optional<SpeechHost::Values> SpeechReadings::values(int locationIndex, When when) const
+{
+    NivoDataManager *data = controller ? controller->get_Nivodatamanager(locationIndex) : nullptr;
+    if (!data)
+        return std::nullopt;
+    switch (when) {
+    case When::Now:
+        return Values{
+            data->get_current_temperature_converted(), data->get_current_dewpoint_converted(),
+            data->get_current_windspeed_converted(), data->get_current_pressure_converted()};
+    case When::PreviousSample:
+        return Values{data->getTemperatureAtIndexConverted(1), data->getDewpointAtIndexConverted(1),
+                      data->getWindspeedAtIndexConverted(1), data->getPressureAtIndexConverted(1)};
+    case When::HourAgo:
+        return Values{data->getTemperature1HourAgoConverted(), data->getDewpoint1HourAgoConverted(),
+                      data->getWindspeed1HourAgoConverted(), data->getPressure1HourAgoConverted()};
+    }
+    return std::nullopt;
+}
+
+QString SpeechReadings::unitWords(int selector) const
+{
+    return controller ? controller->getUnitsStringSpeech(DataSelector(selector)) : QString();
+}
