@@ -96,6 +96,9 @@ NivoController::NivoController(NivoUiHost *uiHost, QObject *parent) : QObject(pa
         settings()->setInteger(buildNumberValue, QStringLiteral("buildNumber"));
     }
 
+    if (ui)
+        ui->attachController(this);
+
     NSLogVerbose(QStringLiteral("Main Controller initialised."));
     NSLogVerbose(QStringLiteral("Nivo. Running."));
 }
