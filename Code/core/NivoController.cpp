@@ -247,6 +247,16 @@ void NivoController::launchWatchdog()
     myWatchdog->launchWatchdog(myPort.get());
 }
 
+void NivoController::redrawImageViewer()
+{
+    ui->redrawImageViewer();
+}
+
+int NivoController::getScrollIndex() const
+{
+    return ui->getScrollIndex();
+}
+
 void NivoController::getWebVideoFrame()
 {
     if (liveVideoController)

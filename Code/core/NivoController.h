@@ -65,8 +65,8 @@ public:
     {
         return get_Nivodatamanager(locationIndex);
     }
-    void redrawImageViewer() override {}
-    int getScrollIndex() const override { return 0; }   // the newest slot
+    void redrawImageViewer() override;
+    int getScrollIndex() const override;
 
     // One camera frame for the web pages; an open capture (a live window too) ends first.
     void getWebVideoFrame();

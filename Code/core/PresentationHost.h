@@ -15,4 +15,8 @@ public:
     virtual void attachController(NivoController *) {}
     // New data, or a change of what the views show: every graph and view redraws.
     virtual void force_redraw() {}
+    // The sample index the graphs show (0: the newest).
+    virtual int getScrollIndex() const { return 0; }
+    // The image viewer shows the picture at the graphs' position again.
+    virtual void redrawImageViewer() {}
 };

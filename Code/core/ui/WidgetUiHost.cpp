@@ -10,6 +10,7 @@
 #include "base/TimeBaseManager.h"
 #include "core/ControllerViewSource.h"
 #include "core/NivoController.h"
+#include "imagery/ui/NivoImageViewer.h"
 #include "presentation/ui/ConditionsWindow.h"
 #include "presentation/ui/FloaterWindow.h"
 #include "presentation/ui/KeyView.h"
@@ -31,8 +32,8 @@ WidgetUiHost::WidgetUiHost(QObject *parent)
       bootWin(std::make_unique<BootWindow>(LogManager::sharedInstance())),
       CCWin(std::make_unique<ConditionsWindow>()), floaterWin(std::make_unique<FloaterWindow>()),
       graphs(std::make_unique<PresentationWindows>([](int locationIndex) -> NivoDataManager * {
-          const NivoController *controller = NivoController::main_controller();
-          return controller ? controller->get_Nivodatamanager(locationIndex) : nullptr;
+          const NivoController *main = NivoController::main_controller();
+          return main ? main->get_Nivodatamanager(locationIndex) : nullptr;
       }))
 {
     menuActions->installMenuBar(logWin.get());
@@ -76,6 +77,11 @@ WidgetUiHost::WidgetUiHost(QObject *parent)
     }
     a->hook(NivoActions::RestoreDefaultWindowPositions, g,
             &PresentationWindows::restoreDefaultWindowPositions);
+    // Scrolling the graphs moves the key, the conditions and the pictures with them.
+    connect(g, &PresentationWindows::keyViewsNeedRedraw, this, [this] {
+        CCWin->force_redraw();
+        redrawImageViewer();
+    });
 }
 
 WidgetUiHost::~WidgetUiHost()
@@ -84,9 +90,11 @@ WidgetUiHost::~WidgetUiHost()
     currentConditionsView::register_controller(nullptr);
 }
 
-void WidgetUiHost::attachController(NivoController *controller)
+void WidgetUiHost::attachController(NivoController *owner)
 {
+    controller = owner;
     source = std::make_unique<ControllerViewSource>(controller);
+    source->setScrollIndexSource([this] { return getScrollIndex(); });
     KeyView::register_controller(source.get());
     currentConditionsView::register_controller(source.get());
     floaterWin->view()->setController(source.get());
@@ -95,6 +103,7 @@ void WidgetUiHost::attachController(NivoController *controller)
     NivoActions *a = menuActions.get();
     a->hook(NivoActions::UpdateNow, controller, &NivoController::menuUpdateNow);
     a->hook(NivoActions::Quit, controller, &NivoController::NivoQuit);
+    a->hook(NivoActions::ShowImageViewer, this, &WidgetUiHost::showImageViewer);
     connect(TimeBaseManager::sharedInstance(), &TimeBaseManager::dockIconTick, icon.get(),
             &ApplicationIcon::set_dock_icon);
     connect(controller, &NivoController::startupFinished, this, [this] {
@@ -143,6 +152,26 @@ void WidgetUiHost::showCC()
     CCWin->activateWindow();
 }
 
+int WidgetUiHost::getScrollIndex() const
+{
+    return int(graphs->graphControl().getScrollIndex());
+}
+
+void WidgetUiHost::showImageViewer()
+{
+    if (!controller)
+        return;
+    if (!imageViewer)
+        imageViewer = std::make_unique<NivoImageViewer>(controller);
+    imageViewer->showImageViewer();
+}
+
+void WidgetUiHost::redrawImageViewer()
+{
+    if (imageViewer && imageViewer->isVisible())
+        imageViewer->forceRedraw();
+}
+
 void WidgetUiHost::showFloater()
 {
     floaterWin->view()->forceRedraw();
@@ -179,6 +208,7 @@ void WidgetUiHost::force_redraw()
     graphs->force_redraw();
     CCWin->force_redraw();
     floaterWin->view()->forceRedraw();
+    redrawImageViewer();
     if (icon)
         icon->updateToolTip();
 }

@@ -10,6 +10,7 @@ class ConditionsWindow;
 class ControllerViewSource;
 class FloaterWindow;
 class LogWindow;
+class NivoImageViewer;
 class NivoActions;
 class PresentationWindows;
 
@@ -34,9 +35,12 @@ public:
     void resetDockIcon() override;
     void attachController(NivoController *controller) override;
     void force_redraw() override;
+    int getScrollIndex() const override;
+    void redrawImageViewer() override;
 
     void showCC();
     void showFloater();
+    void showImageViewer();
     // Brings every open window to the front, and the floating window back.
     void showAllWindows();
     void displayTechManual();
@@ -67,5 +71,7 @@ private:
     std::unique_ptr<ConditionsWindow> CCWin;
     std::unique_ptr<FloaterWindow> floaterWin;
     std::unique_ptr<PresentationWindows> graphs;
+    std::unique_ptr<NivoImageViewer> imageViewer;   // made when first shown
+    NivoController *controller = nullptr;           // not owned
     QString statusText;
 };

@@ -12,6 +12,7 @@
 #include "presentation/ui/floaterView.h"
 #include "settings/SettingsStore.h"
 
+#include <QApplication>
 #include <QDesktopServices>
 #include <QFileInfo>
 #include <QMenu>
@@ -37,6 +38,7 @@ private Q_SLOTS:
     void standardShortcuts();
     void shortcutClosesTheActiveWindow();
     void commandsWithoutTheirWindowWaitDisabled();
+    void imageViewerFromTheMenu();
     void quitFromTheMenu();
     void trayToolTipFollowsRedraws();
     void weatherIconUntilQuit();
@@ -201,6 +203,25 @@ void tst_Windows::commandsWithoutTheirWindowWaitDisabled()
     QVERIFY(actions->action(NivoActions::ShowStats)->isEnabled());
     actions->action(NivoActions::ShowStats)->trigger();
     QCOMPARE(shown, 1);
+}
+
+// Window > Image Viewer opens the pictures' window, remembered as open.
+void tst_Windows::imageViewerFromTheMenu()
+{
+    start();
+    QAction *show = ui->actions()->action(NivoActions::ShowImageViewer);
+    QVERIFY(show->isEnabled());
+    show->trigger();
+    QWidget *viewer = nullptr;
+    for (QWidget *window : QApplication::topLevelWidgets())
+        if (window->objectName() == QLatin1String("NivoImagery") && window->isVisible())
+            viewer = window;
+    QVERIFY(viewer);
+    QCOMPARE(SettingsStore::sharedInstance()->stringForKey(QStringLiteral("ImageViewerWinOpen")),
+             QStringLiteral("YES"));
+    viewer->close();
+    QCOMPARE(SettingsStore::sharedInstance()->stringForKey(QStringLiteral("ImageViewerWinOpen")),
+             QStringLiteral("NO"));
 }
 
 void tst_Windows::quitFromTheMenu()
