@@ -48,11 +48,13 @@ NivoActions::NivoActions(QObject *parent) : QObject(parent)
     make(DisplayReleaseNotes, tr("&Release Notes"), "displayReleaseNotes");
     make(DisplayLicense, tr("&Licence"), "displayLicense");
     make(DebugDoReport, tr("Report a &Problem\u2026"), "debugDoReport");
+    make(ShowAboutBox, tr("&About Nivostat"), "showAboutBox");
     for (int id = 0; id < ActionCount; ++id)
         actions[id]->setData(tag(Id(id)));
 
     actions[Quit]->setMenuRole(QAction::QuitRole);
     actions[Preferences]->setMenuRole(QAction::PreferencesRole);
+    actions[ShowAboutBox]->setMenuRole(QAction::AboutRole);
     connect(actions[CloseWindow], &QAction::triggered, this, [] {
         if (QWidget *window = QApplication::activeWindow())
             window->close();
@@ -143,6 +145,8 @@ QMenuBar *NivoActions::buildMenuBar(QWidget *window) const
     help->addAction(actions[DisplayLicense]);
     help->addSeparator();
     help->addAction(actions[DebugDoReport]);
+    help->addSeparator();
+    help->addAction(actions[ShowAboutBox]);
     return bar;
 }
 

@@ -64,6 +64,7 @@ public:
         DisplayReleaseNotes,
         DisplayLicense,
         DebugDoReport,
+        ShowAboutBox,
         ActionCount
     };
 

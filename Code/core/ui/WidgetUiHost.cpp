@@ -51,6 +51,7 @@ WidgetUiHost::WidgetUiHost(QObject *parent)
     a->hook(NivoActions::DisplayReleaseNotes, this, &WidgetUiHost::displayReleaseNotes);
     a->hook(NivoActions::DisplayLicense, this, &WidgetUiHost::displayLicense);
     a->hook(NivoActions::DebugDoReport, this, &WidgetUiHost::debugDoReport);
+    a->hook(NivoActions::ShowAboutBox, this, &WidgetUiHost::showAboutBox);
 
     PresentationWindows *g = graphs.get();
     a->hook(NivoActions::ShowGraphTemp, g, &PresentationWindows::showGraphTemp);
@@ -150,6 +151,20 @@ void WidgetUiHost::showCC()
     CCWin->show();
     CCWin->raise();
     CCWin->activateWindow();
+}
+
+QString WidgetUiHost::aboutText()
+{
+    return QStringLiteral("<h3>Nivostat %1</h3><p>Build %2.</p><p><small>A personal weather "
+                          "station for the Linux desktop, built on Qt %3.</small></p>")
+        .arg(QStringLiteral(NIVO_VERSION))
+        .arg(NivoController::buildNumberValue)
+        .arg(QString::fromLatin1(qVersion()));
+}
+
+void WidgetUiHost::showAboutBox()
+{
+    QMessageBox::about(nullptr, tr("About Nivostat"), aboutText());
 }
 
 int WidgetUiHost::getScrollIndex() const

@@ -46,6 +46,9 @@ public:
     void displayTechManual();
     void displayLicense();
     void debugDoReport();
+    // The build, the version and a line of credits.
+    void showAboutBox();
+    static QString aboutText();
     // Opens a document of the resources' Documents folder in the desktop's viewer; false (and
     // a log entry) when it is not there.
     static bool openDocument(const QString &fileName);

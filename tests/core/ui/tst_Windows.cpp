@@ -222,6 +222,8 @@ void tst_Windows::imageViewerFromTheMenu()
     viewer->close();
     QCOMPARE(SettingsStore::sharedInstance()->stringForKey(QStringLiteral("ImageViewerWinOpen")),
              QStringLiteral("NO"));
+    QVERIFY(ui->actions()->action(NivoActions::ShowAboutBox)->isEnabled());
+    QVERIFY(WidgetUiHost::aboutText().contains(QLatin1String("Build 8989.")));
 }
 
 void tst_Windows::quitFromTheMenu()
