@@ -1,7 +1,8 @@
 """A headless run in which the temperature falls below the ice warning level: the warning reaches
 both addresses through a real SMTP server that asks for a login, and the message centre behind a
 modem simulated on a pseudo-terminal, once, on the reading after the fall, and the SMTP password
-never shows in the output or the profile's files."""
+never shows in the output or the profile's files. A run that ends before the call says that the
+text message was not sent."""
 
 import glob
 import json
@@ -252,6 +253,16 @@ class IceWarningRun(unittest.TestCase):
                     self.assertNotIn(PASSWORD.encode(), f.read(), path)
                 checked += 1
         self.assertGreater(checked, 0)
+
+    def test_a_run_ending_before_the_call_says_the_message_was_not_sent(self):
+        self.store_password()
+        status, out, err = self.run_cycles(3)
+        self.assertEqual(status, 0, err[-3000:])
+        self.assertEqual(len(self.messages()), 2)
+        self.assertIn("Sending ***Ice Warning*** SMS to %s." % MOBILE_NUMBER, err)
+        self.assertEqual(self.centre.blocks, [])
+        self.assertIn(
+            "SMS: Quitting before the message center accepted the SMS; it was not sent.", out)
 
 
 if __name__ == "__main__":
