@@ -2,7 +2,8 @@
 // span, all nine windows after a cycle, one web picture; beside the time to read the same
 // samples from the cache.
 //
-// Usage: bench_graphs DATA_HOME   (an archive is generated there when it holds none)
+// Usage: bench_graphs DATA_HOME [PICTURE.png]   (an archive is generated there when it holds
+// none; the picture is the one graph, to compare by eye)
 
 #include "base/SystemClock.h"
 #include "datastore/DataStoreHost.h"
@@ -123,6 +124,8 @@ int main(int argc, char *argv[])
         drawInto(graph, wide);
     });
     const double oneAgain = bestOf(20, [&] { drawInto(graph, wide); });
+    if (arguments.size() > 2)
+        wide.save(arguments.at(2));
 
     std::vector<std::unique_ptr<NivoGraph>> nine;
     std::vector<QImage> windows;
@@ -154,7 +157,8 @@ int main(int argc, char *argv[])
             << (QString::number(ms, 'f', 2) + QStringLiteral(" ms")).rightJustified(10) << "  x"
             << QString::number(ms / read, 'f', 1).leftJustified(7);
         if (target > 0)
-            out << " target <= " << target << " ms";
+            out << " target <= " << target << " ms (x" << QString::number(ms / target, 'f', 2)
+                << " of it)";
         out << "\n";
     };
     out << "\ngraphs (best time / ratio to the cache read):\n";

@@ -7,6 +7,7 @@ packages=(
     qt6-speech-dev qt6-multimedia-dev qtkeychain-qt6-dev libgl-dev
     libplist-dev libcurl4-openssl-dev libproxy-dev python3 python3-dev
     qt6-svg-dev qt6-speech-flite-plugin python3-aiosmtpd python3-pyftpdlib openssl
+    ghostscript
     clang-format
 )
 sudo=""

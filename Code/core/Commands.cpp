@@ -3,6 +3,7 @@
 #include "PasswordCommand.h"
 #include "QueryCommand.h"
 #include "SmsTestCommand.h"
+#include "StatsCommand.h"
 
 #include <vector>
 
@@ -16,6 +17,7 @@ const std::vector<Commands::Entry> &entries()
         {"password", "smtp|ftp", "store the SMTP or FTP password, read from standard input",
          &PasswordCommand::run},
         {"sms-test", SmsTestCommand::usage, SmsTestCommand::summary, &SmsTestCommand::run},
+        {"stats", "", "print the statistics of the places in use, plain", &StatsCommand::run},
     };
     return table;
 }

@@ -22,6 +22,8 @@
 #include "notify/SpeechManager.h"
 #include "notify/modem.h"
 #include "platform/PowerMonitor.h"
+#include "reports/Journal.h"
+#include "reports/StatsManager.h"
 #include "settings/LocationKeys.h"
 #include "settings/SettingsStore.h"
 #include "sources/NivoToolManager.h"
@@ -75,6 +77,11 @@ NivoController::NivoController(NivoUiHost *uiHost, QObject *parent) : QObject(pa
             &WeatherFetchCycle::weather_is_ready);
     connect(cycle.get(), &WeatherFetchCycle::cycleFinished, this,
             &NivoController::weatherCycleCompleted);
+    StatsManager *stats = StatsManager::sharedInstance();
+    stats->setDataManagers(this, [this](int index) { return get_Nivodatamanager(index); });
+    connect(cycle.get(), &WeatherFetchCycle::fullReadingChecked, stats,
+            &StatsManager::checkForNewRecord);
+    connect(cycle.get(), &WeatherFetchCycle::readingStored, this, &NivoController::updateStats);
     webContent = std::make_unique<WebContentAdapter>(this);
     connect(timeBase, &TimeBaseManager::statusBarExpired, this, &NivoController::showBuildText);
     connect(timeBase, &TimeBaseManager::quitTimerFired, this, &NivoController::NivoQuit);
@@ -88,6 +95,9 @@ NivoController::NivoController(NivoUiHost *uiHost, QObject *parent) : QObject(pa
         installed = true;
         settings()->setInteger(buildNumberValue, QStringLiteral("buildNumber"));
     }
+
+    if (ui)
+        ui->attachController(this);
 
     NSLogVerbose(QStringLiteral("Main Controller initialised."));
     NSLogVerbose(QStringLiteral("Nivo. Running."));
@@ -392,6 +402,11 @@ void NivoController::update_weather()
     cycle->update_weather();
 }
 
+void NivoController::updateStats()
+{
+    StatsManager::sharedInstance()->doStats();
+}
+
 void NivoController::force_redraw()
 {
     ui->force_redraw();
@@ -514,6 +529,8 @@ void NivoController::fatalStop(const QString &alertText)
 void NivoController::applicationShouldTerminate()
 {
     shutting_down = true;
+    if (Journal *journal = Journal::existingInstance())
+        journal->doQuit();
     if (NivoToolManager *tools = NivoToolManager::existingInstance()) {
         tools->stopScan();   // a quit during start-up does not wait for slow decoders
         tools->quitKicker();

@@ -108,6 +108,8 @@ public:
     // The release notes after a new build, the manual offer once (the first weather update).
     void firstUpdateDuties();
     void force_redraw();
+    // The statistics built afresh for their window (after each reading and when asked).
+    void updateStats();
     void weatherCycleCompleted();
     // Quit in order after this many completed cycles (-1: never; 0: right after start-up).
     void setQuitAfterCycles(int cycles) { quitAfterCycles = cycles; }

@@ -205,6 +205,9 @@ void WeatherFetchCycle::process_weather()
     const QString conditions = controller->get_current_str(current_location);
 
     if (got_temperature && got_dewpoint && got_pressure) {
+        Q_EMIT fullReadingChecked(current_temperature, current_dewpoint, current_windchill,
+                                  current_pressure, current_windspeed, current_precipitation,
+                                  current_location);
         storeReading(conditions);
         raiseAlerts(conditions);
         const int directionUnits =

@@ -57,6 +57,10 @@ Q_SIGNALS:
     // A reading is in the location's month and cache (index 0). What follows a reading (records,
     // alerts, speech, statistics, redraws) connects here, in that order.
     void readingStored(int locationIndex, WeatherFetchCycle::ReadingKind kind);
+    // A full reading, checked and about to be stored: the records compare it with the history
+    // it is not yet part of.
+    void fullReadingChecked(float temperature, float dewpoint, float windchill, float pressure,
+                            float windspeed, float precipitation, int locationIndex);
 
 private:
     QString decoderKey(int decoder) const;

@@ -5,6 +5,8 @@
 #include "platform/SecretStore.h"
 #include "presentation/GraphSamples.h"
 #include "presentation/WebGraph.h"
+#include "reports/Journal.h"
+#include "reports/StatsManager.h"
 #include "web/NivoWebGen.h"
 #include "web/NivoWebGenFTP.h"
 
@@ -51,12 +53,13 @@ QByteArray WebContentAdapter::graphJPEG(DataSelector selector, int locationIndex
 
 QString WebContentAdapter::statisticsText()
 {
-    return {};   // the statistics are not built yet
+    return StatsManager::sharedInstance()->getStatsString();
 }
 
-QString WebContentAdapter::journalHTML(int)
+QString WebContentAdapter::journalHTML(int locationIndex)
 {
-    return {};   // the journal is not built yet
+    // The notes are the person's own text, published as they wrote them.
+    return Journal::sharedInstance()->generateHTMLForLocation(locationIndex);
 }
 
 void WebContentAdapter::setStatusBarText(const QString &text)

@@ -1,5 +1,6 @@
 #pragma once
 #include <QtGlobal>
+#include <algorithm>
 #include <array>
 #include <vector>
 
@@ -23,6 +24,21 @@ public:
     }
     // Takes the values of all slotCount.
     void assign(const std::array<Bits, slotCount> &values);
+    // The values of the first count slots, for passes over many slots.
+    void decode(Bits *out, int count) const
+    {
+        if (!bytes.empty()) {
+            for (int k = 0; k < count; ++k)
+                out[k] = palette[bytes[size_t(k)]];
+        } else if (!words.empty()) {
+            for (int k = 0; k < count; ++k)
+                out[k] = palette[words[size_t(k)]];
+        } else if (!raw.empty()) {
+            std::copy(raw.begin(), raw.begin() + count, out);
+        } else {
+            std::fill(out, out + count, Bits{});
+        }
+    }
     void set(int slot, Bits value);
     void clear() { *this = MonthColumn(); }
     // Bytes held for the slotCount (the palette aside).

@@ -59,6 +59,40 @@ WeatherSample SampleCache::sampleAt(const Month &record, int slot) const
     return sample;
 }
 
+void SampleCache::visitMonthsNewestFirst(
+    unsigned fieldMask, const std::function<void(const DecodedMonth &)> &visit) const
+{
+    if (!initted)
+        return;
+    static_assert(fields.size() == FieldCount);
+    auto decoded = std::make_unique<DecodedMonth>();
+    std::array<quint32, samplesPerMonth> bits;
+    for (int y = 0; y < yearsCached; ++y) {
+        if (years[size_t(y)].start_index < 0)
+            continue;
+        for (int m = 11; m >= 0; --m) {
+            const Month &month = years[size_t(y)].months[size_t(m)];
+            if (month.start_index < 0)
+                continue;
+            decoded->y = y;
+            decoded->m = m;
+            decoded->newestIndex = std::max(month.end_index, 0);
+            decoded->count = month.start_index - decoded->newestIndex + 1;
+            for (size_t f = 0; f < fields.size(); ++f) {
+                if ((fieldMask & (1u << f)) == 0)
+                    continue;
+                month.numbers[f].decode(bits.data(), decoded->count);
+                for (int k = 0; k < decoded->count; ++k)
+                    decoded->numbers[f][size_t(k)] = std::bit_cast<float>(bits[size_t(k)]);
+            }
+            month.labels.decode(bits.data(), decoded->count);
+            for (int k = 0; k < decoded->count; ++k)
+                decoded->validation[size_t(k)] = sampleLabels.validationOf(bits[size_t(k)]);
+            visit(*decoded);
+        }
+    }
+}
+
 void SampleCache::storeMonth(Month *record, const WeatherSample *read, int count)
 {
     // Slots after the count hold zeros, as a slot never written reads.

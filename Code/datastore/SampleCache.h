@@ -75,6 +75,34 @@ public:
 
     // The sample an index reaches, or none when the index is not cached.
     std::optional<WeatherSample> readByIndex(int index) const;
+    // One cached month decoded for a pass over many samples: slot k of each column holds the
+    // month's slot k, for slots 0 .. count - 1; index of slot k = newestIndex + count - 1 - k.
+    enum Field
+    {
+        Temperature,
+        Dewpoint,
+        Windspeed,
+        Pressure,
+        Winddirection,
+        Windchill,
+        RH,
+        Visibility,
+        Precipitation,
+        FieldCount
+    };
+    struct DecodedMonth
+    {
+        int y = 0;   // as in year(y).months[m]
+        int m = 0;
+        int newestIndex = 0;
+        int count = 0;
+        std::array<std::array<float, samplesPerMonth>, FieldCount> numbers;
+        std::array<int, samplesPerMonth> validation;
+    };
+    // Calls visit(month) for every cached month, newest first, with the fields named in
+    // fieldMask (bit f for Field f) and the validation codes decoded.
+    void visitMonthsNewestFirst(unsigned fieldMask,
+                                const std::function<void(const DecodedMonth &)> &visit) const;
     const SampleLabels &labels() const { return sampleLabels; }
     // Bytes the samples of the cached months take (the labels' table aside).
     size_t sampleBytes() const;

@@ -1,5 +1,6 @@
 #include "NivoGraph.h"
 
+#include "ColumnReduction.h"
 #include "GraphControl.h"
 #include "GraphSamples.h"
 #include "base/Localization.h"
@@ -312,6 +313,20 @@ GraphRules::AxisRange NivoGraph::axisRange(bool web)
 }
 
 namespace {
+// The raster engine hands a batch of about a hundred spans or more to its thread pool; a wide
+// anti-aliased segment over many pixels makes such a batch, and waking the pool costs far more
+// than drawing it. Pieces of at most this many pixels stay on the painting thread.
+constexpr double longestPiece = 24;
+
+void appendInPieces(const QLineF &whole, QList<QLineF> &segments)
+{
+    const double extent = std::max(std::abs(whole.dx()), std::abs(whole.dy()));
+    const int pieces = std::max(1, int(std::ceil(extent / longestPiece)));
+    for (int n = 0; n < pieces; ++n)
+        segments.append(
+            QLineF(whole.pointAt(double(n) / pieces), whole.pointAt(double(n + 1) / pieces)));
+}
+
 // One line of a graph: a path stroked in pieces where the style changes.
 class LineStyle
 {
@@ -352,11 +367,18 @@ public:
         if (width > 1 && painter->paintEngine()->type() == QPaintEngine::Raster) {
             // A wide line as separate segments: the raster engine fills a stroked path as one
             // polygon over the box the whole line covers, many times slower at every turn.
+            // Several samples to a pixel column are first reduced to the few that shape it.
+            std::vector<QPointF> line;
+            line.reserve(size_t(path.elementCount()));
+            for (int k = 0; k < path.elementCount(); ++k)
+                line.push_back(path.elementAt(k));
+            const QTransform toDevice = painter->deviceTransform();
+            if (toDevice.type() <= QTransform::TxScale)
+                line = ColumnReduction::reduce(line, toDevice);
             QList<QLineF> segments;
-            segments.reserve(path.elementCount());
-            for (int k = 1; k < path.elementCount(); ++k)
-                if (!path.elementAt(k).isMoveTo())
-                    segments.append(QLineF(path.elementAt(k - 1), path.elementAt(k)));
+            segments.reserve(qsizetype(line.size()));
+            for (size_t k = 1; k < line.size(); ++k)
+                appendInPieces(QLineF(line[k - 1], line[k]), segments);
             painter->setPen(pen);
             painter->drawLines(segments);
         } else {

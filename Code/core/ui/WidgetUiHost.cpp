@@ -1,27 +1,107 @@
 #include "WidgetUiHost.h"
+#include "ApplicationIcon.h"
 #include "BootWindow.h"
 #include "LogWindow.h"
+#include "NivoActions.h"
+#include "base/Localization.h"
 #include "base/LogManager.h"
+#include "base/NivoFormat.h"
 #include "base/NivoPaths.h"
+#include "base/TimeBaseManager.h"
+#include "core/ControllerViewSource.h"
 #include "core/NivoController.h"
+#include "presentation/ui/ConditionsWindow.h"
+#include "presentation/ui/FloaterWindow.h"
+#include "presentation/ui/KeyView.h"
 #include "presentation/ui/PresentationWindows.h"
+#include "presentation/ui/currentConditionsView.h"
+#include "presentation/ui/floaterView.h"
 
+#include <QApplication>
 #include <QDesktopServices>
 #include <QFileInfo>
 #include <QMessageBox>
 #include <QPushButton>
 #include <QUrl>
+#include <QUrlQuery>
 
 WidgetUiHost::WidgetUiHost(QObject *parent)
-    : QObject(parent), logWin(std::make_unique<LogWindow>(LogManager::sharedInstance())),
+    : QObject(parent), menuActions(std::make_unique<NivoActions>()),
+      logWin(std::make_unique<LogWindow>(LogManager::sharedInstance())),
       bootWin(std::make_unique<BootWindow>(LogManager::sharedInstance())),
+      CCWin(std::make_unique<ConditionsWindow>()), floaterWin(std::make_unique<FloaterWindow>()),
       graphs(std::make_unique<PresentationWindows>([](int locationIndex) -> NivoDataManager * {
           const NivoController *controller = NivoController::main_controller();
           return controller ? controller->get_Nivodatamanager(locationIndex) : nullptr;
       }))
-{}
+{
+    menuActions->installMenuBar(logWin.get());
+    menuActions->installMenuBar(CCWin.get());
+    floaterWin->addActions(menuActions->contextActions());
+    floaterWin->setContextMenuPolicy(Qt::ActionsContextMenu);
 
-WidgetUiHost::~WidgetUiHost() = default;
+    NivoActions *a = menuActions.get();
+    a->hook(NivoActions::ShowLog, this, &WidgetUiHost::showLogWindow);
+    a->hook(NivoActions::ShowCC, this, &WidgetUiHost::showCC);
+    a->hook(NivoActions::ShowFloater, this, &WidgetUiHost::showFloater);
+    a->hook(NivoActions::ShowAllWindows, this, &WidgetUiHost::showAllWindows);
+    a->hook(NivoActions::DisplayManual, this, &WidgetUiHost::displayManual);
+    a->hook(NivoActions::DisplayTechManual, this, &WidgetUiHost::displayTechManual);
+    a->hook(NivoActions::DisplayReleaseNotes, this, &WidgetUiHost::displayReleaseNotes);
+    a->hook(NivoActions::DisplayLicense, this, &WidgetUiHost::displayLicense);
+    a->hook(NivoActions::DebugDoReport, this, &WidgetUiHost::debugDoReport);
+
+    PresentationWindows *g = graphs.get();
+    a->hook(NivoActions::ShowGraphTemp, g, &PresentationWindows::showGraphTemp);
+    a->hook(NivoActions::ShowGraphDew, g, &PresentationWindows::showGraphDew);
+    a->hook(NivoActions::ShowGraphWindchill, g, &PresentationWindows::showGraphWindchill);
+    a->hook(NivoActions::ShowGraphPressure, g, &PresentationWindows::showGraphPressure);
+    a->hook(NivoActions::ShowGraphWindspeed, g, &PresentationWindows::showGraphWindspeed);
+    a->hook(NivoActions::ShowGraphWinddirection, g, &PresentationWindows::showGraphWinddirection);
+    a->hook(NivoActions::ShowGraphPrecipitation, g, &PresentationWindows::showGraphPrecipitation);
+    a->hook(NivoActions::ShowGraphCPrecipitation, g, &PresentationWindows::showGraphCPrecipitation);
+    a->hook(NivoActions::ShowGraphRH, g, &PresentationWindows::showGraphRH);
+    a->hook(NivoActions::ShowVControlPanel, g, &PresentationWindows::showVControlPanel);
+    a->hook(NivoActions::ShowHControlPanel, g, &PresentationWindows::showHControlPanel);
+    a->hook(NivoActions::Print, g, &PresentationWindows::print);
+    for (int id = NivoActions::ScrollBack; id <= NivoActions::ScrollToNow; ++id) {
+        const int tag = NivoActions::tag(NivoActions::Id(id));
+        a->hook(NivoActions::Id(id), g, [g, tag] { g->scrollAction(tag); });
+    }
+    for (int set = 0; set < 5; ++set) {
+        a->hook(NivoActions::Id(NivoActions::SaveWindowPositions1 + set), g,
+                [g, set] { g->saveWindowPositions(set + 1); });
+        a->hook(NivoActions::Id(NivoActions::RestoreWindowPositions1 + set), g,
+                [g, set] { g->restoreWindowPositions(set + 1); });
+    }
+    a->hook(NivoActions::RestoreDefaultWindowPositions, g,
+            &PresentationWindows::restoreDefaultWindowPositions);
+}
+
+WidgetUiHost::~WidgetUiHost()
+{
+    KeyView::register_controller(nullptr);
+    currentConditionsView::register_controller(nullptr);
+}
+
+void WidgetUiHost::attachController(NivoController *controller)
+{
+    source = std::make_unique<ControllerViewSource>(controller);
+    KeyView::register_controller(source.get());
+    currentConditionsView::register_controller(source.get());
+    floaterWin->view()->setController(source.get());
+    icon = std::make_unique<ApplicationIcon>(source.get(), menuActions.get());
+
+    NivoActions *a = menuActions.get();
+    a->hook(NivoActions::UpdateNow, controller, &NivoController::menuUpdateNow);
+    a->hook(NivoActions::Quit, controller, &NivoController::NivoQuit);
+    connect(TimeBaseManager::sharedInstance(), &TimeBaseManager::dockIconTick, icon.get(),
+            &ApplicationIcon::set_dock_icon);
+    connect(controller, &NivoController::startupFinished, this, [this] {
+        icon->showInTray();
+        force_redraw();
+    });
+}
 
 int WidgetUiHost::runAlert(AlertStyle style, const QString &title, const QString &text,
                            const QStringList &buttons)
@@ -55,8 +135,36 @@ void WidgetUiHost::showBootWindow(int progressMaximum)
     bootWin->raise();
 }
 
+void WidgetUiHost::showCC()
+{
+    CCWin->force_redraw();
+    CCWin->show();
+    CCWin->raise();
+    CCWin->activateWindow();
+}
+
+void WidgetUiHost::showFloater()
+{
+    floaterWin->view()->forceRedraw();
+    floaterWin->show();
+    floaterWin->raise();
+}
+
+void WidgetUiHost::showAllWindows()
+{
+    for (QWidget *window : QApplication::topLevelWidgets()) {
+        if (window == bootWin.get() || !window->isVisible())
+            continue;
+        if (window->isMinimized())
+            window->showNormal();
+        window->raise();
+    }
+    showFloater();
+}
+
 void WidgetUiHost::reopenWindows()
 {
+    showFloater();
     graphs->reopenWindows();
 }
 
@@ -69,18 +177,67 @@ void WidgetUiHost::setStatusBarText(const QString &text)
 void WidgetUiHost::force_redraw()
 {
     graphs->force_redraw();
+    CCWin->force_redraw();
+    floaterWin->view()->forceRedraw();
+    if (icon)
+        icon->updateToolTip();
+}
+
+void WidgetUiHost::resetDockIcon()
+{
+    if (icon)
+        icon->reset_dock_icon();
+}
+
+QString WidgetUiHost::documentPath(const QString &fileName)
+{
+    return NivoPaths::resourceDir() + QStringLiteral("/Documents/") + fileName;
+}
+
+bool WidgetUiHost::openDocument(const QString &fileName)
+{
+    const QString path = documentPath(fileName);
+    if (!QFileInfo(path).isFile()) {
+        logEntry(
+            NivoFormat::format(L("The document %@ is missing from the program's folder."), {path}));
+        return false;
+    }
+    if (!QDesktopServices::openUrl(QUrl::fromLocalFile(path))) {
+        logEntry(NivoFormat::format(L("No viewer opened the document %@."), {path}));
+        return false;
+    }
+    return true;
 }
 
 void WidgetUiHost::displayReleaseNotes()
 {
-    const QString notes = NivoPaths::resourceDir() + QStringLiteral("/ReleaseNotes.txt");
-    if (QFileInfo::exists(notes))
-        QDesktopServices::openUrl(QUrl::fromLocalFile(notes));
+    openDocument(QStringLiteral("release_note.pdf"));
 }
 
 void WidgetUiHost::displayManual()
 {
-    const QString manual = NivoPaths::resourceDir() + QStringLiteral("/Manual.html");
-    if (QFileInfo::exists(manual))
-        QDesktopServices::openUrl(QUrl::fromLocalFile(manual));
+    openDocument(QStringLiteral("OMH0100-NivoUserManual.pdf"));
+}
+
+void WidgetUiHost::displayTechManual()
+{
+    openDocument(QStringLiteral("OMH0101-NivoTechManual.pdf"));
+}
+
+void WidgetUiHost::displayLicense()
+{
+    openDocument(QStringLiteral("Nivo_license.pdf"));
+}
+
+void WidgetUiHost::debugDoReport()
+{
+    // A new mail in the person's own mail program, with what a report needs to say.
+    QUrl mail(QStringLiteral("mailto:"));
+    QUrlQuery query;
+    query.addQueryItem(QStringLiteral("subject"), QStringLiteral("Nivostat problem report"));
+    query.addQueryItem(QStringLiteral("body"),
+                       NivoController::buildText() + QStringLiteral("\n\nWhat happened:\n"));
+    mail.setQuery(query);
+    if (!QDesktopServices::openUrl(mail))
+        logEntry(L("No mail program opened a new message for the problem report."));
 }

@@ -4,8 +4,13 @@
 #include <QObject>
 #include <memory>
 
+class ApplicationIcon;
 class BootWindow;
+class ConditionsWindow;
+class ControllerViewSource;
+class FloaterWindow;
 class LogWindow;
+class NivoActions;
 class PresentationWindows;
 
 // The window side of the controller for a run with a display.
@@ -26,17 +31,41 @@ public:
     void reopenWindows() override;
     void displayReleaseNotes() override;
     void displayManual() override;
-    void resetDockIcon() override {}
+    void resetDockIcon() override;
+    void attachController(NivoController *controller) override;
     void force_redraw() override;
 
+    void showCC();
+    void showFloater();
+    // Brings every open window to the front, and the floating window back.
+    void showAllWindows();
+    void displayTechManual();
+    void displayLicense();
+    void debugDoReport();
+    // Opens a document of the resources' Documents folder in the desktop's viewer; false (and
+    // a log entry) when it is not there.
+    static bool openDocument(const QString &fileName);
+    static QString documentPath(const QString &fileName);
+
+    // Every menu command; a window made here gets its menu bar with actions()->installMenuBar.
+    NivoActions *actions() const { return menuActions.get(); }
+    ControllerViewSource *viewSource() const { return source.get(); }
+    ApplicationIcon *applicationIcon() const { return icon.get(); }
     LogWindow *logWindow() const { return logWin.get(); }
     BootWindow *bootWindow() const { return bootWin.get(); }
+    ConditionsWindow *conditionsWindow() const { return CCWin.get(); }
+    FloaterWindow *floaterWindow() const { return floaterWin.get(); }
     // The graph windows and control panels, their show actions and navigation.
     PresentationWindows *presentationWindows() const { return graphs.get(); }
 
 private:
+    std::unique_ptr<NivoActions> menuActions;
+    std::unique_ptr<ControllerViewSource> source;
+    std::unique_ptr<ApplicationIcon> icon;
     std::unique_ptr<LogWindow> logWin;
     std::unique_ptr<BootWindow> bootWin;
+    std::unique_ptr<ConditionsWindow> CCWin;
+    std::unique_ptr<FloaterWindow> floaterWin;
     std::unique_ptr<PresentationWindows> graphs;
     QString statusText;
 };

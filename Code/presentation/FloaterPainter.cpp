@@ -1,0 +1,94 @@
+#include "FloaterPainter.h"
+#include "FloaterPictures.h"
+#include "WeatherViewSource.h"
+#include "base/NivoFormat.h"
+#include "datastore/NivoDataManager.h"
+
+#include <QFontDatabase>
+#include <QFontMetricsF>
+#include <QPainter>
+
+FloaterPainter::Content FloaterPainter::content(const WeatherViewSource &source,
+                                                int floaterLocation, const QDateTime &now)
+{
+    Content result;
+    if (floaterLocation < 1 || floaterLocation > 3)
+        return result;
+    const int index = floaterLocation - 1;
+    result.draw = true;
+    NivoDataManager *manager = source.dataManager(index);
+    const QString conditions = source.currentConditions(index);
+    if (!manager || conditions.isEmpty()) {
+        result.pictureName = QStringLiteral("na.jpg");
+    } else {
+        result.pictureName = FloaterPictures::pictureName(
+            conditions, manager->get_current_precipitation(), now.time().hour());
+    }
+    const QString unit = source.unitsString(SelectorTemperature);
+    result.name = source.locationName(index);
+    if (!manager || unit.isEmpty()) {
+        result.name.clear();
+        return result;
+    }
+    const float temperature = manager->getCurrentValueConverted(SelectorTemperature);
+    const float change = manager->getHourDelta(SelectorTemperature);
+    result.icy = temperature < 1.0f;
+    result.temperature = NivoFormat::format(QStringLiteral("%.1f"), {double(temperature)}) + unit;
+    if (change > 100000.0f || change == 0.0f)
+        result.temperatureY = 50;
+    else
+        result.temperatureY = change > 0 ? 75 : 25;
+    return result;
+}
+
+namespace {
+// The window is laid out in its own units (164 x 128), so the sizes are in those units too.
+QFont systemFontOf(int size)
+{
+    QFont font = QFontDatabase::systemFont(QFontDatabase::GeneralFont);
+    font.setPixelSize(size);
+    return font;
+}
+
+// Black, then white one unit left and up: a shadow that reads over any picture or desktop.
+void shadowed(QPainter &painter, const QString &text, const QFont &font, qreal x, qreal yUp)
+{
+    const QFontMetricsF metrics(font);
+    const qreal baseline = FloaterPainter::viewSize.height() - yUp - metrics.descent();
+    painter.setFont(font);
+    painter.setPen(Qt::black);
+    painter.drawText(QPointF(x, baseline), text);
+    painter.setPen(Qt::white);
+    painter.drawText(QPointF(x - 1, baseline - 1), text);
+}
+}   // namespace
+
+void FloaterPainter::paint(QPainter &painter, const Content &content, const QImage &picture)
+{
+    if (!content.draw || picture.isNull())
+        return;
+    painter.setRenderHint(QPainter::Antialiasing);
+    painter.setRenderHint(QPainter::TextAntialiasing);
+    painter.setRenderHint(QPainter::SmoothPixmapTransform);
+    const QRectF pictureRect(0, viewSize.height() - pictureSide, pictureSide, pictureSide);
+    if (content.icy) {
+        QImage tinted = picture.copy();
+        QPainter tint(&tinted);
+        tint.setCompositionMode(QPainter::CompositionMode_SourceAtop);
+        tint.fillRect(QRectF(QPointF(0, 0), tinted.deviceIndependentSize()),
+                      QColor::fromRgbF(0.6f, 0.6f, 1.0f, 0.6f));
+        tint.end();
+        painter.drawImage(pictureRect, tinted);
+    } else {
+        painter.drawImage(pictureRect, picture);
+    }
+    if (content.name.isEmpty() || content.temperature.isEmpty())
+        return;
+    const QFont nameFont = systemFontOf(11);
+    const QFontMetricsF nameMetrics(nameFont);
+    const QString name = nameMetrics.elidedText(content.name, Qt::ElideRight, viewSize.width() - 2);
+    const qreal nameX =
+        qMax<qreal>(1, viewSize.width() - (nameMetrics.horizontalAdvance(name) + 10));
+    shadowed(painter, name, nameFont, nameX, 119 - (nameMetrics.height() + 5));
+    shadowed(painter, content.temperature, systemFontOf(18), 60, content.temperatureY);
+}

@@ -1,0 +1,48 @@
+#pragma once
+#include "presentation/KeyText.h"
+
+#include <QFont>
+#include <QList>
+#include <QWidget>
+
+class WeatherViewSource;
+
+// The key beside the graphs: each place's name, colour and readings at the graphs' position,
+// stacked in a narrow view and side by side in a wide one.
+class KeyView final : public QWidget
+{
+    Q_OBJECT
+    Q_DISABLE_COPY_MOVE(KeyView)
+public:
+    static constexpr int stackedBelowWidth = 300;
+
+    explicit KeyView(QWidget *parent = nullptr);
+
+    static void register_controller(const WeatherViewSource *source);
+    void set_font(const QFont &newFont);
+    // Always the newest values, whatever the graphs show.
+    void setFollowsGraphs(bool follows) { followsGraphs = follows; }
+    void force_redraw();
+    const QList<KeyBlock> &blocks() const { return shown; }
+    // The places one above the other (a narrow view), else side by side.
+    bool isStacked() const;
+
+    QSize sizeHint() const override;
+    QSize minimumSizeHint() const override;
+
+protected:
+    void paintEvent(QPaintEvent *event) override;
+    void changeEvent(QEvent *event) override;
+
+private:
+    void refresh();
+    qreal lineHeight() const;
+    qreal blockWidth() const;
+    qreal blockHeight() const;
+    void drawKey(QPainter &painter, const KeyBlock &block, qreal x, qreal y) const;
+
+    static const WeatherViewSource *source;   // not owned
+    QFont font;
+    QList<KeyBlock> shown;
+    bool followsGraphs = true;
+};

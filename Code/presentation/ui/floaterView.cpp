@@ -1,0 +1,48 @@
+#include "floaterView.h"
+#include "base/TimeBaseManager.h"
+#include "presentation/FloaterPictures.h"
+#include "settings/SettingsStore.h"
+
+#include <QPainter>
+
+floaterView::floaterView(QWidget *parent) : QWidget(parent)
+{
+    setAttribute(Qt::WA_TranslucentBackground);
+    setFixedSize(FloaterPainter::viewSize.toSize());
+}
+
+FloaterPainter::Content floaterView::currentContent() const
+{
+    if (!source)
+        return {};
+    const int location =
+        int(SettingsStore::sharedInstance()->integerForKey(QStringLiteral("floaterLocation")));
+    return FloaterPainter::content(
+        *source, location, TimeBaseManager::sharedInstance()->getCurrentTimeAsCalendarDate());
+}
+
+QString floaterView::getFloaterImage() const
+{
+    const FloaterPainter::Content content = currentContent();
+    return content.draw ? content.pictureName : QStringLiteral("na.jpg");
+}
+
+void floaterView::forceRedraw()
+{
+    shown = currentContent();
+    update();
+}
+
+void floaterView::paintEvent(QPaintEvent *)
+{
+    QPainter painter(this);
+    painter.setCompositionMode(QPainter::CompositionMode_Source);
+    painter.fillRect(rect(), Qt::transparent);
+    painter.setCompositionMode(QPainter::CompositionMode_SourceOver);
+    if (!shown.draw)
+        return;
+    const qreal side = FloaterPainter::pictureSide;
+    const QImage picture =
+        FloaterPictures::load(shown.pictureName, QSize(int(side), int(side)), devicePixelRatioF());
+    FloaterPainter::paint(painter, shown, picture);
+}

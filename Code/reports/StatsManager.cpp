@@ -1,0 +1,226 @@
+#include "StatsManager.h"
+
+#include "HistoryScan.h"
+#include "StatsReport.h"
+#include "base/Localization.h"
+#include "base/LogManager.h"
+#include "base/NivoFormat.h"
+#include "base/SharedServices.h"
+#include "base/TimeBaseManager.h"
+#include "datastore/NivoDataManager.h"
+#include "datastore/UnitLabels.h"
+#include "notify/MailManager.h"
+#include "settings/LocationKeys.h"
+#include "settings/SettingsStore.h"
+
+namespace {
+SettingsStore *settings()
+{
+    return SettingsStore::sharedInstance();
+}
+
+bool isInUse(int location)
+{
+    return location >= 0 && location <= 2 &&
+           settings()->boolForKey(locationKeyOfIndex(location, "InUse"));
+}
+
+QString locationName(int location)
+{
+    return settings()->stringForKey(locationKeyOfIndex(location));
+}
+
+}   // namespace
+
+StatsManager *StatsManager::sharedInstance()
+{
+    return SharedInstance<StatsManager>::get();
+}
+
+StatsManager *StatsManager::existingInstance()
+{
+    return SharedInstance<StatsManager>::existing();
+}
+
+void StatsManager::resetSharedInstance()
+{
+    SharedInstance<StatsManager>::reset();
+}
+
+StatsManager::StatsManager(QObject *parent) : QObject(parent)
+{
+    logEntry(L("Loading StatsManager."));
+}
+
+void StatsManager::setDataManagers(QObject *owner, DataManagers lookup)
+{
+    placesOwner = owner;
+    places = std::move(lookup);
+}
+
+void StatsManager::setDelivery(Delivery newDelivery)
+{
+    delivery = std::move(newDelivery);
+}
+
+NivoDataManager *StatsManager::dataManager(int location) const
+{
+    if (!placesOwner || !places || location < 0 || location > 2)
+        return nullptr;
+    return places(location);
+}
+
+bool StatsManager::enoughDataToAnalyse(int location) const
+{
+    const NivoDataManager *manager = dataManager(location);
+    return manager && HistoryScan(manager->sampleCache()).measuredCount() > 1;
+}
+
+bool StatsManager::enoughDataToAnalyseForRecords(int location) const
+{
+    const NivoDataManager *manager = dataManager(location);
+    return manager && HistoryScan(manager->sampleCache()).measuredCount() > 672;
+}
+
+void StatsManager::findHighestOrLowest(float *value, QDateTime *date, int location,
+                                       DataSelector selector, bool highest) const
+{
+    NivoDataManager *manager = dataManager(location);
+    HistoryScan::Quantity quantity = HistoryScan::Temperature;
+    if (selector == SelectorPressure)
+        quantity = HistoryScan::Pressure;
+    else if (selector == SelectorWindspeed)
+        quantity = HistoryScan::Windspeed;
+    else if (selector != SelectorTemperature)
+        return;
+    if (!manager) {
+        *value = highest ? -10000.0f : 10000.0f;
+        return;
+    }
+    const HistoryScan scan(manager->sampleCache());
+    const HistoryScan::Extreme &found = highest ? scan.highest(quantity) : scan.lowest(quantity);
+    if (found.index < 0) {
+        *value = manager->convert(highest ? -10000.0f : 10000.0f, selector);
+        *date = manager->getDateFromIndex(0);
+        return;
+    }
+    *value = manager->convert(found.value, selector);
+    *date = HistoryScan::dateOf(found);
+}
+
+void StatsManager::getStatsString(StyledText *text) const
+{
+    const QDateTime now = TimeBaseManager::sharedInstance()->getCurrentTimeAsDate();
+    text->append(NivoFormat::formatDate(L("Statistics as of %H:%M:%S %d-%b-%y"), now),
+                 StyledText::Font::User, 14);
+    for (int location = 0; location < 3; ++location) {
+        if (!isInUse(location))
+            continue;
+        text->append(QStringLiteral("\n\n") + locationName(location), StyledText::Font::User, 14);
+        NivoDataManager *manager = dataManager(location);
+        const HistoryScan scan(manager ? manager->sampleCache() : nullptr);
+        if (!manager || scan.measuredCount() <= 1) {
+            text->append(L("\nNot enough data for statistics yet."), StyledText::Font::User, 12);
+            continue;
+        }
+        StatsReport(*manager, scan).appendTo(text);
+    }
+    text->append(NivoFormat::format(L("\n\nStatsManager Version %i."), {versionNumber}),
+                 StyledText::Font::User, 10);
+}
+
+QString StatsManager::getStatsString() const
+{
+    StyledText text;
+    getStatsString(&text);
+    return text.toPlainText();
+}
+
+void StatsManager::doStats()
+{
+    StyledText text;
+    getStatsString(&text);
+    lastText = text;
+    Q_EMIT statsChanged(lastText);
+}
+
+void StatsManager::checkForNewRecord(float temperature, float, float, float pressure,
+                                     float windspeed, float, int location)
+{
+    NivoDataManager *manager = dataManager(location);
+    if (!manager)
+        return;
+    const HistoryScan scan(manager->sampleCache());
+    if (scan.measuredCount() <= 672)
+        return;
+    struct Check
+    {
+        const char *key;
+        HistoryScan::Quantity quantity;
+        DataSelector selector;
+        float reading;
+        bool highest;
+    };
+    const Check checks[] = {
+        {"New High Temperature Record", HistoryScan::Temperature, SelectorTemperature, temperature,
+         true},
+        {"New Low Temperature Record", HistoryScan::Temperature, SelectorTemperature, temperature,
+         false},
+        {"New High Windspeed Record", HistoryScan::Windspeed, SelectorWindspeed, windspeed, true},
+        {"New High Pressure Record", HistoryScan::Pressure, SelectorPressure, pressure, true},
+        {"New Low Pressure Record", HistoryScan::Pressure, SelectorPressure, pressure, false},
+    };
+    const QString name = locationName(location);
+    for (const Check &check : checks) {
+        const HistoryScan::Extreme &record =
+            check.highest ? scan.highest(check.quantity) : scan.lowest(check.quantity);
+        const float old = manager->convert(record.value, check.selector);
+        const float now = manager->convert(check.reading, check.selector);
+        if (check.highest ? !(now > old) : !(now < old))
+            continue;
+        const QString label =
+            UnitLabels::getUnitsString(check.selector, manager->get_units(check.selector));
+        const QString when = NivoFormat::formatDate(QStringLiteral("%Y-%m-%d %H:%M:%S %z"),
+                                                    HistoryScan::dateOf(record));
+        sendEmail(
+            NivoFormat::format(L(check.key), {name, double(old), label, when, double(now), label}));
+    }
+}
+
+bool StatsManager::deliver(const QString &body, const QString &subject, const QString &to) const
+{
+    if (delivery)
+        return delivery(body, subject, to);
+    return MailManager::sharedInstance()->deliverMessage(body, subject, to);
+}
+
+void StatsManager::sendEmail(const QString &text)
+{
+    if (!settings()->boolForKey(QStringLiteral("sendRecordEmail")))
+        return;
+    logEntry(text);
+    const QString body =
+        text + QStringLiteral("\n\n") + settings()->stringForKey(QStringLiteral("UserText"));
+    const QString subject = L("Nivo - New Weather Record Set!");
+    struct Address
+    {
+        const char *key;
+        const char *sent;
+        const char *failed;
+    };
+    static const Address addresses[] = {
+        {"Email1", "Stats: New Weather Record email sent to email address 1",
+         "Stats: Tried to send New Weather Record email address 1 but failed."},
+        {"Email2", "Stats: New Weather Record email sent to email address 2",
+         "Stats: Tried to send New Weather Record to email address 2 but failed."},
+    };
+    for (const Address &address : addresses) {
+        const QString to = settings()->stringForKey(QString::fromLatin1(address.key)).trimmed();
+        if (to.isEmpty())   // no address there: nothing to send, nothing failed
+            continue;
+        if (deliver(body, subject, to))
+            NSLogVerbose(L(address.sent));
+        else
+            logEntry(L(address.failed));
+    }
+}

@@ -1,0 +1,119 @@
+#include "DataStoreTestProfile.h"
+#include "datastore/NivoDataManager.h"
+#include "datastore/UnitLabels.h"
+#include "presentation/KeyText.h"
+#include "presentation/WeatherViewSource.h"
+#include "settings/SettingsStore.h"
+
+#include <QtTest>
+#include <memory>
+
+// The key's lines for a place, read from a real store at the graphs' scroll position.
+class tst_KeyText final : public QObject
+{
+    Q_OBJECT
+private Q_SLOTS:
+    void lines_data();
+    void lines();
+    void placeNotInUse();
+};
+
+namespace {
+class Places final : public WeatherViewSource
+{
+public:
+    NivoDataManager *manager = nullptr;
+    bool inUse = true;
+
+    NivoDataManager *dataManager(int index) const override
+    {
+        return index == 0 ? manager : nullptr;
+    }
+    bool isLocationInUse(int index) const override { return index == 0 && inUse; }
+    QString locationName(int) const override { return QStringLiteral("Glasgow"); }
+    QString currentConditions(int index) const override
+    {
+        return index == 0 ? QStringLiteral("Light Rain") : QString();
+    }
+    QString unitsString(DataSelector selector) const override
+    {
+        return UnitLabels::getUnitsString(selector, manager->get_units(selector));
+    }
+    int graphScrollIndex() const override { return 0; }
+    bool isBooted() const override { return true; }
+    bool isShuttingDown() const override { return false; }
+};
+}   // namespace
+
+void tst_KeyText::lines_data()
+{
+    QTest::addColumn<int>("index");
+    QTest::addColumn<int>("pressureUnits");
+    QTest::addColumn<bool>("bad");
+    QTest::addColumn<QStringList>("expected");   // lines 1, 5, 7 and 8
+    QTest::newRow("now") << 0 << 0 << false
+                         << QStringList{"Temperature 12.3\u00b0C (-83.7)",
+                                        "Pressure 1012.4 mBar (12.4)", "Light Rain",
+                                        "Updated at 01:00:30"};
+    // Scrolled back: no change figures, the stored conditions, the sample's date.
+    QTest::newRow("an hour back") << 4 << 0 << false
+                                  << QStringList{"Temperature 96.0\u00b0C  ",
+                                                 "Pressure 1000.0 mBar  ", "N/A",
+                                                 "Historical: 00:00 Friday 02-Mar-2007"};
+    // An empty slot reads as the store's stand-in values, drawn in red.
+    QTest::newRow("an empty slot")
+        << 2 << 0 << true
+        << QStringList{"Temperature 10.0\u00b0C  ", "Pressure 1000.0 mBar  ", "N/A",
+                       "Historical: 00:30 Friday 02-Mar-2007"};
+    // Inches of mercury take two decimals.
+    QTest::newRow("inches of mercury")
+        << 0 << 1 << false
+        << QStringList{"Temperature 12.3\u00b0C (-83.7)", "Pressure 29.87 in Hg (0.4)",
+                       "Light Rain", "Updated at 01:00:30"};
+}
+
+void tst_KeyText::lines()
+{
+    QFETCH(int, index);
+    QFETCH(int, pressureUnits);
+    QFETCH(bool, bad);
+    QFETCH(QStringList, expected);
+    DataStoreTestProfile profile;
+    SettingsStore::sharedInstance()->setInteger(pressureUnits, QStringLiteral("pressureUnitsMenu"));
+    QMap<int, QVariantMap> samples;
+    samples.insert(96, DataStoreTestProfile::marked(2007, 3, 96));
+    samples.insert(99, DataStoreTestProfile::marked(2007, 3, 99));
+    QVERIFY(DataStoreTestProfile::writeMonth(0, 2007, 3, samples));
+    profile.setNow(DataStoreTestProfile::local(2007, 3, 2, 1, 0, 30));
+    NivoDataManager manager(0);
+    manager.init();
+    manager.insert_reading(12.3f, 3.0f, 12.3f, 54.0f, 1012.4f, 10.0f, 225.0f, 0.5f,
+                           QStringLiteral("Light Rain"), 4, {}, true);
+    Places places;
+    places.manager = &manager;
+
+    const KeyBlock block = KeyText::block(places, 0, index);
+    QVERIFY(block.inUse);
+    QCOMPARE(block.name, QStringLiteral("Glasgow"));
+    QCOMPARE(block.bad, bad);
+    QCOMPARE(block.lines.size(), 8);
+    QCOMPARE((QStringList{block.lines[0], block.lines[4], block.lines[6], block.lines[7]}),
+             expected);
+}
+
+void tst_KeyText::placeNotInUse()
+{
+    DataStoreTestProfile profile;
+    NivoDataManager manager(0);
+    manager.init();
+    Places places;
+    places.manager = &manager;
+    places.inUse = false;
+    const KeyBlock block = KeyText::block(places, 0, 0);
+    QVERIFY(!block.inUse);
+    QCOMPARE(block.name, QStringLiteral("Location1"));
+    QCOMPARE(block.lines, QStringList{QStringLiteral("Not in use")});
+}
+
+QTEST_MAIN(tst_KeyText)
+#include "tst_KeyText.moc"
