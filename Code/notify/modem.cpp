@@ -435,6 +435,9 @@ void modem::quit()
     if (wasSending) {
         TimeBaseManager::sharedInstance()->stopSMSPollTimer();
         sms_in_progress = false;
+        // The alert's log already says the message is on its way.
+        smsLog(QStringLiteral(
+            "SMS: Quitting before the message center accepted the SMS; it was not sent."));
     }
     closePort();
     if (wasSending) {

@@ -409,6 +409,8 @@ void tst_modem::quitAbandonsTheSend()
     smsModem->quit();
     QVERIFY(!smsModem->isSMSInProgress());
     QVERIFY(logText().endsWith(QStringLiteral("MODEM: Modem port is closed.")));
+    QVERIFY(logText().contains(QStringLiteral(
+        "SMS: Quitting before the message center accepted the SMS; it was not sent.")));
     QCOMPARE(fixture.profile.clock()->pendingTimers(), 0);
     fixture.profile.clock()->advance(60);
     fixture.line.serve(0);
