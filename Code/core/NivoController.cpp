@@ -22,6 +22,7 @@
 #include "notify/SpeechManager.h"
 #include "notify/modem.h"
 #include "platform/PowerMonitor.h"
+#include "platform/SecretStore.h"
 #include "reports/Journal.h"
 #include "reports/StatsManager.h"
 #include "settings/LocationKeys.h"
@@ -170,6 +171,12 @@ void NivoController::awakeFromNib()
     showBuildText();
 
     logEntry(L("Checking Keychain..."));
+    // Any keyring prompt comes now, at start-up, not in the middle of the first upload.
+    if (settings()->boolForKey(QStringLiteral("FTPEnabled"))) {
+        QString password;
+        QString error;
+        SecretStore::readPassword(QString::fromLatin1(SecretStore::ftpAccount), &password, &error);
+    }
     logEntry(L("Loading decoders..."));
     // Queued, so that the rest of the start-up always runs from the event loop, where a quit
     // can end the program.
