@@ -226,6 +226,7 @@ void tst_SampleCache::firstReadingOfTheYearRebuilds()
     // 23:45 was never read; interpolation filled it from 23:30.
     QCOMPARE(manager.getSampleByIndex(1).validation, 1);
     verifyPlace(manager.sampleCacheReadByIndex(2), 2006, 12, 2974);
+    manager.waitForSaves();   // the month is written by the save worker
     QVERIFY(QFile::exists(MonthFilePaths::pathForMonth(0, 2007, 1)));
 }
 
