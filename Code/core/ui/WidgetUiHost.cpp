@@ -17,6 +17,9 @@
 #include "presentation/ui/PresentationWindows.h"
 #include "presentation/ui/currentConditionsView.h"
 #include "presentation/ui/floaterView.h"
+#include "settings/SettingsStore.h"
+#include "web/VideoObject.h"
+#include "web/ui/LiveVideoWindow.h"
 
 #include <QApplication>
 #include <QDesktopServices>
@@ -105,6 +108,7 @@ void WidgetUiHost::attachController(NivoController *owner)
     a->hook(NivoActions::UpdateNow, controller, &NivoController::menuUpdateNow);
     a->hook(NivoActions::Quit, controller, &NivoController::NivoQuit);
     a->hook(NivoActions::ShowImageViewer, this, &WidgetUiHost::showImageViewer);
+    a->hook(NivoActions::ShowLiveVideo, this, &WidgetUiHost::showLiveVideo);
     connect(TimeBaseManager::sharedInstance(), &TimeBaseManager::dockIconTick, icon.get(),
             &ApplicationIcon::set_dock_icon);
     connect(controller, &NivoController::startupFinished, this, [this] {
@@ -179,6 +183,22 @@ void WidgetUiHost::showImageViewer()
     if (!imageViewer)
         imageViewer = std::make_unique<NivoImageViewer>(controller);
     imageViewer->showImageViewer();
+}
+
+void WidgetUiHost::showLiveVideo()
+{
+    if (!controller)
+        return;
+    const bool large =
+        SettingsStore::sharedInstance()->integerForKey(QStringLiteral("webCamSizeMenu")) != 0;
+    if (!liveVideo)
+        liveVideo = std::make_unique<LiveVideoWindow>(large);
+    controller->showLiveVideo();
+    if (!controller->liveVideo() || !controller->liveVideo()->isRunning())
+        return;   // no camera: the alert has said so
+    liveVideo->watch(controller->liveVideo());
+    liveVideo->show();
+    liveVideo->raise();
 }
 
 void WidgetUiHost::redrawImageViewer()

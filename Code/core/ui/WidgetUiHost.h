@@ -9,6 +9,7 @@ class BootWindow;
 class ConditionsWindow;
 class ControllerViewSource;
 class FloaterWindow;
+class LiveVideoWindow;
 class LogWindow;
 class NivoImageViewer;
 class NivoActions;
@@ -41,6 +42,7 @@ public:
     void showCC();
     void showFloater();
     void showImageViewer();
+    void showLiveVideo();
     // Brings every open window to the front, and the floating window back.
     void showAllWindows();
     void displayTechManual();
@@ -75,6 +77,7 @@ private:
     std::unique_ptr<FloaterWindow> floaterWin;
     std::unique_ptr<PresentationWindows> graphs;
     std::unique_ptr<NivoImageViewer> imageViewer;   // made when first shown
+    std::unique_ptr<LiveVideoWindow> liveVideo;     // made when first shown
     NivoController *controller = nullptr;           // not owned
     QString statusText;
 };

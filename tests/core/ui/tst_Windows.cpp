@@ -1,4 +1,5 @@
 #include "ControllerStartUp.h"
+#include "FakeCameraGrabber.h"
 #include "TestProfile.h"
 #include "base/LogManager.h"
 #include "base/NivoPaths.h"
@@ -15,6 +16,7 @@
 #include <QApplication>
 #include <QDesktopServices>
 #include <QFileInfo>
+#include <QLabel>
 #include <QMenu>
 #include <QMenuBar>
 #include <QMouseEvent>
@@ -39,6 +41,7 @@ private Q_SLOTS:
     void shortcutClosesTheActiveWindow();
     void commandsWithoutTheirWindowWaitDisabled();
     void imageViewerFromTheMenu();
+    void liveVideoFromTheMenu();
     void quitFromTheMenu();
     void trayToolTipFollowsRedraws();
     void weatherIconUntilQuit();
@@ -224,6 +227,33 @@ void tst_Windows::imageViewerFromTheMenu()
              QStringLiteral("NO"));
     QVERIFY(ui->actions()->action(NivoActions::ShowAboutBox)->isEnabled());
     QVERIFY(WidgetUiHost::aboutText().contains(QLatin1String("Build 8989.")));
+}
+
+// Window > Web Cam shows the camera's frames until the window closes, which ends the capture.
+void tst_Windows::liveVideoFromTheMenu()
+{
+    const bool camera = true;
+    FakeCameraGrabber::Setup setup;
+    FakeCameraGrabber::install(&setup);
+    start();
+    ui->actions()->action(NivoActions::ShowLiveVideo)->trigger();
+    QWidget *window = nullptr;
+    for (QWidget *candidate : QApplication::topLevelWidgets())
+        if (candidate->objectName() == QLatin1String("video") && candidate->isVisible())
+            window = candidate;
+    QCOMPARE(window != nullptr, camera);
+    if (camera) {
+        QImage frame(64, 48, QImage::Format_RGB32);
+        frame.fill(Qt::yellow);
+        setup.current->deliver(frame);
+        const auto *label = qobject_cast<QLabel *>(window);
+        QVERIFY(label && !label->pixmap().isNull());
+        window->close();
+        QCOMPARE(setup.stops, 1);
+        QTRY_VERIFY(!controller->liveVideo());
+    }
+    controller.reset();
+    FakeCameraGrabber::uninstall();
 }
 
 void tst_Windows::quitFromTheMenu()
