@@ -70,3 +70,12 @@ QString NivoPaths::localizationFile()
 {
     return resourceDir() + QStringLiteral("/Localizable.json");
 }
+
+QString NivoPaths::expandTilde(const QString &path)
+{
+    if (path == QLatin1String("~"))
+        return QDir::homePath();
+    if (path.startsWith(QLatin1String("~/")))
+        return QDir::homePath() + path.mid(1);
+    return path;
+}

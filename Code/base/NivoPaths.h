@@ -12,7 +12,9 @@ QString decoderDir();     // <resources>/Decoders
 // Where files written beside the decoders go: the decoder folder itself, or for a system-wide
 // install (read-only for the user) $XDG_DATA_HOME/Nivostat/Decoders.
 QString decoderWorkingDir();
-QString dataHome();      // $XDG_DATA_HOME/Nivostat
+QString dataHome();   // $XDG_DATA_HOME/Nivostat
+// A path setting with a leading "~" (alone or before "/") as the home folder.
+QString expandTilde(const QString &path);
 QString nivoDataDir();   // $XDG_DATA_HOME/Nivostat/NivoData
 QString cacheHome();     // $XDG_CACHE_HOME/Nivostat
 QString localizationFile();

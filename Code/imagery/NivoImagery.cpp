@@ -216,10 +216,9 @@ void NivoImagery::directSetDesktopImage(int locationIndex)
 
 QString NivoImagery::temporaryFolder()
 {
-    QString web = SettingsStore::sharedInstance()->stringForKey(QStringLiteral("webPath"));
-    if (web == u'~' || web.startsWith(QLatin1String("~/")))
-        web = QDir::homePath() + web.mid(1);
-    return web + QStringLiteral("/NivoTemp/");
+    return NivoPaths::expandTilde(
+               SettingsStore::sharedInstance()->stringForKey(QStringLiteral("webPath"))) +
+           QStringLiteral("/NivoTemp/");
 }
 
 void NivoImagery::setDesktopPicture(const QImage &picture)

@@ -86,18 +86,9 @@ NivoWebGen::NivoWebGen(QObject *parent) : QObject(parent)
             &NivoWebGen::onWebGenTimer);
 }
 
-QString NivoWebGen::expandTilde(const QString &path)
-{
-    if (path == QLatin1String("~"))
-        return QDir::homePath();
-    if (path.startsWith(QLatin1String("~/")))
-        return QDir::homePath() + path.mid(1);
-    return path;
-}
-
 QString NivoWebGen::getWebPath()
 {
-    return expandTilde(settings()->stringForKey(QStringLiteral("webPath"))) +
+    return NivoPaths::expandTilde(settings()->stringForKey(QStringLiteral("webPath"))) +
            QStringLiteral("/NivoWeb");
 }
 
@@ -299,7 +290,7 @@ void NivoWebGen::copyToTempBinary(const QString &name)
 
 void NivoWebGen::copyCustomBGToTempBinary(const QString &name)
 {
-    QFile file(expandTilde(settings()->stringForKey(QStringLiteral("bgPathText"))));
+    QFile file(NivoPaths::expandTilde(settings()->stringForKey(QStringLiteral("bgPathText"))));
     if (!file.open(QIODevice::ReadOnly)) {
         logEntry(
             NivoFormat::format(L("***Error*** Couldn't write temporary web file. File was: %@"),

@@ -39,8 +39,6 @@ public:
 
     static QString getWebPath();
     static QString templateDir();
-    // "~" or "~/..." at the start of a path stands for the home folder.
-    static QString expandTilde(const QString &path);
     static constexpr int upload_frequency_table[8] = {1, 4, 8, 16, 24, 48, 96, 1};
     static constexpr int int_to_bin[3] = {1, 2, 4};
 
