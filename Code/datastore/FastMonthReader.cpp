@@ -8,6 +8,7 @@
 #include <cstdint>
 #include <cstring>
 #include <limits>
+#include <string>
 #include <string_view>
 #include <utility>
 
@@ -133,6 +134,25 @@ bool skipValue(Cursor *cursor)
     return false;
 }
 
+template <typename Text> void appendUtf8(Text *out, char32_t c)
+{
+    if (c < 0x80) {
+        out->append(char(c));
+    } else if (c < 0x800) {
+        out->append(char(0xC0 | (c >> 6)));
+        out->append(char(0x80 | (c & 0x3F)));
+    } else if (c < 0x10000) {
+        out->append(char(0xE0 | (c >> 12)));
+        out->append(char(0x80 | ((c >> 6) & 0x3F)));
+        out->append(char(0x80 | (c & 0x3F)));
+    } else {
+        out->append(char(0xF0 | (c >> 18)));
+        out->append(char(0x80 | ((c >> 12) & 0x3F)));
+        out->append(char(0x80 | ((c >> 6) & 0x3F)));
+        out->append(char(0x80 | (c & 0x3F)));
+    }
+}
+
 // Collects the first bytes of a decoded text; the rest is only checked.
 struct BoundedText
 {
@@ -145,29 +165,19 @@ struct BoundedText
         if (length < capacity)
             bytes[length++] = c;
     }
-    void appendUtf8(char32_t c)
-    {
-        if (c < 0x80) {
-            append(char(c));
-        } else if (c < 0x800) {
-            append(char(0xC0 | (c >> 6)));
-            append(char(0x80 | (c & 0x3F)));
-        } else if (c < 0x10000) {
-            append(char(0xE0 | (c >> 12)));
-            append(char(0x80 | ((c >> 6) & 0x3F)));
-            append(char(0x80 | (c & 0x3F)));
-        } else {
-            append(char(0xF0 | (c >> 18)));
-            append(char(0x80 | ((c >> 12) & 0x3F)));
-            append(char(0x80 | ((c >> 6) & 0x3F)));
-            append(char(0x80 | (c & 0x3F)));
-        }
-    }
+};
+
+// A whole decoded text.
+struct GrowingText
+{
+    std::string bytes;
+
+    void append(char c) { bytes.push_back(c); }
 };
 
 // Decodes the predefined and numeric character references of a text; false for any other use
 // of '&', which the parser is left to judge.
-bool decodeEntities(string_view text, BoundedText *out)
+template <typename Text> bool decodeEntities(string_view text, Text *out)
 {
     static constexpr std::pair<string_view, char> named[] = {
         {"amp;", '&'}, {"lt;", '<'}, {"gt;", '>'}, {"quot;", '"'}, {"apos;", '\''},
@@ -202,7 +212,7 @@ bool decodeEntities(string_view text, BoundedText *out)
             return false;
         if (code == 0 || code > 0x10FFFF || (code >= 0xD800 && code <= 0xDFFF))
             return false;
-        out->appendUtf8(char32_t(code));
+        appendUtf8(out, char32_t(code));
         i += 1 + semicolon + 1;
     }
     return true;
@@ -855,9 +865,25 @@ bool FastMonthReader::extractSampleFromFile(WeatherSample *sample, const char **
     return true;
 }
 
-bool FastMonthReader::read(const char *begin, const char *end, MonthHeader *header,
-                           WeatherSample *samples,
-                           const std::function<void(const char *)> &consumed)
+namespace {
+
+// The keys of the root dictionary, as bits.
+enum RootKey : unsigned
+{
+    RootDataVersion = 1u << 0,
+    RootDateOfLastSample = 1u << 1,
+    RootMonthStartDate = 1u << 2,
+    RootNumberOfSamples = 1u << 3,
+    RootSampleArray = 1u << 4,
+};
+
+// The frame of a month file around its samples: the declaration, the root dictionary and its
+// header keys. readSample(cursor, index, count) reads the sample at the cursor (after any space
+// before it). Root keys the program does not use are skipped when otherKeys allows it, else
+// the file is declined. *seen tells which root keys were there.
+template <typename ReadSample>
+bool readRoot(const char *begin, const char *end, bool otherKeys, MonthHeader *header,
+              unsigned *seen, ReadSample &&readSample)
 {
     if (!begin || end <= begin)
         return false;
@@ -868,13 +894,13 @@ bool FastMonthReader::read(const char *begin, const char *end, MonthHeader *head
     if (!cursor.literal("<?xml version="))
         return false;
     position = cursor.p;
-    if (!checkXMLVersion(&position, end))
+    if (!FastMonthReader::checkXMLVersion(&position, end))
         return false;
     cursor.p = position;
     if (!cursor.literal(" encoding="))
         return false;
     position = cursor.p;
-    if (!checkFileEncoding(&position, end))
+    if (!FastMonthReader::checkFileEncoding(&position, end))
         return false;
     cursor.p = position;
     if (!cursor.literal("?>"))
@@ -897,9 +923,8 @@ bool FastMonthReader::read(const char *begin, const char *end, MonthHeader *head
         return false;
 
     MonthHeader read;
-    bool haveCount = false;
     bool haveSamples = false;
-    unsigned seen = 0;
+    unsigned keys = 0;
     for (;;) {
         cursor.skipSpace();
         if (cursor.literal("</dict>"))
@@ -912,25 +937,24 @@ bool FastMonthReader::read(const char *begin, const char *end, MonthHeader *head
         unsigned bit = 0;
         int64_t integer = 0;
         if (name == "data_version") {
-            bit = 1;
+            bit = RootDataVersion;
             ok = readInteger(&cursor, &integer);
             read.data_version = integer;
         } else if (name == "date_of_last_sample") {
-            bit = 2;
+            bit = RootDateOfLastSample;
             ok = readNumber(&cursor, &read.date_of_last_sample);
         } else if (name == "month_start_date") {
-            bit = 4;
+            bit = RootMonthStartDate;
             ok = readNumber(&cursor, &read.month_start_date);
         } else if (name == "number_of_samples") {
-            bit = 8;
+            bit = RootNumberOfSamples;
             ok = readInteger(&cursor, &integer) && integer >= 0 &&
                  integer <= MonthFilePaths::maximumSamples;
             read.number_of_samples = int(integer);
-            haveCount = ok;
         } else if (name == "sampleArray") {
             // The keys are in ascending order, so the count is known before the samples.
-            bit = 16;
-            if (!haveCount)
+            bit = RootSampleArray;
+            if (!(keys & RootNumberOfSamples))
                 return false;
             if (cursor.literal("<array/>")) {
                 ok = read.number_of_samples == 0;
@@ -938,27 +962,18 @@ bool FastMonthReader::read(const char *begin, const char *end, MonthHeader *head
                 ok = true;
                 for (int i = 0; ok && i < read.number_of_samples; ++i) {
                     cursor.skipSpace();
-                    if (cursor.literal("<dict/>")) {
-                        samples[i] = MonthDictionary::defaultSample();
-                        continue;
-                    }
-                    position = cursor.p;
-                    ok = moveToDict(&position, end) &&
-                         extractSampleFromFile(&samples[i], &position, end);
-                    cursor.p = position;
-                    if (consumed && i % 128 == 127)
-                        consumed(cursor.p);
+                    ok = readSample(&cursor, i, read.number_of_samples);
                 }
                 cursor.skipSpace();
                 ok = ok && cursor.literal("</array>");
             }
             haveSamples = ok;
         } else {
-            ok = skipValue(&cursor);
+            ok = otherKeys && skipValue(&cursor);
         }
-        if (!ok || (seen & bit))
+        if (!ok || (keys & bit))
             return false;
-        seen |= bit;
+        keys |= bit;
     }
     cursor.skipSpace();
     if (!cursor.literal("</plist>"))
@@ -967,5 +982,202 @@ bool FastMonthReader::read(const char *begin, const char *end, MonthHeader *head
     if (cursor.p != end || !haveSamples)
         return false;
     *header = read;
+    *seen = keys;
+    return true;
+}
+
+// ---- Samples as dictionaries ------------------------------------------------------------
+
+// The thirteen keys of a sample as our writer lays them out, each with the line and '<' that
+// lead to its value. The keys are literals: copies of them share static data, with no count.
+struct TemplateKey
+{
+    string_view lead;
+    QString key;
+};
+
+const std::array<TemplateKey, 13> &templateKeys()
+{
+    static const std::array<TemplateKey, 13> keys = {{
+        {"\n\t\t\t<key>current_conditions</key>\n\t\t\t<", QStringLiteral("current_conditions")},
+        {"\n\t\t\t<key>dewpoint_C</key>\n\t\t\t<", QStringLiteral("dewpoint_C")},
+        {"\n\t\t\t<key>precipitation_mm</key>\n\t\t\t<", QStringLiteral("precipitation_mm")},
+        {"\n\t\t\t<key>pressure_mB</key>\n\t\t\t<", QStringLiteral("pressure_mB")},
+        {"\n\t\t\t<key>rh</key>\n\t\t\t<", QStringLiteral("rh")},
+        {"\n\t\t\t<key>temperature_C</key>\n\t\t\t<", QStringLiteral("temperature_C")},
+        {"\n\t\t\t<key>time_of_sample</key>\n\t\t\t<", QStringLiteral("time_of_sample")},
+        {"\n\t\t\t<key>user_notes</key>\n\t\t\t<", QStringLiteral("user_notes")},
+        {"\n\t\t\t<key>validation</key>\n\t\t\t<", QStringLiteral("validation")},
+        {"\n\t\t\t<key>visibility_km</key>\n\t\t\t<", QStringLiteral("visibility_km")},
+        {"\n\t\t\t<key>wind_chill_C</key>\n\t\t\t<", QStringLiteral("wind_chill_C")},
+        {"\n\t\t\t<key>winddirection_degrees</key>\n\t\t\t<",
+         QStringLiteral("winddirection_degrees")},
+        {"\n\t\t\t<key>windspeed_kph</key>\n\t\t\t<", QStringLiteral("windspeed_kph")},
+    }};
+    return keys;
+}
+
+QString keyOf(string_view name)
+{
+    for (const TemplateKey &known : templateKeys()) {
+        // "\n\t\t\t<key>" is nine bytes before the name.
+        if (known.lead.size() > 9 + name.size() && known.lead.substr(9, name.size()) == name &&
+            known.lead.substr(9 + name.size(), 6) == "</key>")
+            return known.key;
+    }
+    return QString::fromUtf8(name.data(), qsizetype(name.size()));
+}
+
+// A string element's text, its references decoded; false for a CR or NUL in it or a
+// reference the decoder does not know, left to the parser.
+bool stringOf(string_view text, QVariant *value)
+{
+    if (text.find('\r') != string_view::npos || text.find('\0') != string_view::npos)
+        return false;
+    if (text.find('&') == string_view::npos) {
+        *value = QString::fromUtf8(text.data(), qsizetype(text.size()));
+        return true;
+    }
+    GrowingText decoded;
+    if (!decodeEntities(text, &decoded))
+        return false;
+    *value = QString::fromUtf8(decoded.bytes.data(), qsizetype(decoded.bytes.size()));
+    return true;
+}
+
+// A simple value with the '<' before it already passed, typed as the property-list parser
+// types it: a real as double, an integer as qint64, a string, true or false.
+bool readVariant(Cursor *cursor, QVariant *value)
+{
+    if (cursor->p >= cursor->end)
+        return false;
+    switch (*cursor->p) {
+    case 'r': {
+        const char *stop = nullptr;
+        const char *dot = nullptr;
+        double number = 0;
+        if (!cursor->literal("real>") || !findNumberEnd(cursor->p, cursor->end, &stop, &dot) ||
+            !parseDelimitedReal(cursor->p, stop, dot, cursor->end, &number))
+            return false;
+        cursor->p = stop;
+        *value = number;
+        return cursor->literal("</real>");
+    }
+    case 'i': {
+        string_view text;
+        int64_t integer = 0;
+        if (!cursor->literal("integer>") || !cursor->textUntil("</integer>", &text) ||
+            !parseInteger(text, &integer))
+            return false;
+        *value = qint64(integer);
+        return true;
+    }
+    case 's': {
+        if (cursor->literal("string/>")) {
+            *value = QString::fromUtf8("", 0);
+            return true;
+        }
+        string_view text;
+        return cursor->literal("string>") && cursor->textUntil("</string>", &text) &&
+               stringOf(text, value);
+    }
+    case 't':
+        *value = true;
+        return cursor->literal("true/>");
+    case 'f':
+        *value = false;
+        return cursor->literal("false/>");
+    default:
+        return false;
+    }
+}
+
+// A sample dictionary from just after its "<dict>" to just after its "</dict>": our writer's
+// layout matched as runs of bytes, anything else key by key. False for values other than
+// reals, integers, strings and booleans, and for a key given twice: the parser answers then.
+bool readSampleDictionary(Cursor *cursor, QVariantMap *sample)
+{
+    const char *start = cursor->p;
+    bool inLayout = true;
+    for (const TemplateKey &known : templateKeys()) {
+        QVariant value;
+        if (!cursor->literal(known.lead) || !readVariant(cursor, &value)) {
+            inLayout = false;
+            break;
+        }
+        sample->insert(sample->cend(), known.key, value);   // ascending: appended in place
+    }
+    if (inLayout && cursor->literal("\n\t\t</dict>"))
+        return true;
+
+    cursor->p = start;
+    sample->clear();
+    for (;;) {
+        cursor->skipSpace();
+        if (cursor->literal("</dict>"))
+            return true;
+        string_view name;
+        if (!readKeyName(cursor, &name))
+            return false;
+        cursor->skipSpace();
+        QVariant value;
+        if (!cursor->literal("<") || !readVariant(cursor, &value))
+            return false;
+        const QString key = keyOf(name);
+        if (sample->contains(key))
+            return false;
+        sample->insert(key, value);
+    }
+}
+
+}   // namespace
+
+bool FastMonthReader::read(const char *begin, const char *end, MonthHeader *header,
+                           WeatherSample *samples,
+                           const std::function<void(const char *)> &consumed)
+{
+    unsigned seen = 0;
+    return readRoot(begin, end, true, header, &seen,
+                    [&samples, &consumed](Cursor *cursor, int i, int) {
+                        if (cursor->literal("<dict/>")) {
+                            samples[i] = MonthDictionary::defaultSample();
+                            return true;
+                        }
+                        const char *position = cursor->p;
+                        const bool ok = moveToDict(&position, cursor->end) &&
+                                        extractSampleFromFile(&samples[i], &position, cursor->end);
+                        cursor->p = position;
+                        // Now and then only: giving pages back interrupts every core the
+                        // process runs on.
+                        if (consumed && i % 512 == 511)
+                            consumed(cursor->p);
+                        return ok;
+                    });
+}
+
+bool FastMonthReader::readDictionary(const char *begin, const char *end, MonthDictionary *month)
+{
+    MonthHeader header;
+    unsigned seen = 0;
+    QList<QVariantMap> samples;
+    const bool ok = readRoot(begin, end, false, &header, &seen,
+                             [&samples](Cursor *cursor, int, int count) {
+                                 if (samples.isEmpty())
+                                     samples.reserve(count);
+                                 QVariantMap &sample = samples.emplace_back();
+                                 if (cursor->literal("<dict/>"))
+                                     return true;
+                                 return cursor->literal("<dict>") &&
+                                        readSampleDictionary(cursor, &sample);
+                             });
+    if (!ok)
+        return false;
+    month->data_version = header.data_version;
+    month->date_of_last_sample = header.date_of_last_sample;
+    month->month_start_date = (seen & RootMonthStartDate)
+                                  ? header.month_start_date
+                                  : std::numeric_limits<double>::quiet_NaN();
+    month->sampleArray = std::move(samples);
+    month->otherKeys.clear();
     return true;
 }

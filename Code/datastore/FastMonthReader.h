@@ -22,6 +22,11 @@ public:
                      WeatherSample *samples,
                      const std::function<void(const char *)> &consumed = {});
 
+    // The whole month as the property-list parser gives it (MonthFileReader::parseDictionary),
+    // for files whose root holds only the keys the program uses and whose samples hold only
+    // reals, integers, strings and booleans; false for anything else.
+    static bool readDictionary(const char *begin, const char *end, MonthDictionary *month);
+
     // A plain decimal number ([-]digits[.digits][(e|E)[+|-]digits]) covering [begin, end), to
     // the correctly rounded double; false for any other text.
     static bool parseReal(const char *begin, const char *end, double *value);

@@ -10,6 +10,7 @@
 #include <algorithm>
 #include <cstring>
 #include <limits>
+#include <optional>
 #include <plist/plist.h>
 #include <string_view>
 
@@ -142,6 +143,26 @@ MonthFileReader::LoadResult MonthFileReader::loadDictionary(const QString &path)
 }
 
 MonthFileReader::LoadResult MonthFileReader::parseDictionary(const QByteArray &bytes)
+{
+    std::optional<LoadResult> fast = parseDictionaryFast(bytes);
+    return fast ? std::move(*fast) : parseDictionaryWithParser(bytes);
+}
+
+std::optional<MonthFileReader::LoadResult>
+MonthFileReader::parseDictionaryFast(const QByteArray &bytes)
+{
+    LoadResult result;
+    if (bytes.isEmpty()) {
+        result.status = MonthReadStatus::Empty;
+        return result;
+    }
+    if (!FastMonthReader::readDictionary(bytes.constBegin(), bytes.constEnd(), &result.month))
+        return std::nullopt;
+    result.status = MonthReadStatus::Ok;
+    return result;
+}
+
+MonthFileReader::LoadResult MonthFileReader::parseDictionaryWithParser(const QByteArray &bytes)
 {
     LoadResult result;
     if (bytes.isEmpty()) {

@@ -4,6 +4,7 @@
 
 #include <QByteArray>
 #include <QString>
+#include <optional>
 
 // What reading a month file came to.
 enum class MonthReadStatus
@@ -40,7 +41,11 @@ public:
 
     static QByteArray loadFile(const QString &path, MonthReadStatus *status);
     static LoadResult loadDictionary(const QString &path);
+    // The fast reader's answer when it takes the bytes, else the property-list parser's.
     static LoadResult parseDictionary(const QByteArray &bytes);
+    // The fast reader alone: nullopt for bytes only the parser can read.
+    static std::optional<LoadResult> parseDictionaryFast(const QByteArray &bytes);
+    static LoadResult parseDictionaryWithParser(const QByteArray &bytes);
 
     // The records of a month into samples[0 .. number_of_samples - 1]; samples must hold
     // MonthFilePaths::maximumSamples records.

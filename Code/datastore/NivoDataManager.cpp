@@ -582,9 +582,10 @@ void NivoDataManager::askAboutEmptyMonth(int year, int month, const QString &pat
 
 int NivoDataManager::cacheBuildThreadsFor(int places)
 {
-    // Each month being read holds its file's pages and a month of records: more than a few
-    // at once cost memory and gain nothing, the disk being the limit by then.
-    constexpr int readsAtOnce = 6;
+    // Each month being read holds a few hundred kilobytes of its file's pages and a month of
+    // records: more than a few at once cost memory and gain nothing, the disk being the limit
+    // by then.
+    constexpr int readsAtOnce = 9;
     const int cores = std::clamp(QThread::idealThreadCount(), 1, readsAtOnce);
     return std::max((cores + places - 1) / std::max(places, 1), 1);
 }
@@ -644,16 +645,22 @@ void NivoDataManager::startCacheBuild(int threads)
         std::thread current;
         if (!state->currentPath.isEmpty()) {
             current = std::thread([state] {
-                // Parsed here without the log lines of a load: the worker does not log. One
-                // place at a time: a month's property-list tree takes several times the
-                // file's size while it is converted.
-                static std::mutex oneAtATime;
-                const std::lock_guard lock(oneAtATime);
+                // Parsed here without the log lines of a load: the worker does not log.
                 const MonthFileBytes file(state->currentPath);
                 MonthFileReader::LoadResult loaded;
                 loaded.status = file.status();
-                if (loaded.status == MonthReadStatus::Ok)
-                    loaded = MonthFileReader::parseDictionary(file.bytes());
+                if (loaded.status == MonthReadStatus::Ok) {
+                    if (std::optional<MonthFileReader::LoadResult> fast =
+                            MonthFileReader::parseDictionaryFast(file.bytes())) {
+                        loaded = std::move(*fast);
+                    } else {
+                        // One place at a time: the parser's tree of a month takes several
+                        // times the file's size while it is converted.
+                        static std::mutex oneAtATime;
+                        const std::lock_guard lock(oneAtATime);
+                        loaded = MonthFileReader::parseDictionaryWithParser(file.bytes());
+                    }
+                }
                 state->currentMonth = std::move(loaded);
             });
         }

@@ -19,6 +19,7 @@
 #include <cmath>
 #include <csignal>
 #include <memory>
+#include <optional>
 #include <unistd.h>
 
 namespace {
@@ -214,6 +215,76 @@ int runWriterChild(const QString &path, bool onTheWorker)
     return 1;
 }
 
+// Type by type and bit by bit (NaN included); the first difference as text, or empty.
+QString variantDifference(const QVariant &a, const QVariant &b, const QString &where)
+{
+    if (a.typeId() != b.typeId())
+        return QStringLiteral("%1: %2 vs %3").arg(where, a.typeName(), b.typeName());
+    if (a.typeId() == QMetaType::Double) {
+        if (std::bit_cast<uint64_t>(a.toDouble()) != std::bit_cast<uint64_t>(b.toDouble()))
+            return QStringLiteral("%1: %2 vs %3").arg(where).arg(a.toDouble()).arg(b.toDouble());
+        return {};
+    }
+    if (a.typeId() == QMetaType::QVariantMap) {
+        const QVariantMap x = a.toMap();
+        const QVariantMap y = b.toMap();
+        if (x.keys() != y.keys())
+            return QStringLiteral("%1: keys %2 vs %3")
+                .arg(where, x.keys().join(u','), y.keys().join(u','));
+        for (auto it = x.constBegin(); it != x.constEnd(); ++it) {
+            const QString diff =
+                variantDifference(it.value(), y.value(it.key()), where + u'.' + it.key());
+            if (!diff.isEmpty())
+                return diff;
+        }
+        return {};
+    }
+    return a == b ? QString() : QStringLiteral("%1: '%2' vs '%3'").arg(where, a.toString(), b.toString());
+}
+
+QString dictionaryDifference(const MonthDictionary &a, const MonthDictionary &b)
+{
+    if (a.data_version != b.data_version)
+        return QStringLiteral("data_version");
+    QString diff = variantDifference(a.date_of_last_sample, b.date_of_last_sample,
+                                     QStringLiteral("date_of_last_sample"));
+    if (diff.isEmpty())
+        diff = variantDifference(a.month_start_date, b.month_start_date,
+                                 QStringLiteral("month_start_date"));
+    if (diff.isEmpty())
+        diff = variantDifference(a.otherKeys, b.otherKeys, QStringLiteral("root"));
+    if (diff.isEmpty() && a.sampleArray.size() != b.sampleArray.size())
+        diff = QStringLiteral("%1 vs %2 samples").arg(a.sampleArray.size()).arg(b.sampleArray.size());
+    for (qsizetype i = 0; diff.isEmpty() && i < a.sampleArray.size(); ++i)
+        diff = variantDifference(a.sampleArray.at(i), b.sampleArray.at(i),
+                                 QStringLiteral("sample %1").arg(i));
+    return diff;
+}
+
+// Three samples with the thirteen keys our writer writes, so that the file is in its layout.
+MonthDictionary layoutMonth()
+{
+    MonthDictionary month = MonthDictionary::newMonth(788918401.0, 789000000.5, 1);
+    month.sampleArray.resize(3);
+    for (qsizetype k = 0; k < 3; ++k) {
+        QVariantMap &s = month.sampleArray[k];
+        s[QStringLiteral("validation")] = qint64(4);
+        s[QStringLiteral("temperature_C")] = 7.8511662 + double(k);
+        s[QStringLiteral("dewpoint_C")] = qint64(-4);
+        s[QStringLiteral("wind_chill_C")] = -1.5e-7;
+        s[QStringLiteral("rh")] = 76.85967;
+        s[QStringLiteral("pressure_mB")] = 1024.8818;
+        s[QStringLiteral("windspeed_kph")] = 13.362072;
+        s[QStringLiteral("winddirection_degrees")] = 161.0;
+        s[QStringLiteral("precipitation_mm")] = 0.0;
+        s[QStringLiteral("visibility_km")] = 16.09;
+        s[QStringLiteral("time_of_sample")] = 788918438.75576055 + 900.0 * double(k);
+        s[QStringLiteral("current_conditions")] = QStringLiteral("Partly Cloudy");
+        s[QStringLiteral("user_notes")] = k == 1 ? QStringLiteral("Middle") : QString();
+    }
+    return month;
+}
+
 }   // namespace
 
 class tst_MonthFiles final : public QObject
@@ -234,6 +305,8 @@ private Q_SLOTS:
 
     void ourFilesReadTheSameThroughBothReaders();
     void dictionaryRoundTrip();
+    void dictionaryFromEitherReader_data();
+    void dictionaryFromEitherReader();
     void pythonWrittenFileReadsTheSame();
     void pythonReadsOurFiles();
     void sameMonthFromTwoWriters();
@@ -460,6 +533,80 @@ void tst_MonthFiles::dictionaryRoundTrip()
     std::sort(sorted.begin(), sorted.end());
     QCOMPARE(sampleKeys, sorted);
     QVERIFY(xml.endsWith("</plist>\n"));
+}
+
+void tst_MonthFiles::dictionaryFromEitherReader_data()
+{
+    const QByteArray xml = MonthFileWriter::toXml(layoutMonth());
+    const auto changed = [&xml](const QByteArray &from, const QByteArray &to) {
+        if (!xml.contains(from))
+            qFatal("no %s in the month", from.constData());
+        return QByteArray(xml).replace(xml.indexOf(from), from.size(), to);
+    };
+    MonthDictionary textual = layoutMonth();
+    textual.sampleArray[0][QStringLiteral("current_conditions")] =
+        QStringLiteral("Light Rain & Drizzle <heavy> \"at times\" 'x'");
+    textual.sampleArray[1][QStringLiteral("current_conditions")] =
+        QStringLiteral("Überwiegend bewölkt, −3 °C, 雪");
+    MonthDictionary withData = layoutMonth();
+    withData.sampleArray[2][QStringLiteral("imagery_sat")] = QByteArray("\x89PNG", 4);
+    MonthDictionary withRootKey = layoutMonth();
+    withRootKey.otherKeys.insert(QStringLiteral("zz_extra"), QStringLiteral("kept"));
+    const QByteArray lead = "\n\t\t\t";
+
+    QTest::addColumn<QByteArray>("file");
+    QTest::addColumn<bool>("fastReads");   // else only the parser reads it
+    QTest::newRow("our layout") << xml << true;
+    QTest::newRow("a month of sample dictionaries")
+        << MonthFileWriter::toXml(MonthDictionary::newMonth(788918401.0, 0, 31)) << true;
+    QTest::newRow("references in strings") << MonthFileWriter::toXml(textual) << true;
+    QTest::newRow("numeric references")
+        << changed("<string>Middle</string>", "<string>&#233;&#x1F600;</string>") << true;
+    QTest::newRow("a key missing")
+        << changed(lead + "<key>rh</key>" + lead + "<real>76.859669999999994</real>", {}) << true;
+    QTest::newRow("keys in another order")
+        << changed(lead + "<key>dewpoint_C</key>" + lead + "<integer>-4</integer>" + lead +
+                       "<key>precipitation_mm</key>" + lead + "<real>0.0</real>",
+                   lead + "<key>precipitation_mm</key>" + lead + "<real>0.0</real>" + lead +
+                       "<key>dewpoint_C</key>" + lead + "<integer>-4</integer>")
+        << true;
+    QTest::newRow("extra keys, booleans")
+        << changed("<key>rh</key>", "<key>a_flag</key><true/><key>b</key><false/><key>rh</key>")
+        << true;
+    const QByteArray count = "<key>number_of_samples</key>\n\t<integer>";
+    QTest::newRow("empty sample") << changed("<array>", "<array><dict/>")
+                                         .replace(count + "3<", count + "4<")
+                                  << true;
+    QTest::newRow("CRLF line ends") << QByteArray(xml).replace("\n", "\r\n") << true;
+    QTest::newRow("no month_start_date")
+        << changed("<key>month_start_date</key>\n\t<real>788918401</real>", {}) << true;
+    QTest::newRow("data value") << MonthFileWriter::toXml(withData) << false;
+    QTest::newRow("root key the program does not use") << MonthFileWriter::toXml(withRootKey)
+                                                       << false;
+    QTest::newRow("duplicate key")
+        << changed("<key>rh</key>", "<key>rh</key><real>1</real><key>rh</key>") << false;
+    QTest::newRow("integer beyond 64 bits")
+        << changed("<integer>-4</integer>", "<integer>18446744073709551615</integer>") << false;
+    QTest::newRow("CR inside a string")
+        << changed("<string>Middle</string>", "<string>Mid\rdle</string>") << false;
+    QTest::newRow("date value")
+        << changed("<string>Middle</string>", "<date>2026-12-18T10:00:00Z</date>") << false;
+}
+
+// The fast reader's month, where it takes a file, is the parser's month to the bit and type.
+void tst_MonthFiles::dictionaryFromEitherReader()
+{
+    QFETCH(QByteArray, file);
+    QFETCH(bool, fastReads);
+    const MonthFileReader::LoadResult parsed = MonthFileReader::parseDictionaryWithParser(file);
+    QCOMPARE(parsed.status, MonthReadStatus::Ok);
+    const std::optional<MonthFileReader::LoadResult> fast =
+        MonthFileReader::parseDictionaryFast(file);
+    QCOMPARE(fast.has_value(), fastReads);
+    const MonthFileReader::LoadResult either = MonthFileReader::parseDictionary(file);
+    QCOMPARE(either.status, MonthReadStatus::Ok);
+    const QString diff = dictionaryDifference(either.month, parsed.month);
+    QVERIFY2(diff.isEmpty(), qPrintable(diff));
 }
 
 namespace {
@@ -957,19 +1104,17 @@ void tst_MonthFiles::truncatedAtEveryByte()
         // Only the final line end may go.
         QCOMPARE(accepted, length == xml.size() - 1);
     }
+    const QByteArray layout = MonthFileWriter::toXml(layoutMonth());
+    for (qsizetype length = 1; length < layout.size(); ++length)
+        QCOMPARE(MonthFileReader::parseDictionaryFast(layout.left(length)).has_value(),
+                 length == layout.size() - 1);
 }
 
 void tst_MonthFiles::garbageNeverCrashes()
 {
     QRandomGenerator random(4711);
-    MonthDictionary month = sampleMonth(1);
-    month.sampleArray.resize(6);
-    const QByteArray xml = MonthFileWriter::toXml(month);
     const QByteArray alphabet = "<>/&;#\"'x0123456789.-e \n\tkeydictstringrealinteger";
-    int mismatches = 0;
-    QString first;
-    for (int round = 0; round < 3000; ++round) {
-        QByteArray bytes = xml;
+    const auto mutated = [&](QByteArray bytes) {
         const int changes = 1 + int(random.bounded(4));
         for (int c = 0; c < changes; ++c) {
             const qsizetype at = random.bounded(bytes.size());
@@ -985,12 +1130,39 @@ void tst_MonthFiles::garbageNeverCrashes()
                 break;
             }
         }
+        return bytes;
+    };
+    MonthDictionary month = sampleMonth(1);
+    month.sampleArray.resize(6);
+    const QByteArray xml = MonthFileWriter::toXml(month);
+    int mismatches = 0;
+    QString first;
+    for (int round = 0; round < 3000; ++round) {
+        const QByteArray bytes = mutated(xml);
         Samples fast, full;
         bool accepted = false;
         QString mismatch;
         readBoth(bytes, &fast, &full, &accepted, &mismatch);
         if (!mismatch.isEmpty() && mismatches++ == 0)
             first = mismatch + QStringLiteral("\n") + QString::fromUtf8(bytes);
+    }
+    QVERIFY2(mismatches == 0,
+             qPrintable(QString::number(mismatches) + QStringLiteral(": ") + first));
+
+    // Whatever the fast reader makes a month of, the parser makes the same month of.
+    const QByteArray layout = MonthFileWriter::toXml(layoutMonth());
+    for (int round = 0; round < 3000; ++round) {
+        const QByteArray bytes = mutated(layout);
+        const std::optional<MonthFileReader::LoadResult> fast =
+            MonthFileReader::parseDictionaryFast(bytes);
+        if (!fast)
+            continue;
+        const MonthFileReader::LoadResult parsed = MonthFileReader::parseDictionaryWithParser(bytes);
+        const QString diff = parsed.status != MonthReadStatus::Ok
+                                 ? QStringLiteral("the parser rejects it")
+                                 : dictionaryDifference(fast->month, parsed.month);
+        if (!diff.isEmpty() && mismatches++ == 0)
+            first = diff + QStringLiteral("\n") + QString::fromUtf8(bytes);
     }
     QVERIFY2(mismatches == 0,
              qPrintable(QString::number(mismatches) + QStringLiteral(": ") + first));
