@@ -13,7 +13,9 @@
 #include "imagery/ui/NivoImageViewer.h"
 #include "presentation/ui/ConditionsWindow.h"
 #include "presentation/ui/FloaterWindow.h"
+#include "presentation/ui/GraphWindow.h"
 #include "presentation/ui/KeyView.h"
+#include "presentation/ui/NivoControlPanel.h"
 #include "presentation/ui/PresentationWindows.h"
 #include "presentation/ui/currentConditionsView.h"
 #include "presentation/ui/floaterView.h"
@@ -24,6 +26,8 @@
 #include <QApplication>
 #include <QDesktopServices>
 #include <QFileInfo>
+#include <QLayout>
+#include <QMenuBar>
 #include <QMessageBox>
 #include <QPushButton>
 #include <QUrl>
@@ -81,6 +85,16 @@ WidgetUiHost::WidgetUiHost(QObject *parent)
     }
     a->hook(NivoActions::RestoreDefaultWindowPositions, g,
             &PresentationWindows::restoreDefaultWindowPositions);
+    for (int selector = SelectorTemperature; selector <= SelectorRH; ++selector)
+        menuActions->installMenuBar(g->graphWindow(DataSelector(selector)));
+    connect(g, &PresentationWindows::controlPanelCreated, this, [this, g](NivoControlPanel *panel) {
+        menuActions->installMenuBar(panel);
+        // The panel's key: stacked in the narrow layout, side by side in the wide one.
+        auto *key = new KeyView(panel->myKeyView());
+        panel->myKeyView()->layout()->addWidget(key);
+        connect(g, &PresentationWindows::keyViewsNeedRedraw, key, &KeyView::force_redraw);
+        key->force_redraw();
+    });
     // Scrolling the graphs moves the key, the conditions and the pictures with them.
     connect(g, &PresentationWindows::keyViewsNeedRedraw, this, [this] {
         CCWin->force_redraw();

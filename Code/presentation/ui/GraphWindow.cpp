@@ -6,6 +6,36 @@
 
 #include <QCloseEvent>
 #include <QPainter>
+#include <QVBoxLayout>
+
+namespace {
+
+// The window's area below its menu bar, where the graph is drawn.
+class GraphCanvas final : public QWidget
+{
+public:
+    GraphCanvas(NivoGraph *drawn, int *paints, QWidget *parent)
+        : QWidget(parent), graph(drawn), paintCount(paints)
+    {
+        setAttribute(Qt::WA_OpaquePaintEvent);
+    }
+
+protected:
+    void paintEvent(QPaintEvent *) override
+    {
+        ++*paintCount;
+        QPainter painter(this);
+        // The graph's background may be see-through: it lies over the window's own colour.
+        painter.fillRect(rect(), palette().window());
+        graph->draw(&painter, QSizeF(size()));
+    }
+
+private:
+    NivoGraph *graph;
+    int *paintCount;
+};
+
+}   // namespace
 
 GraphWindow::GraphWindow(DataSelector selector, const QString &openKey, const QString &title,
                          const QRect &firstFrame, QWidget *parent)
@@ -14,9 +44,13 @@ GraphWindow::GraphWindow(DataSelector selector, const QString &openKey, const QS
     setWindowTitle(title);
     setObjectName(WindowPositions::frameKey(selector));
     setMinimumSize(240, 120);
-    setAttribute(Qt::WA_OpaquePaintEvent);
+    auto *layout = new QVBoxLayout(this);
+    layout->setContentsMargins(0, 0, 0, 0);
+    layout->setSpacing(0);
+    auto *canvas = new GraphCanvas(&view, &paints, this);
+    layout->addWidget(canvas);
     view.initWithController(nullptr, nullptr, selector, NivoGraph::onScreen);
-    view.setRedrawRequest([this] { update(); });
+    view.setRedrawRequest([canvas] { canvas->update(); });
     if (const std::optional<QRect> saved = WindowFrames::load(objectName()))
         setFrame(*saved);
     else
@@ -37,15 +71,6 @@ QRect GraphWindow::frame() const
 void GraphWindow::setFrame(const QRect &frame)
 {
     setGeometry(WindowFrames::onScreen(frame));
-}
-
-void GraphWindow::paintEvent(QPaintEvent *)
-{
-    ++paints;
-    QPainter painter(this);
-    // The graph's background may be see-through: it lies over the window's own colour.
-    painter.fillRect(rect(), palette().window());
-    view.draw(&painter, QSizeF(size()));
 }
 
 void GraphWindow::closeEvent(QCloseEvent *event)

@@ -3,7 +3,7 @@
 
 #include <QWidget>
 
-// A window showing one graph. Closing it is remembered, so it stays closed at the next start.
+// A window showing one graph below the application's menu bar. Closing it is remembered, so it stays closed at the next start.
 class GraphWindow final : public QWidget
 {
     Q_OBJECT
@@ -25,7 +25,6 @@ public:
     QSize sizeHint() const override { return {480, 220}; }
 
 protected:
-    void paintEvent(QPaintEvent *event) override;
     void closeEvent(QCloseEvent *event) override;
     void hideEvent(QHideEvent *event) override;
 

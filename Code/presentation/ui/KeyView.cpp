@@ -52,16 +52,16 @@ void KeyView::refresh()
         shown.append(KeyText::block(*source, location, index));
 }
 
-qreal KeyView::lineHeight() const
+qreal KeyView::lineHeight(const QFont &face) const
 {
-    return qMax<qreal>(11, QFontMetricsF(font).lineSpacing());
+    return qMax<qreal>(QFontMetricsF(face).height(), QFontMetricsF(face).lineSpacing());
 }
 
-qreal KeyView::blockWidth() const
+qreal KeyView::blockWidth(const QFont &face) const
 {
-    QFont bold = font;
+    QFont bold = face;
     bold.setBold(true);
-    const QFontMetricsF metrics(font);
+    const QFontMetricsF metrics(face);
     // Room for typical readings before the first one arrives.
     qreal widest =
         metrics.horizontalAdvance(QStringLiteral("Windspeed 100.0 km/h from WNW (-10.0)"));
@@ -73,21 +73,36 @@ qreal KeyView::blockWidth() const
     return std::ceil(textIndent + widest + margin);
 }
 
-qreal KeyView::blockHeight() const
+qreal KeyView::blockHeight(const QFont &face) const
 {
-    return std::ceil(lineHeight() * 9 + margin);
+    return std::ceil(lineHeight(face) * 9 + margin);
+}
+
+QFont KeyView::fittedFont(qreal width, qreal height) const
+{
+    // A small view gets a somewhat smaller font; readings that still do not fit are elided.
+    QFont fitted = font;
+    const qreal smallest = qMax(7.0, 0.75 * font.pointSizeF());
+    for (int step = 0; step < 4 && fitted.pointSizeF() > smallest; ++step) {
+        const qreal scale = qMin(width / blockWidth(fitted), height / blockHeight(fitted));
+        if (scale >= 1)
+            break;
+        fitted.setPointSizeF(qMax(smallest, fitted.pointSizeF() * scale));
+    }
+    return fitted;
 }
 
 QSize KeyView::sizeHint() const
 {
-    return minimumSizeHint();
+    const int w = int(blockWidth(font) + 2 * margin);
+    const int h = int(3 * blockHeight(font) + margin);
+    return {qMax(w, 1), h};
 }
 
 QSize KeyView::minimumSizeHint() const
 {
-    const int w = int(blockWidth() + 2 * margin);
-    const int h = int(3 * blockHeight() + margin);
-    return {qMax(w, 1), h};
+    // Narrower than that, the font shrinks to fit.
+    return {qMin(sizeHint().width(), 160), sizeHint().height()};
 }
 
 void KeyView::changeEvent(QEvent *event)
@@ -99,8 +114,7 @@ void KeyView::changeEvent(QEvent *event)
 
 bool KeyView::isStacked() const
 {
-    // Side by side only where three blocks fit whole.
-    return width() < qMax<qreal>(stackedBelowWidth, 3 * blockWidth() + margin);
+    return width() < stackedBelowWidth || height() > width();
 }
 
 void KeyView::paintEvent(QPaintEvent *)
@@ -108,19 +122,23 @@ void KeyView::paintEvent(QPaintEvent *)
     QPainter painter(this);
     painter.setRenderHint(QPainter::TextAntialiasing);
     const bool stacked = isStacked();
+    const QFont drawn = stacked ? fittedFont(width() - margin, height() / 3.0)
+                                : fittedFont(width() / 3.0 - margin, height() - margin / 2);
     for (qsizetype location = 0; location < shown.size(); ++location) {
         const qreal x = stacked ? margin : margin + location * width() / 3.0;
-        const qreal y =
-            stacked ? margin / 2 + location * qMax(blockHeight(), height() / 3.0) : margin / 2;
-        drawKey(painter, shown[location], x, y);
+        const qreal y = stacked ? margin / 2 + location * qMax(blockHeight(drawn), height() / 3.0)
+                                : margin / 2;
+        const qreal textWidth = (stacked ? width() - margin : width() / 3.0) - margin - textIndent;
+        drawKey(painter, shown[location], x, y, drawn, textWidth);
     }
 }
 
-void KeyView::drawKey(QPainter &painter, const KeyBlock &block, qreal x, qreal y) const
+void KeyView::drawKey(QPainter &painter, const KeyBlock &block, qreal x, qreal y,
+                      const QFont &face, qreal textWidth) const
 {
-    const QFontMetricsF metrics(font);
-    const qreal line = lineHeight();
-    QFont bold = font;
+    const QFontMetricsF metrics(face);
+    const qreal line = lineHeight(face);
+    QFont bold = face;
     bold.setBold(true);
     const QColor text = palette().color(QPalette::WindowText);
     const bool dark = palette().color(QPalette::Window).lightnessF() < 0.5;
@@ -128,16 +146,21 @@ void KeyView::drawKey(QPainter &painter, const KeyBlock &block, qreal x, qreal y
 
     painter.setPen(text);
     painter.setFont(bold);
-    painter.drawText(QPointF(x, y + metrics.ascent()), block.name);
-    painter.setFont(font);
+    painter.drawText(QPointF(x, y + metrics.ascent()),
+                     QFontMetricsF(bold).elidedText(block.name, Qt::ElideRight,
+                                                    textWidth + textIndent));
+    painter.setFont(face);
+    const auto fitted = [&](const QString &reading) {
+        return metrics.elidedText(reading, Qt::ElideRight, textWidth);
+    };
     if (!block.inUse) {
         painter.drawText(QPointF(x + textIndent, y + line + metrics.ascent()),
-                         block.lines.value(0));
+                         fitted(block.lines.value(0)));
         return;
     }
     painter.fillRect(QRectF(x + barWidth, y + line + 2, barWidth, line * 8 - 4), block.colour);
     painter.setPen(block.bad ? bad : text);
     for (qsizetype i = 0; i < block.lines.size(); ++i)
         painter.drawText(QPointF(x + textIndent, y + line * (i + 1) + metrics.ascent()),
-                         block.lines[i]);
+                         fitted(block.lines[i]));
 }

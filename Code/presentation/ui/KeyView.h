@@ -24,7 +24,7 @@ public:
     void setFollowsGraphs(bool follows) { followsGraphs = follows; }
     void force_redraw();
     const QList<KeyBlock> &blocks() const { return shown; }
-    // The places one above the other (a narrow view), else side by side.
+    // The places one above the other in a narrow or tall view, else side by side.
     bool isStacked() const;
 
     QSize sizeHint() const override;
@@ -36,10 +36,14 @@ protected:
 
 private:
     void refresh();
-    qreal lineHeight() const;
-    qreal blockWidth() const;
-    qreal blockHeight() const;
-    void drawKey(QPainter &painter, const KeyBlock &block, qreal x, qreal y) const;
+    qreal lineHeight(const QFont &face) const;
+    qreal blockWidth(const QFont &face) const;
+    qreal blockHeight(const QFont &face) const;
+    // The view's font, made smaller where a block would not fit in the room it has.
+    QFont fittedFont(qreal width, qreal height) const;
+    // textWidth: the room for the readings, which are elided beyond it.
+    void drawKey(QPainter &painter, const KeyBlock &block, qreal x, qreal y, const QFont &face,
+                 qreal textWidth) const;
 
     static const WeatherViewSource *source;   // not owned
     QFont font;

@@ -3,11 +3,13 @@
 #include "core/NivoController.h"
 #include "core/ui/WidgetUiHost.h"
 #include "presentation/ui/GraphWindow.h"
+#include "presentation/ui/KeyView.h"
 #include "presentation/ui/NivoControlPanel.h"
 #include "presentation/ui/PresentationWindows.h"
 #include "settings/SettingsStore.h"
 
 #include <QLabel>
+#include <QMenuBar>
 #include <QTest>
 
 // The graph windows in a run of the program: reopened at start-up, told of the status text and
@@ -33,6 +35,18 @@ void tst_WidgetUiHostGraphs::startUpReopensTheGraphWindows()
     QVERIFY(!graphs->graphWindow(SelectorRH)->isVisible());
     QVERIFY(!graphs->graphWindow(SelectorWindchill)->isVisible());
     QVERIFY(graphs->controlPanel(true) && graphs->controlPanel(true)->isVisible());
+    // Every window has the application's menu bar; the panel shows the key.
+    for (QWidget *window : {static_cast<QWidget *>(graphs->graphWindow(SelectorTemperature)),
+                            static_cast<QWidget *>(graphs->controlPanel(true))}) {
+        QMenuBar *bar = window->findChild<QMenuBar *>();
+        QVERIFY2(bar, qPrintable(window->objectName()));
+        QCOMPARE(bar->actions().first()->text(), QStringLiteral("&File"));
+    }
+    KeyView *key = graphs->controlPanel(true)->findChild<KeyView *>();
+    QVERIFY(key);
+    QTRY_VERIFY(key->isVisible());
+    QVERIFY(key->isStacked());
+    QCOMPARE(key->blocks().size(), 3);
     // The first run's layout is kept.
     QVERIFY(SettingsStore::sharedInstance()
                 ->objectForKey(QStringLiteral("factoryWindowPositions/tempWinPos"))
