@@ -1274,6 +1274,15 @@ MinMaxStruct NivoDataManager::initMinMaxOverPeriodInHours(int hours, int startIn
     return result;
 }
 
+MinMaxStruct NivoDataManager::initMinMaxOverSamples(const WeatherSample *samples, int hours,
+                                                    int startIndex, bool use_invalid)
+{
+    const MinMaxStruct result =
+        PeriodAggregates::minMaxOverSamples(*this, samples, hours, startIndex, use_invalid);
+    min_max_current = PeriodAggregates::drawingRange(result);
+    return result;
+}
+
 float NivoDataManager::getTotalPrecipitationOverPeriod(int hours, int startIndex, bool use_invalid)
 {
     return PeriodAggregates::totalPrecipitation(*this, hours, startIndex, use_invalid);

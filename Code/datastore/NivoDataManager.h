@@ -210,6 +210,9 @@ public:
     static void initMinMaxStruct(MinMaxStruct *record);
     void convertMinMaxStruct(MinMaxStruct *record) const;
     MinMaxStruct initMinMaxOverPeriodInHours(int hours, int startIndex, bool use_invalid);
+    // The same over the period's samples, read already (samples[k] at startIndex + k).
+    MinMaxStruct initMinMaxOverSamples(const WeatherSample *samples, int hours, int startIndex,
+                                       bool use_invalid);
     float getTotalPrecipitationOverPeriod(int hours, int startIndex, bool use_invalid);
     PeriodAverages getAverageOverPeriodInHours(int hours, int startIndex, bool use_invalid);
     float get_min_item_converted(DataSelector selector) const;

@@ -30,8 +30,11 @@ void addDailyTotal(float runningSum, MinMaxStruct *record)
 }
 }   // namespace
 
-MinMaxStruct PeriodAggregates::minMaxOverPeriod(NivoDataManager &manager, int hours, int startIndex,
-                                                bool use_invalid)
+namespace {
+// sampleAt(index) gives the sample at each index of the period in turn, newest first.
+template <typename SampleAt>
+MinMaxStruct minMaxOf(const NivoDataManager &manager, int hours, int startIndex, bool use_invalid,
+                      SampleAt &&sampleAt)
 {
     MinMaxStruct record;
     float runningSum = 0;
@@ -40,7 +43,7 @@ MinMaxStruct PeriodAggregates::minMaxOverPeriod(NivoDataManager &manager, int ho
     int countdown = manager.slotOfDayOfIndex(startIndex);
     const int end = startIndex + 4 * hours;
     for (int index = startIndex; index < end; ++index) {
-        const WeatherSample sample = manager.getSampleByIndex(index);
+        const WeatherSample &sample = sampleAt(index);
         if (sample.validation == SampleVoid) {
             --countdown;
             continue;
@@ -66,11 +69,29 @@ MinMaxStruct PeriodAggregates::minMaxOverPeriod(NivoDataManager &manager, int ho
     }
     addDailyTotal(runningSum, &record);
 
-    convertMinMaxStruct(manager.getUnits(), &record);
+    PeriodAggregates::convertMinMaxStruct(manager.getUnits(), &record);
     record.start_index = startIndex;
     record.period_in_hours = hours;
     record.valid = true;
     return record;
+}
+}   // namespace
+
+MinMaxStruct PeriodAggregates::minMaxOverPeriod(NivoDataManager &manager, int hours, int startIndex,
+                                                bool use_invalid)
+{
+    return minMaxOf(manager, hours, startIndex, use_invalid,
+                    [&manager](int index) { return manager.getSampleByIndex(index); });
+}
+
+MinMaxStruct PeriodAggregates::minMaxOverSamples(const NivoDataManager &manager,
+                                                 const WeatherSample *samples, int hours,
+                                                 int startIndex, bool use_invalid)
+{
+    return minMaxOf(manager, hours, startIndex, use_invalid,
+                    [samples, startIndex](int index) -> const WeatherSample & {
+                        return samples[index - startIndex];
+                    });
 }
 
 MinMaxStruct PeriodAggregates::drawingRange(const MinMaxStruct &converted)

@@ -1,6 +1,7 @@
 #pragma once
 #include "DataSelector.h"
 #include "MinMaxStruct.h"
+#include "WeatherSample.h"
 #include "PeriodAverages.h"
 
 class NivoDataManager;
@@ -16,6 +17,11 @@ public:
     // Only readings (validation 4) count unless use_invalid is set; void samples never do.
     static MinMaxStruct minMaxOverPeriod(NivoDataManager &manager, int hours, int startIndex,
                                          bool use_invalid);
+    // The same over samples already read: samples[k] is the one at startIndex + k, for each k
+    // below 4 × hours.
+    static MinMaxStruct minMaxOverSamples(const NivoDataManager &manager,
+                                          const WeatherSample *samples, int hours, int startIndex,
+                                          bool use_invalid);
     // The range a graph draws: temperatures widened by one unit each way, RH 0-100, daily
     // totals from 0.
     static MinMaxStruct drawingRange(const MinMaxStruct &converted);

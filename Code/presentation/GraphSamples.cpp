@@ -47,11 +47,15 @@ void GraphSamples::fill(GraphSeries *series, NivoDataManager *place, unsigned sc
         column.assign(count, 0.0f);
     const WeatherSample &none = place->getVoidSample();
     const SampleCache *cache = place->sampleCache();
+    // Read once: the values and the range below both come from these.
+    spanSamples.resize(count);
     for (size_t offset = 0; offset < count; ++offset) {
-        const int index = int(scroll + offset);
         const std::optional<WeatherSample> read =
-            cache ? cache->readByIndex(index) : std::optional<WeatherSample>();
-        const WeatherSample &sample = read ? *read : none;
+            cache ? cache->readByIndex(int(scroll + offset)) : std::optional<WeatherSample>();
+        spanSamples[offset] = read ? *read : none;
+    }
+    for (size_t offset = 0; offset < count; ++offset) {
+        const WeatherSample &sample = spanSamples[offset];
         series->codes[offset] = quint8(sample.validation);
         series->values[SelectorTemperature][offset] =
             place->convert(sample.temperature_C, SelectorTemperature);
@@ -83,11 +87,12 @@ void GraphSamples::fill(GraphSeries *series, NivoDataManager *place, unsigned sc
         peak = std::max(peak, total);
     }
     series->dailyTotalPeak = peak;
-    // The data manager's own period range; every index it reads lies inside the cache, so it
-    // reads no month file (the scroll is kept there, see oldestIndex()).
+    // The data manager's own period range, over the samples read above: every index of it lies
+    // inside the cache, where a sample the cache does not hold is the void sample (the scroll
+    // is kept there, see oldestIndex()).
     const int hours = int(length / 4);
     if (int(scroll) + 4 * hours <= NivoDataManager::uncachedIndexLimit)
-        series->range = place->initMinMaxOverPeriodInHours(hours, int(scroll), false);
+        series->range = place->initMinMaxOverSamples(spanSamples.data(), hours, int(scroll), false);
     else
         series->range = MinMaxStruct();
     series->range = PeriodAggregates::drawingRange(series->range);

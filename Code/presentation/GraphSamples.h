@@ -1,6 +1,7 @@
 #pragma once
 #include "datastore/DataSelector.h"
 #include "datastore/MinMaxStruct.h"
+#include "datastore/WeatherSample.h"
 
 #include <QDateTime>
 #include <array>
@@ -62,5 +63,6 @@ private:
 
     ManagerLookup lookup;
     std::array<GraphSeries, 3> cached;
+    std::vector<WeatherSample> spanSamples;   // the samples of the span being filled
     quint64 generation = 1;
 };

@@ -146,6 +146,7 @@ void NivoGraph::draw(QPainter *painter, const QSizeF &size)
     texts.clear();
     day_lines.clear();
     plotted.clear();
+    wideLines.clear();
     lines_drawn = 0;
     painter->save();
     painter->setRenderHint(QPainter::Antialiasing);
@@ -178,6 +179,7 @@ void NivoGraph::draw(QPainter *painter, const QSizeF &size)
             actual_redraw_graph_single(canvas, lines_drawn == 0, location);
         }
     }
+    wideLines.draw(painter);
     if (lines_drawn == 0) {
         draw_graph_bg(canvas);
         if (forWeb())
@@ -193,7 +195,11 @@ void NivoGraph::draw(QPainter *painter, const QSizeF &size)
 void NivoGraph::fillBackground(Canvas &canvas, const QColor &colour)
 {
     QPainter *p = canvas.painter;
-    p->fillRect(QRectF(0, 0, canvas.w, canvas.h), colour);
+    // In bands: a see-through colour over the whole picture in one go is a batch big enough
+    // for the raster engine's thread pool, which costs more to wake than the fill.
+    constexpr double band = 64;
+    for (double y = 0; y < canvas.h; y += band)
+        p->fillRect(QRectF(0, y, canvas.w, std::min(band, canvas.h - y)), colour);
     p->setPen(QPen(Qt::gray, 1));
     p->setBrush(Qt::NoBrush);
     p->drawRect(QRectF(0.5, 0.5, canvas.w - 1, canvas.h - 1));
@@ -332,9 +338,9 @@ class LineStyle
 {
 public:
     LineStyle(QPainter *target, int location, double lineWidth, double height,
-              std::vector<NivoGraph::PlottedPoint> *record)
+              std::vector<NivoGraph::PlottedPoint> *record, std::vector<WideLines::Stroke> *wide)
         : painter(target), colour(locationColour(location)), width(lineWidth), h(height),
-          points(record)
+          points(record), wideStrokes(wide)
     {
         const QColor chosen = settingsColour(QStringLiteral("missingDataColour"), QString());
         missingColour = settings()->boolForKey(QStringLiteral("useGraphColorCB")) ? chosen : colour;
@@ -379,8 +385,7 @@ public:
             segments.reserve(qsizetype(line.size()));
             for (size_t k = 1; k < line.size(); ++k)
                 appendInPieces(QLineF(line[k - 1], line[k]), segments);
-            painter->setPen(pen);
-            painter->drawLines(segments);
+            wideStrokes->push_back({pen, std::move(segments)});
         } else {
             painter->strokePath(path, pen);
         }
@@ -393,6 +398,7 @@ public:
     double width;
     double h;
     std::vector<NivoGraph::PlottedPoint> *points;
+    std::vector<WideLines::Stroke> *wideStrokes;
     bool missing = false;
     bool styleMissing = false;
     int previousCode = 0;
@@ -415,7 +421,7 @@ void NivoGraph::plot_graph(Canvas &canvas, const GraphSeries &series, int locati
     plotted.emplace_back();
     LineStyle line(canvas.painter, location,
                    settings()->floatForKey(QStringLiteral("graphLineWidth")), canvas.h,
-                   &plotted.back());
+                   &plotted.back(), &wideLines.place(location));
     line.previousCode = firstCode(location);
     const std::vector<float> &values = series.values[size_t(data_type)];
     long c = long(display_length);
@@ -454,7 +460,7 @@ void NivoGraph::plot_graph_precip_cum(Canvas &canvas, const GraphSeries &series,
     plotted.emplace_back();
     LineStyle line(canvas.painter, location,
                    settings()->floatForKey(QStringLiteral("graphLineWidth")), canvas.h,
-                   &plotted.back());
+                   &plotted.back(), &wideLines.place(location));
     line.previousCode = firstCode(location);
     const std::vector<float> &rates = series.values[SelectorPrecipitation];
     int slot = series.slotOfDayOfOldest;

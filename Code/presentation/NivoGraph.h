@@ -1,5 +1,6 @@
 #pragma once
 #include "GraphRules.h"
+#include "WideLines.h"
 #include "datastore/DataSelector.h"
 
 #include <QByteArray>
@@ -108,5 +109,6 @@ private:
     std::vector<DrawnText> texts;
     std::vector<double> day_lines;
     std::vector<std::vector<PlottedPoint>> plotted;
+    WideLines wideLines;
     int lines_drawn = 0;
 };

@@ -1,6 +1,7 @@
 #include "DataStoreTestProfile.h"
 #include "datastore/MonthDictionary.h"
 #include "datastore/NivoDataManager.h"
+#include "datastore/PeriodAggregates.h"
 #include "presentation/GraphControl.h"
 #include "presentation/GraphSamples.h"
 #include "presentation/NivoGraph.h"
@@ -32,6 +33,7 @@ private Q_SLOTS:
     void everyTextInsideTheGraph_data();
     void everyTextInsideTheGraph();
     void paintReadsNoMonthFile();
+    void spanRangeIsTheDataManagers();
 };
 
 namespace {
@@ -306,6 +308,42 @@ void tst_NivoGraph::paintReadsNoMonthFile()
     QCOMPARE(graph.linesDrawn(), 1);
     QCOMPARE(graph.plottedLines().front().size(), size_t(95));
     QVERIFY(!QFileInfo::exists(fixture.profile.dataDir()));
+}
+
+// The graphs' range comes from the samples they read; it must be the one the data manager
+// gives for the same period, day totals and invalid readings included.
+void tst_NivoGraph::spanRangeIsTheDataManagers()
+{
+    Fixture fixture(day(
+        [](int index) {
+            return reading(float(index % 23) - 4, index % 11 == 0 ? int(SampleSynthesized) : int(SampleReal),
+                           index % 5 == 0 ? 1.5f : 0.0f);
+        },
+        600));
+    settings()->setObject(QStringLiteral("7"), QStringLiteral("Scale"));
+    fixture.control.set_display_length();
+    const unsigned length = fixture.control.get_display_length();
+    const GraphSeries *series = fixture.samples.series(0, 0, length);
+    QVERIFY(series);
+    const MinMaxStruct expected = PeriodAggregates::drawingRange(
+        fixture.manager.initMinMaxOverPeriodInHours(int(length / 4), 0, false));
+    const MinMaxStruct &got = series->range;
+    const std::pair<float, float> fields[] = {
+        {got.min_temp, expected.min_temp},
+        {got.max_temp, expected.max_temp},
+        {got.min_dew, expected.min_dew},
+        {got.max_dew, expected.max_dew},
+        {got.min_pressure, expected.min_pressure},
+        {got.max_pressure, expected.max_pressure},
+        {got.min_precipitation, expected.min_precipitation},
+        {got.max_precipitation, expected.max_precipitation},
+        {got.min_cum_precipitation, expected.min_cum_precipitation},
+        {got.max_cum_precipitation, expected.max_cum_precipitation},
+    };
+    for (const auto &[a, b] : fields)
+        QCOMPARE(a, b);
+    QCOMPARE(got.period_in_hours, expected.period_in_hours);
+    QVERIFY(got.max_cum_precipitation > 0);
 }
 
 QTEST_MAIN(tst_NivoGraph)

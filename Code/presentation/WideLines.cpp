@@ -1,0 +1,117 @@
+#include "WideLines.h"
+
+#include <QImage>
+#include <QPaintEngine>
+#include <QPainter>
+#include <cmath>
+#include <thread>
+
+namespace {
+// Fewer segments than this are drawn at once on the painting thread: a thread costs more.
+constexpr qsizetype segmentsWorthAThread = 200;
+// Rows laid over the picture at a time: the raster engine hands bigger batches to its thread
+// pool, and waking it costs more than the blend.
+constexpr int rowsAtOnce = 64;
+
+struct Layer
+{
+    QRect box;   // on the device
+    QImage image;
+};
+
+QRectF boundsOf(const std::vector<WideLines::Stroke> &strokes)
+{
+    QRectF bounds;
+    for (const WideLines::Stroke &stroke : strokes) {
+        const qreal reach = stroke.pen.widthF() / 2 + 2;
+        for (const QLineF &segment : stroke.segments)
+            bounds |= QRectF(segment.p1(), segment.p2())
+                          .normalized()
+                          .adjusted(-reach, -reach, reach, reach);
+    }
+    return bounds;
+}
+
+void paintLayer(Layer *layer, const std::vector<WideLines::Stroke> &strokes,
+                const QPointF &toDevice)
+{
+    layer->image = QImage(layer->box.size(), QImage::Format_ARGB32_Premultiplied);
+    layer->image.fill(Qt::transparent);
+    QPainter painter(&layer->image);
+    painter.setRenderHint(QPainter::Antialiasing);
+    painter.translate(toDevice - QPointF(layer->box.topLeft()));
+    for (const WideLines::Stroke &stroke : strokes) {
+        painter.setPen(stroke.pen);
+        painter.drawLines(stroke.segments);
+    }
+}
+}   // namespace
+
+void WideLines::clear()
+{
+    for (std::vector<Stroke> &strokes : places)
+        strokes.clear();
+}
+
+void WideLines::drawInOrder(QPainter *painter) const
+{
+    for (const std::vector<Stroke> &strokes : places) {
+        for (const Stroke &stroke : strokes) {
+            painter->setPen(stroke.pen);
+            painter->drawLines(stroke.segments);
+        }
+    }
+}
+
+void WideLines::draw(QPainter *painter)
+{
+    int busy = 0;
+    for (const std::vector<Stroke> &strokes : places) {
+        qsizetype count = 0;
+        for (const Stroke &stroke : strokes)
+            count += stroke.segments.size();
+        busy += count >= segmentsWorthAThread ? 1 : 0;
+    }
+    // Layers need a picture in memory and whole-pixel offsets to it; anything else (a printer,
+    // a scaled painter) is drawn directly.
+    const QTransform toDevice = painter->deviceTransform();
+    const QPointF offset(toDevice.dx(), toDevice.dy());
+    const bool layered = busy >= 2 && painter->paintEngine()->type() == QPaintEngine::Raster &&
+                         toDevice.type() <= QTransform::TxTranslate &&
+                         offset == QPointF(std::round(offset.x()), std::round(offset.y()));
+    if (!layered) {
+        drawInOrder(painter);
+        clear();
+        return;
+    }
+
+    QRect area(QPoint(0, 0), QSize(painter->device()->width(), painter->device()->height()));
+    if (painter->hasClipping())
+        area &= toDevice.mapRect(painter->clipBoundingRect()).toAlignedRect();
+    std::array<Layer, 3> layers;
+    std::vector<std::thread> helpers;
+    for (size_t k = 0; k < places.size(); ++k) {
+        layers[k].box = toDevice.mapRect(boundsOf(places[k])).toAlignedRect() & area;
+        if (layers[k].box.isEmpty())
+            continue;
+        if (k == 0)
+            continue;   // drawn here, while the helpers draw the others
+        helpers.emplace_back(paintLayer, &layers[k], std::cref(places[k]), offset);
+    }
+    if (!layers[0].box.isEmpty())
+        paintLayer(&layers[0], places[0], offset);
+    for (std::thread &helper : helpers)
+        helper.join();
+
+    for (const Layer &layer : layers) {
+        if (layer.image.isNull())
+            continue;
+        const QPointF at = QPointF(layer.box.topLeft()) - offset;
+        for (int row = 0; row < layer.box.height(); row += rowsAtOnce) {
+            const int rows = std::min(rowsAtOnce, layer.box.height() - row);
+            painter->drawImage(QRectF(at.x(), at.y() + row, layer.box.width(), rows), layer.image,
+                               QRectF(0, row, layer.box.width(), rows));
+        }
+    }
+    clear();
+}

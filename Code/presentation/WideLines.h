@@ -1,0 +1,34 @@
+#pragma once
+#include <QLineF>
+#include <QList>
+#include <QPen>
+#include <array>
+#include <vector>
+
+class QPainter;
+
+// The wide lines of a graph's places, kept until all are known and then drawn together. On a
+// picture in memory, each place's lines go into a layer of their own on a thread of their own,
+// and the layers are laid over the picture in the places' order: the raster engine takes
+// several milliseconds for a place's wide anti-aliased line over a long span, and drawing the
+// three one after another was most of a graph's drawing time.
+class WideLines final
+{
+public:
+    struct Stroke
+    {
+        QPen pen;
+        QList<QLineF> segments;   // in the painter's coordinates
+    };
+
+    // The strokes of a place (0-2), in the order they are to be drawn.
+    std::vector<Stroke> &place(int location) { return places[size_t(location)]; }
+    void clear();
+    // Draws everything kept, the places in order, and forgets it.
+    void draw(QPainter *painter);
+
+private:
+    void drawInOrder(QPainter *painter) const;
+
+    std::array<std::vector<Stroke>, 3> places;
+};
