@@ -1160,16 +1160,15 @@ bool FastMonthReader::readDictionary(const char *begin, const char *end, MonthDi
     MonthHeader header;
     unsigned seen = 0;
     QList<QVariantMap> samples;
-    const bool ok = readRoot(begin, end, false, &header, &seen,
-                             [&samples](Cursor *cursor, int, int count) {
-                                 if (samples.isEmpty())
-                                     samples.reserve(count);
-                                 QVariantMap &sample = samples.emplace_back();
-                                 if (cursor->literal("<dict/>"))
-                                     return true;
-                                 return cursor->literal("<dict>") &&
-                                        readSampleDictionary(cursor, &sample);
-                             });
+    const bool ok =
+        readRoot(begin, end, false, &header, &seen, [&samples](Cursor *cursor, int, int count) {
+            if (samples.isEmpty())
+                samples.reserve(count);
+            QVariantMap &sample = samples.emplace_back();
+            if (cursor->literal("<dict/>"))
+                return true;
+            return cursor->literal("<dict>") && readSampleDictionary(cursor, &sample);
+        });
     if (!ok)
         return false;
     month->data_version = header.data_version;

@@ -1,8 +1,8 @@
 #pragma once
 #include "DataSelector.h"
 #include "MinMaxStruct.h"
-#include "WeatherSample.h"
 #include "PeriodAverages.h"
+#include "WeatherSample.h"
 
 class NivoDataManager;
 class NivoUnits;

@@ -239,7 +239,8 @@ QString variantDifference(const QVariant &a, const QVariant &b, const QString &w
         }
         return {};
     }
-    return a == b ? QString() : QStringLiteral("%1: '%2' vs '%3'").arg(where, a.toString(), b.toString());
+    return a == b ? QString()
+                  : QStringLiteral("%1: '%2' vs '%3'").arg(where, a.toString(), b.toString());
 }
 
 QString dictionaryDifference(const MonthDictionary &a, const MonthDictionary &b)
@@ -254,7 +255,8 @@ QString dictionaryDifference(const MonthDictionary &a, const MonthDictionary &b)
     if (diff.isEmpty())
         diff = variantDifference(a.otherKeys, b.otherKeys, QStringLiteral("root"));
     if (diff.isEmpty() && a.sampleArray.size() != b.sampleArray.size())
-        diff = QStringLiteral("%1 vs %2 samples").arg(a.sampleArray.size()).arg(b.sampleArray.size());
+        diff =
+            QStringLiteral("%1 vs %2 samples").arg(a.sampleArray.size()).arg(b.sampleArray.size());
     for (qsizetype i = 0; diff.isEmpty() && i < a.sampleArray.size(); ++i)
         diff = variantDifference(a.sampleArray.at(i), b.sampleArray.at(i),
                                  QStringLiteral("sample %1").arg(i));
@@ -574,23 +576,23 @@ void tst_MonthFiles::dictionaryFromEitherReader_data()
         << changed("<key>rh</key>", "<key>a_flag</key><true/><key>b</key><false/><key>rh</key>")
         << true;
     const QByteArray count = "<key>number_of_samples</key>\n\t<integer>";
-    QTest::newRow("empty sample") << changed("<array>", "<array><dict/>")
-                                         .replace(count + "3<", count + "4<")
-                                  << true;
+    QTest::newRow("empty sample")
+        << changed("<array>", "<array><dict/>").replace(count + "3<", count + "4<") << true;
     QTest::newRow("CRLF line ends") << QByteArray(xml).replace("\n", "\r\n") << true;
     QTest::newRow("no month_start_date")
         << changed("<key>month_start_date</key>\n\t<real>788918401</real>", {}) << true;
     QTest::newRow("data value") << MonthFileWriter::toXml(withData) << false;
-    QTest::newRow("root key the program does not use") << MonthFileWriter::toXml(withRootKey)
-                                                       << false;
+    QTest::newRow("root key the program does not use")
+        << MonthFileWriter::toXml(withRootKey) << false;
     QTest::newRow("duplicate key")
         << changed("<key>rh</key>", "<key>rh</key><real>1</real><key>rh</key>") << false;
     QTest::newRow("integer beyond 64 bits")
         << changed("<integer>-4</integer>", "<integer>18446744073709551615</integer>") << false;
     QTest::newRow("CR inside a string")
         << changed("<string>Middle</string>", "<string>Mid\rdle</string>") << false;
-    QTest::newRow("date value")
-        << changed("<string>Middle</string>", "<date>2026-12-18T10:00:00Z</date>") << false;
+    QTest::newRow("date value") << changed("<string>Middle</string>",
+                                           "<date>2026-12-18T10:00:00Z</date>")
+                                << false;
 }
 
 // The fast reader's month, where it takes a file, is the parser's month to the bit and type.
@@ -1157,7 +1159,8 @@ void tst_MonthFiles::garbageNeverCrashes()
             MonthFileReader::parseDictionaryFast(bytes);
         if (!fast)
             continue;
-        const MonthFileReader::LoadResult parsed = MonthFileReader::parseDictionaryWithParser(bytes);
+        const MonthFileReader::LoadResult parsed =
+            MonthFileReader::parseDictionaryWithParser(bytes);
         const QString diff = parsed.status != MonthReadStatus::Ok
                                  ? QStringLiteral("the parser rejects it")
                                  : dictionaryDifference(fast->month, parsed.month);

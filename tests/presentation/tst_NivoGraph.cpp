@@ -316,7 +316,8 @@ void tst_NivoGraph::spanRangeIsTheDataManagers()
 {
     Fixture fixture(day(
         [](int index) {
-            return reading(float(index % 23) - 4, index % 11 == 0 ? int(SampleSynthesized) : int(SampleReal),
+            return reading(float(index % 23) - 4,
+                           index % 11 == 0 ? int(SampleSynthesized) : int(SampleReal),
                            index % 5 == 0 ? 1.5f : 0.0f);
         },
         600));

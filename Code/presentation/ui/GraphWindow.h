@@ -3,7 +3,8 @@
 
 #include <QWidget>
 
-// A window showing one graph below the application's menu bar. Closing it is remembered, so it stays closed at the next start.
+// A window showing one graph below the application's menu bar. Closing it is remembered, so it
+// stays closed at the next start.
 class GraphWindow final : public QWidget
 {
     Q_OBJECT

@@ -126,15 +126,15 @@ void KeyView::paintEvent(QPaintEvent *)
                                 : fittedFont(width() / 3.0 - margin, height() - margin / 2);
     for (qsizetype location = 0; location < shown.size(); ++location) {
         const qreal x = stacked ? margin : margin + location * width() / 3.0;
-        const qreal y = stacked ? margin / 2 + location * qMax(blockHeight(drawn), height() / 3.0)
-                                : margin / 2;
+        const qreal y =
+            stacked ? margin / 2 + location * qMax(blockHeight(drawn), height() / 3.0) : margin / 2;
         const qreal textWidth = (stacked ? width() - margin : width() / 3.0) - margin - textIndent;
         drawKey(painter, shown[location], x, y, drawn, textWidth);
     }
 }
 
-void KeyView::drawKey(QPainter &painter, const KeyBlock &block, qreal x, qreal y,
-                      const QFont &face, qreal textWidth) const
+void KeyView::drawKey(QPainter &painter, const KeyBlock &block, qreal x, qreal y, const QFont &face,
+                      qreal textWidth) const
 {
     const QFontMetricsF metrics(face);
     const qreal line = lineHeight(face);
@@ -146,9 +146,9 @@ void KeyView::drawKey(QPainter &painter, const KeyBlock &block, qreal x, qreal y
 
     painter.setPen(text);
     painter.setFont(bold);
-    painter.drawText(QPointF(x, y + metrics.ascent()),
-                     QFontMetricsF(bold).elidedText(block.name, Qt::ElideRight,
-                                                    textWidth + textIndent));
+    painter.drawText(
+        QPointF(x, y + metrics.ascent()),
+        QFontMetricsF(bold).elidedText(block.name, Qt::ElideRight, textWidth + textIndent));
     painter.setFont(face);
     const auto fitted = [&](const QString &reading) {
         return metrics.elidedText(reading, Qt::ElideRight, textWidth);
