@@ -7,6 +7,7 @@
 #include "settings/SettingsStore.h"
 
 #include <algorithm>
+#include <thread>
 
 NivoDataManager *GraphSamples::manager(int locationIndex) const
 {
@@ -31,16 +32,42 @@ const GraphSeries *GraphSamples::series(int locationIndex, unsigned scroll, unsi
     NivoDataManager *place = manager(locationIndex);
     if (!place || !isLocationInUse(locationIndex))
         return nullptr;
-    GraphSeries &held = cached[size_t(locationIndex)];
-    if (held.generation != generation || held.scroll != int(scroll) || held.length != length ||
-        held.lastSampleTime != place->getTIofLastSample())
-        fill(&held, place, scroll, length);
-    return &held;
+    if (isStale(locationIndex, place, scroll, length))
+        fill(locationIndex, place, scroll, length);
+    return &cached[size_t(locationIndex)];
 }
 
-void GraphSamples::fill(GraphSeries *series, NivoDataManager *place, unsigned scroll,
-                        unsigned length)
+bool GraphSamples::isStale(int locationIndex, const NivoDataManager *place, unsigned scroll,
+                           unsigned length) const
 {
+    const GraphSeries &held = cached[size_t(locationIndex)];
+    return held.generation != generation || held.scroll != int(scroll) || held.length != length ||
+           held.lastSampleTime != place->getTIofLastSample();
+}
+
+void GraphSamples::prepare(unsigned scroll, unsigned length)
+{
+    std::vector<std::pair<int, NivoDataManager *>> stale;
+    for (int location = 0; location < 3; ++location) {
+        NivoDataManager *place = manager(location);
+        if (place && isLocationInUse(location) && isStale(location, place, scroll, length))
+            stale.emplace_back(location, place);
+    }
+    if (stale.size() < 2)
+        return;   // series() reads a single one when it is asked for
+    std::vector<std::thread> helpers;
+    for (size_t k = 1; k < stale.size(); ++k)
+        helpers.emplace_back(&GraphSamples::fill, this, stale[k].first, stale[k].second, scroll,
+                             length);
+    fill(stale[0].first, stale[0].second, scroll, length);
+    for (std::thread &helper : helpers)
+        helper.join();
+}
+
+void GraphSamples::fill(int locationIndex, NivoDataManager *place, unsigned scroll, unsigned length)
+{
+    GraphSeries *series = &cached[size_t(locationIndex)];
+    std::vector<WeatherSample> &buffer = spanSamples[size_t(locationIndex)];
     const size_t count = size_t(length) + 1;
     series->codes.assign(count, quint8(SampleVoid));
     for (auto &column : series->values)
@@ -48,14 +75,14 @@ void GraphSamples::fill(GraphSeries *series, NivoDataManager *place, unsigned sc
     const WeatherSample &none = place->getVoidSample();
     const SampleCache *cache = place->sampleCache();
     // Read once: the values and the range below both come from these.
-    spanSamples.resize(count);
+    buffer.resize(count);
     for (size_t offset = 0; offset < count; ++offset) {
         const std::optional<WeatherSample> read =
             cache ? cache->readByIndex(int(scroll + offset)) : std::optional<WeatherSample>();
-        spanSamples[offset] = read ? *read : none;
+        buffer[offset] = read ? *read : none;
     }
     for (size_t offset = 0; offset < count; ++offset) {
-        const WeatherSample &sample = spanSamples[offset];
+        const WeatherSample &sample = buffer[offset];
         series->codes[offset] = quint8(sample.validation);
         series->values[SelectorTemperature][offset] =
             place->convert(sample.temperature_C, SelectorTemperature);
@@ -92,7 +119,7 @@ void GraphSamples::fill(GraphSeries *series, NivoDataManager *place, unsigned sc
     // is kept there, see oldestIndex()).
     const int hours = int(length / 4);
     if (int(scroll) + 4 * hours <= NivoDataManager::uncachedIndexLimit)
-        series->range = place->initMinMaxOverSamples(spanSamples.data(), hours, int(scroll), false);
+        series->range = place->initMinMaxOverSamples(buffer.data(), hours, int(scroll), false);
     else
         series->range = MinMaxStruct();
     series->range = PeriodAggregates::drawingRange(series->range);

@@ -49,6 +49,9 @@ public:
     // The samples of a place in use from scroll (newest) over length + 1 slots; none for a
     // place not in use or without data manager.
     const GraphSeries *series(int locationIndex, unsigned scroll, unsigned length);
+    // Reads the spans of every place in use that needs it at once, each on a thread of its
+    // own, so that the series() that follow find them read.
+    void prepare(unsigned scroll, unsigned length);
     void invalidate() { ++generation; }
 
     // The furthest the graphs may scroll back: the oldest sample of the places in use, kept
@@ -59,10 +62,13 @@ public:
     std::optional<QDateTime> scrolledDate(unsigned scroll) const;
 
 private:
-    void fill(GraphSeries *series, NivoDataManager *manager, unsigned scroll, unsigned length);
+    bool isStale(int locationIndex, const NivoDataManager *place, unsigned scroll,
+                 unsigned length) const;
+    // Touches nothing but the place's own series and buffer, and reads only its data manager.
+    void fill(int locationIndex, NivoDataManager *place, unsigned scroll, unsigned length);
 
     ManagerLookup lookup;
     std::array<GraphSeries, 3> cached;
-    std::vector<WeatherSample> spanSamples;   // the samples of the span being filled
+    std::array<std::vector<WeatherSample>, 3> spanSamples;   // a place's samples being filled
     quint64 generation = 1;
 };

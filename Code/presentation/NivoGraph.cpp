@@ -159,13 +159,17 @@ void NivoGraph::draw(QPainter *painter, const QSizeF &size)
     else if (forWeb())
         scroll_index = 0;
     draw_step = GraphRules::drawStep(display_length, data_type);
+    if (!forWeb() && samples)
+        samples->prepare(scroll_index, display_length);
 
-    QColor first;
-    if (forWeb())
+    // On screen the graph's background goes on twice, here and in draw_graph_bg(), which
+    // follows in every case: both coats are laid there as one.
+    backgroundPending = !forWeb();
+    if (forWeb()) {
+        QColor first;
         first.setRgbF(0.512261f, 0.323978f, 0.864253f, 0.154762f);
-    else
-        first = backgroundColour();
-    fillBackground(canvas, first);
+        fillBackground(canvas, first);
+    }
 
     if (forWeb()) {
         if (GraphSamples::isLocationInUse(web_graph))
@@ -208,7 +212,17 @@ void NivoGraph::fillBackground(Canvas &canvas, const QColor &colour)
 
 void NivoGraph::draw_graph_bg(Canvas &canvas)
 {
-    fillBackground(canvas, backgroundColour());
+    const QColor colour = backgroundColour();
+    if (backgroundPending) {
+        // Two coats of a see-through colour are one coat of that colour, less see-through.
+        QColor twice = colour;
+        const double clear = 1.0 - colour.alphaF();
+        twice.setAlphaF(float(1.0 - clear * clear));
+        fillBackground(canvas, twice);
+        backgroundPending = false;
+    } else {
+        fillBackground(canvas, colour);
+    }
     QPainter *p = canvas.painter;
     p->setPen(dashedPen(text_colour, 1.0, {1.0, 1.0}));
     const double heights[3] = {0.5 * canvas.h, 0.75 * canvas.h - 6, 0.25 * canvas.h + 6};

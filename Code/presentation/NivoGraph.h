@@ -110,5 +110,6 @@ private:
     std::vector<double> day_lines;
     std::vector<std::vector<PlottedPoint>> plotted;
     WideLines wideLines;
+    bool backgroundPending = false;   // the first coat of the background is still to go on
     int lines_drawn = 0;
 };
