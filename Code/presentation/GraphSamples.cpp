@@ -1,4 +1,5 @@
 #include "GraphSamples.h"
+#include "ParallelRun.h"
 
 #include "datastore/LocationRanges.h"
 #include "datastore/NivoDataManager.h"
@@ -7,7 +8,6 @@
 #include "settings/SettingsStore.h"
 
 #include <algorithm>
-#include <thread>
 
 NivoDataManager *GraphSamples::manager(int locationIndex) const
 {
@@ -55,13 +55,11 @@ void GraphSamples::prepare(unsigned scroll, unsigned length)
     }
     if (stale.size() < 2)
         return;   // series() reads a single one when it is asked for
-    std::vector<std::thread> helpers;
-    for (size_t k = 1; k < stale.size(); ++k)
-        helpers.emplace_back(&GraphSamples::fill, this, stale[k].first, stale[k].second, scroll,
-                             length);
-    fill(stale[0].first, stale[0].second, scroll, length);
-    for (std::thread &helper : helpers)
-        helper.join();
+    std::vector<std::function<void()>> work;
+    for (const auto &[location, place] : stale)
+        work.push_back(
+            [this, location, place, scroll, length] { fill(location, place, scroll, length); });
+    ParallelRun::together(work);
 }
 
 void GraphSamples::fill(int locationIndex, NivoDataManager *place, unsigned scroll, unsigned length)

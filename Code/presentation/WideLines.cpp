@@ -1,10 +1,10 @@
 #include "WideLines.h"
+#include "ParallelRun.h"
 
 #include <QImage>
 #include <QPaintEngine>
 #include <QPainter>
 #include <cmath>
-#include <thread>
 
 namespace {
 // Fewer segments than this are drawn at once on the painting thread: a thread costs more.
@@ -89,19 +89,14 @@ void WideLines::draw(QPainter *painter)
     if (painter->hasClipping())
         area &= toDevice.mapRect(painter->clipBoundingRect()).toAlignedRect();
     std::array<Layer, 3> layers;
-    std::vector<std::thread> helpers;
+    std::vector<std::function<void()>> work;
     for (size_t k = 0; k < places.size(); ++k) {
         layers[k].box = toDevice.mapRect(boundsOf(places[k])).toAlignedRect() & area;
-        if (layers[k].box.isEmpty())
-            continue;
-        if (k == 0)
-            continue;   // drawn here, while the helpers draw the others
-        helpers.emplace_back(paintLayer, &layers[k], std::cref(places[k]), offset);
+        if (!layers[k].box.isEmpty())
+            work.push_back(
+                [this, &layers, k, offset] { paintLayer(&layers[k], places[k], offset); });
     }
-    if (!layers[0].box.isEmpty())
-        paintLayer(&layers[0], places[0], offset);
-    for (std::thread &helper : helpers)
-        helper.join();
+    ParallelRun::together(work);
 
     for (const Layer &layer : layers) {
         if (layer.image.isNull())
