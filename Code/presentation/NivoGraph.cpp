@@ -165,6 +165,11 @@ void NivoGraph::draw(QPainter *painter, const QSizeF &size)
     // On screen the graph's background goes on twice, here and in draw_graph_bg(), which
     // follows in every case: both coats are laid there as one.
     backgroundPending = !forWeb();
+    // Where every line of the places is wide (so kept, not drawn, as the places are gone
+    // through), the grid below them is drawn while helper threads draw the lines.
+    gridWithTheLines = !forWeb() && painter->paintEngine()->type() == QPaintEngine::Raster &&
+                       settings()->floatForKey(QStringLiteral("graphLineWidth")) > 1;
+    gridPending = false;
     if (forWeb()) {
         QColor first;
         first.setRgbF(0.512261f, 0.323978f, 0.864253f, 0.154762f);
@@ -183,7 +188,11 @@ void NivoGraph::draw(QPainter *painter, const QSizeF &size)
             actual_redraw_graph_single(canvas, lines_drawn == 0, location);
         }
     }
-    wideLines.draw(painter);
+    wideLines.draw(painter, [this, &canvas] {
+        if (gridPending)
+            draw_graph_bg(canvas);
+        gridPending = false;
+    });
     if (lines_drawn == 0) {
         draw_graph_bg(canvas);
         if (forWeb())
@@ -287,7 +296,9 @@ void NivoGraph::actual_redraw_graph_single(Canvas &canvas, bool wipe_bg, int loc
         samples ? samples->series(location, scroll_index, display_length) : nullptr;
     if (!series)
         return;
-    if (wipe_bg)
+    if (wipe_bg && gridWithTheLines)
+        gridPending = true;
+    else if (wipe_bg)
         draw_graph_bg(canvas);
     if (data_type == SelectorCumulativePrecipitation)
         plot_graph_precip_cum(canvas, *series, location);

@@ -111,5 +111,7 @@ private:
     std::vector<std::vector<PlottedPoint>> plotted;
     WideLines wideLines;
     bool backgroundPending = false;   // the first coat of the background is still to go on
+    bool gridWithTheLines = false;    // the grid is drawn with the wide lines, see draw()
+    bool gridPending = false;         // ... and is still to be drawn
     int lines_drawn = 0;
 };

@@ -63,7 +63,7 @@ void WideLines::drawInOrder(QPainter *painter) const
     }
 }
 
-void WideLines::draw(QPainter *painter)
+void WideLines::draw(QPainter *painter, const std::function<void()> &under)
 {
     int busy = 0;
     for (const std::vector<Stroke> &strokes : places) {
@@ -80,6 +80,8 @@ void WideLines::draw(QPainter *painter)
                          toDevice.type() <= QTransform::TxTranslate &&
                          offset == QPointF(std::round(offset.x()), std::round(offset.y()));
     if (!layered) {
+        if (under)
+            under();
         drawInOrder(painter);
         clear();
         return;
@@ -90,6 +92,8 @@ void WideLines::draw(QPainter *painter)
         area &= toDevice.mapRect(painter->clipBoundingRect()).toAlignedRect();
     std::array<Layer, 3> layers;
     std::vector<std::function<void()>> work;
+    if (under)
+        work.push_back(under);   // the first task runs on this thread, the painter's
     for (size_t k = 0; k < places.size(); ++k) {
         layers[k].box = toDevice.mapRect(boundsOf(places[k])).toAlignedRect() & area;
         if (!layers[k].box.isEmpty())

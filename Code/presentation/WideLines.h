@@ -3,6 +3,7 @@
 #include <QList>
 #include <QPen>
 #include <array>
+#include <functional>
 #include <vector>
 
 class QPainter;
@@ -24,8 +25,9 @@ public:
     // The strokes of a place (0-2), in the order they are to be drawn.
     std::vector<Stroke> &place(int location) { return places[size_t(location)]; }
     void clear();
-    // Draws everything kept, the places in order, and forgets it.
-    void draw(QPainter *painter);
+    // Draws everything kept, the places in order, and forgets it. under, when given, draws
+    // what lies below the lines: on this thread, while the helpers draw the lines' layers.
+    void draw(QPainter *painter, const std::function<void()> &under = {});
 
 private:
     void drawInOrder(QPainter *painter) const;

@@ -92,15 +92,22 @@ void tst_WideLines::sameAsDrawingInOrder()
         }
     }
 
+    // What lies below the lines (a graph's grid) goes on while the lines' layers are drawn.
     QImage layered(size * scale, QImage::Format_RGB32);
     QPainter painter;
     prepared(painter, layered);
-    wide.draw(&painter);
+    bool drewUnder = false;
+    wide.draw(&painter, [&painter, &drewUnder] {
+        painter.fillRect(QRectF(150, 100, 300, 60), QColor(250, 250, 0));
+        drewUnder = true;
+    });
     painter.end();
+    QVERIFY(drewUnder);
     QVERIFY(wide.place(0).empty());   // forgotten once drawn
 
     QImage inOrder(size * scale, QImage::Format_RGB32);
     prepared(painter, inOrder);
+    painter.fillRect(QRectF(150, 100, 300, 60), QColor(250, 250, 0));
     for (const WideLines::Stroke &stroke : all) {
         painter.setPen(stroke.pen);
         painter.drawLines(stroke.segments);
