@@ -5,6 +5,7 @@
 #include <QPaintEngine>
 #include <QPainter>
 #include <cmath>
+#include <optional>
 
 namespace {
 // Fewer segments than this are drawn at once on the painting thread: a thread costs more.
@@ -87,15 +88,21 @@ void WideLines::draw(QPainter *painter, const std::function<void()> &under)
         return;
     }
 
-    QRect area(QPoint(0, 0), QSize(painter->device()->width(), painter->device()->height()));
-    if (painter->hasClipping())
-        area &= toDevice.mapRect(painter->clipBoundingRect()).toAlignedRect();
+    // The device's own size is no bound: a widget paints at an offset into its window's
+    // picture. Without a clip of the painter's, what falls outside the picture is cut off
+    // when the layers are laid over it.
+    const std::optional<QRect> area =
+        painter->hasClipping()
+            ? std::optional(toDevice.mapRect(painter->clipBoundingRect()).toAlignedRect())
+            : std::nullopt;
     std::array<Layer, 3> layers;
     std::vector<std::function<void()>> work;
     if (under)
         work.push_back(under);   // the first task runs on this thread, the painter's
     for (size_t k = 0; k < places.size(); ++k) {
-        layers[k].box = toDevice.mapRect(boundsOf(places[k])).toAlignedRect() & area;
+        layers[k].box = toDevice.mapRect(boundsOf(places[k])).toAlignedRect();
+        if (area)
+            layers[k].box &= *area;
         if (!layers[k].box.isEmpty())
             work.push_back(
                 [this, &layers, k, offset] { paintLayer(&layers[k], places[k], offset); });

@@ -3,6 +3,7 @@
 #include <QImage>
 #include <QPainter>
 #include <QRandomGenerator>
+#include <QWidget>
 #include <QtTest>
 #include <cmath>
 
@@ -15,6 +16,7 @@ class tst_WideLines final : public QObject
 private Q_SLOTS:
     void sameAsDrawingInOrder_data();
     void sameAsDrawingInOrder();
+    void widgetAtAnOffsetInItsWindow();
 };
 
 namespace {
@@ -46,6 +48,29 @@ int largestDifference(const QImage &a, const QImage &b)
     }
     return largest;
 }
+const QColor placeColours[3] = {QColor(0, 0, 255, 204), QColor(53, 195, 37, 204),
+                                QColor(255, 25, 34, 204)};
+
+// Three places' jagged lines over the whole height of a view, drawn with WideLines.
+class LinesView final : public QWidget
+{
+public:
+    using QWidget::QWidget;
+
+protected:
+    void paintEvent(QPaintEvent *) override
+    {
+        QPainter painter(this);
+        painter.setRenderHint(QPainter::Antialiasing);
+        painter.fillRect(rect(), Qt::white);
+        WideLines wide;
+        for (int k = 0; k < 3; ++k)
+            wide.place(k).push_back(
+                {QPen(placeColours[k], 1.7, Qt::SolidLine, Qt::FlatCap, Qt::MiterJoin),
+                 walk(quint32(k + 1), 600, width(), height())});
+        wide.draw(&painter);
+    }
+};
 }   // namespace
 
 void tst_WideLines::sameAsDrawingInOrder_data()
@@ -68,8 +93,7 @@ void tst_WideLines::sameAsDrawingInOrder()
     QFETCH(double, scale);
     QFETCH(QRect, clip);
     const QSize size(800, 300);
-    const QColor colours[3] = {QColor(0, 0, 255, 204), QColor(53, 195, 37, 204),
-                               QColor(255, 25, 34, 204)};
+    const QColor *colours = placeColours;
     const auto prepared = [&](QPainter &painter, QImage &image) {
         image.fill(Qt::white);
         painter.begin(&image);
@@ -122,6 +146,33 @@ void tst_WideLines::sameAsDrawingInOrder()
         QCOMPARE(layered.pixelColor(clip.left() - 2, clip.center().y()), background);
         QCOMPARE(layered.pixelColor(clip.right() + 3, clip.center().y()), background);
     }
+}
+
+// A widget paints into its window's picture at its own offset there: its lines must reach its
+// bottom edge all the same.
+void tst_WideLines::widgetAtAnOffsetInItsWindow()
+{
+    QWidget window;
+    window.resize(800, 340);
+    auto *view = new LinesView(&window);
+    view->setGeometry(0, 40, 800, 300);
+    const QImage grabbed = window.grab().toImage().convertToFormat(QImage::Format_RGB32);
+    const QImage shown = grabbed.copy(QRect(QPoint(0, 40) * grabbed.devicePixelRatio(),
+                                            QSize(800, 300) * grabbed.devicePixelRatio()));
+
+    QImage inOrder(800, 300, QImage::Format_RGB32);
+    inOrder.fill(Qt::white);
+    QPainter painter(&inOrder);
+    painter.setRenderHint(QPainter::Antialiasing);
+    for (int k = 0; k < 3; ++k) {
+        painter.setPen(QPen(placeColours[k], 1.7, Qt::SolidLine, Qt::FlatCap, Qt::MiterJoin));
+        painter.drawLines(walk(quint32(k + 1), 600, 800, 300));
+    }
+    painter.end();
+    if (grabbed.devicePixelRatio() != 1)
+        QSKIP("the window's picture is scaled");
+    QVERIFY2(largestDifference(shown, inOrder) <= 2,
+             qPrintable(QString::number(largestDifference(shown, inOrder))));
 }
 
 QTEST_MAIN(tst_WideLines)
