@@ -4,6 +4,7 @@
 #include <QImage>
 #include <QPaintEngine>
 #include <QPainter>
+#include <algorithm>
 #include <cmath>
 #include <optional>
 
@@ -14,11 +15,41 @@ constexpr qsizetype segmentsWorthAThread = 200;
 // pool, and waking it costs more than the blend.
 constexpr int rowsAtOnce = 64;
 
+// A layer holds a run of a place's segments, so that a long line is shared out over several.
+constexpr qsizetype segmentsPerLayer = 300;
+constexpr qsizetype layersPerPlace = 3;
+
 struct Layer
 {
+    std::vector<WideLines::Stroke> strokes;
     QRect box;   // on the device
     QImage image;
 };
+
+// A place's strokes cut into runs of about the same number of segments, in drawing order.
+std::vector<std::vector<WideLines::Stroke>> runsOf(const std::vector<WideLines::Stroke> &strokes)
+{
+    qsizetype total = 0;
+    for (const WideLines::Stroke &stroke : strokes)
+        total += stroke.segments.size();
+    const qsizetype runs = std::clamp<qsizetype>(total / segmentsPerLayer, 1, layersPerPlace);
+    const qsizetype perRun = (total + runs - 1) / runs;
+    std::vector<std::vector<WideLines::Stroke>> cut(1);
+    qsizetype inRun = 0;
+    for (const WideLines::Stroke &stroke : strokes) {
+        for (qsizetype from = 0; from < stroke.segments.size();) {
+            if (inRun == perRun) {
+                cut.emplace_back();
+                inRun = 0;
+            }
+            const qsizetype taken = std::min(perRun - inRun, stroke.segments.size() - from);
+            cut.back().push_back({stroke.pen, stroke.segments.mid(from, taken)});
+            from += taken;
+            inRun += taken;
+        }
+    }
+    return cut;
+}
 
 QRectF boundsOf(const std::vector<WideLines::Stroke> &strokes)
 {
@@ -33,15 +64,14 @@ QRectF boundsOf(const std::vector<WideLines::Stroke> &strokes)
     return bounds;
 }
 
-void paintLayer(Layer *layer, const std::vector<WideLines::Stroke> &strokes,
-                const QPointF &toDevice)
+void paintLayer(Layer *layer, const QPointF &toDevice)
 {
     layer->image = QImage(layer->box.size(), QImage::Format_ARGB32_Premultiplied);
     layer->image.fill(Qt::transparent);
     QPainter painter(&layer->image);
     painter.setRenderHint(QPainter::Antialiasing);
     painter.translate(toDevice - QPointF(layer->box.topLeft()));
-    for (const WideLines::Stroke &stroke : strokes) {
+    for (const WideLines::Stroke &stroke : layer->strokes) {
         painter.setPen(stroke.pen);
         painter.drawLines(stroke.segments);
     }
@@ -95,18 +125,24 @@ void WideLines::draw(QPainter *painter, const std::function<void()> &under)
         painter->hasClipping()
             ? std::optional(toDevice.mapRect(painter->clipBoundingRect()).toAlignedRect())
             : std::nullopt;
-    std::array<Layer, 3> layers;
+    // Laid over the picture in this order: the places in turn, each place's runs in turn.
+    std::vector<Layer> layers;
+    for (const std::vector<Stroke> &strokes : places) {
+        for (std::vector<Stroke> &run : runsOf(strokes)) {
+            Layer layer;
+            layer.box = toDevice.mapRect(boundsOf(run)).toAlignedRect();
+            if (area)
+                layer.box &= *area;
+            layer.strokes = std::move(run);
+            if (!layer.box.isEmpty())
+                layers.push_back(std::move(layer));
+        }
+    }
     std::vector<std::function<void()>> work;
     if (under)
         work.push_back(under);   // the first task runs on this thread, the painter's
-    for (size_t k = 0; k < places.size(); ++k) {
-        layers[k].box = toDevice.mapRect(boundsOf(places[k])).toAlignedRect();
-        if (area)
-            layers[k].box &= *area;
-        if (!layers[k].box.isEmpty())
-            work.push_back(
-                [this, &layers, k, offset] { paintLayer(&layers[k], places[k], offset); });
-    }
+    for (Layer &layer : layers)
+        work.push_back([&layer, offset] { paintLayer(&layer, offset); });
     ParallelRun::together(work);
 
     for (const Layer &layer : layers) {

@@ -80,6 +80,8 @@ void tst_WideLines::sameAsDrawingInOrder_data()
     QTest::addColumn<double>("scale");
     QTest::addColumn<QRect>("clip");   // empty: none
     QTest::newRow("three places, in layers") << 3 << 600 << 1.0 << QRect();
+    // Runs of a place's line cut across its strokes, each run in a layer of its own.
+    QTest::newRow("long lines, several layers a place") << 3 << 1001 << 1.0 << QRect();
     QTest::newRow("three short lines, directly") << 3 << 40 << 1.0 << QRect();
     QTest::newRow("one place, directly") << 1 << 600 << 1.0 << QRect();
     QTest::newRow("clipped, in layers") << 3 << 600 << 1.0 << QRect(100, 50, 500, 200);
