@@ -9,10 +9,11 @@
 class QPainter;
 
 // The wide lines of a graph's places, kept until all are known and then drawn together. On a
-// picture in memory, each place's lines go into a layer of their own on a thread of their own,
-// and the layers are laid over the picture in the places' order: the raster engine takes
-// several milliseconds for a place's wide anti-aliased line over a long span, and drawing the
-// three one after another was most of a graph's drawing time.
+// picture in memory, the lines are cut into runs of a few hundred segments, each run goes into
+// a layer of its own on a thread of its own, and the layers are laid over the picture in
+// drawing order: the raster engine takes several milliseconds for a place's wide anti-aliased
+// line over a long span, and drawing the three one after another was most of a graph's
+// drawing time.
 class WideLines final
 {
 public:
