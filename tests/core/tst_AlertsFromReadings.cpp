@@ -8,14 +8,12 @@
 #include "alerts/OstrelRulesController.h"
 #include "alerts/RulesFile.h"
 #include "base/LogManager.h"
-#include "base/NivoPaths.h"
 #include "core/AlertWiring.h"
 #include "core/NivoController.h"
 #include "core/WeatherFetchCycle.h"
 #include "datastore/NivoDataManager.h"
 #include "settings/SettingsStore.h"
 
-#include <QElapsedTimer>
 #include <QSignalSpy>
 #include <QTest>
 
@@ -46,7 +44,10 @@ private Q_SLOTS:
     void headlessRunLogsTheDocumentInsteadOfOpeningIt();
 
 private:
-    bool waitForCycles(int count, QSignalSpy &spy);
+    bool waitForCycles(int count, QSignalSpy &spy)
+    {
+        return waitForSignals(spy, count, profile->clock());
+    }
 
     std::unique_ptr<TestProfile> profile;
     std::unique_ptr<DecoderFolder> folder;
@@ -58,13 +59,8 @@ void tst_AlertsFromReadings::init()
 {
     profile = std::make_unique<TestProfile>(QDateTime(QDate(2026, 3, 10), QTime(12, 1)));
     folder = std::make_unique<DecoderFolder>();
-    QDir().mkpath(folder->resourceDir() + QStringLiteral("/Support_Applications"));
-    QFile::copy(NivoPaths::localizationFile(), folder->resourceDir() + "/Localizable.json");
-    NivoPaths::setResourceDir(folder->resourceDir());
+    prepareDecoderRun(*folder);
     ui = std::make_unique<RecordingUiHost>();
-    SettingsStore *settings = SettingsStore::sharedInstance();
-    settings->registerStandardDefaults();
-    settings->setObject(QStringLiteral("1"), QStringLiteral("docsVersion"));
     set("Location1decoderName", "Full");
     set("Location1_URL", "L1");
     set("Location2InUse", "NO");
@@ -77,17 +73,6 @@ void tst_AlertsFromReadings::cleanup()
     ui.reset();
     folder.reset();
     profile.reset();
-}
-
-bool tst_AlertsFromReadings::waitForCycles(int count, QSignalSpy &spy)
-{
-    QElapsedTimer waited;
-    waited.start();
-    while (spy.size() < count && waited.elapsed() < 60000) {
-        QTest::qWait(10);
-        profile->clock()->advance(0.1);
-    }
-    return spy.size() >= count;
 }
 
 void tst_AlertsFromReadings::storedReadingsRaiseTheAlerts()

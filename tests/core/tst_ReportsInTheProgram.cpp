@@ -4,7 +4,6 @@
 #include "ManualClock.h"
 #include "RecordingUiHost.h"
 #include "TestProfile.h"
-#include "base/NivoPaths.h"
 #include "core/NivoController.h"
 #include "core/WeatherFetchCycle.h"
 #include "datastore/MonthDictionary.h"
@@ -13,7 +12,6 @@
 #include "reports/StatsManager.h"
 #include "settings/SettingsStore.h"
 
-#include <QElapsedTimer>
 #include <QFileInfo>
 #include <QSignalSpy>
 #include <QTest>
@@ -45,7 +43,10 @@ private Q_SLOTS:
     void quitSavesTheJournal();
 
 private:
-    bool waitForCycles(int count, QSignalSpy &spy);
+    bool waitForCycles(int count, QSignalSpy &spy)
+    {
+        return waitForSignals(spy, count, profile->clock());
+    }
 
     std::unique_ptr<TestProfile> profile;
     std::unique_ptr<DecoderFolder> folder;
@@ -57,13 +58,9 @@ void tst_ReportsInTheProgram::init()
 {
     profile = std::make_unique<TestProfile>(QDateTime(QDate(2026, 3, 10), QTime(12, 1)));
     folder = std::make_unique<DecoderFolder>();
-    QDir().mkpath(folder->resourceDir() + QStringLiteral("/Support_Applications"));
-    QFile::copy(NivoPaths::localizationFile(), folder->resourceDir() + "/Localizable.json");
-    NivoPaths::setResourceDir(folder->resourceDir());
+    prepareDecoderRun(*folder);
     ui = std::make_unique<RecordingUiHost>();
     SettingsStore *settings = SettingsStore::sharedInstance();
-    settings->registerStandardDefaults();
-    settings->setObject(QStringLiteral("1"), QStringLiteral("docsVersion"));
     settings->setObject(QStringLiteral("NO"), QStringLiteral("Location2InUse"));
     settings->setObject(QStringLiteral("NO"), QStringLiteral("Location3InUse"));
     settings->setObject(QStringLiteral("Warm"), QStringLiteral("Location1decoderName"));
@@ -83,17 +80,6 @@ void tst_ReportsInTheProgram::cleanup()
     ui.reset();
     folder.reset();
     profile.reset();
-}
-
-bool tst_ReportsInTheProgram::waitForCycles(int count, QSignalSpy &spy)
-{
-    QElapsedTimer waited;
-    waited.start();
-    while (spy.size() < count && waited.elapsed() < 60000) {
-        QTest::qWait(10);
-        profile->clock()->advance(0.1);
-    }
-    return spy.size() >= count;
 }
 
 void tst_ReportsInTheProgram::newRecordFromTheCycleMailsOnce()

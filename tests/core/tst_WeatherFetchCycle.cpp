@@ -6,7 +6,6 @@
 #include "RecordingUiHost.h"
 #include "TestProfile.h"
 #include "base/LogManager.h"
-#include "base/NivoPaths.h"
 #include "base/TimeBaseManager.h"
 #include "core/NivoController.h"
 #include "core/WeatherFetchCycle.h"
@@ -15,7 +14,6 @@
 #include "settings/SettingsStore.h"
 #include "web/VideoObject.h"
 
-#include <QElapsedTimer>
 #include <QSignalSpy>
 #include <QTest>
 #include <limits>
@@ -55,7 +53,10 @@ private Q_SLOTS:
 
 private:
     void start();
-    bool waitForCycles(int count, QSignalSpy &spy);
+    bool waitForCycles(int count, QSignalSpy &spy)
+    {
+        return waitForSignals(spy, count, profile->clock());
+    }
     void setLocation(int number, const QStringList &decoders);
     // frame_printer.sh as the decoder "Frame Printer", printing frame for location 1.
     void addFramePrinter(const QByteArray &frame);
@@ -71,13 +72,8 @@ void tst_WeatherFetchCycle::init()
 {
     profile = std::make_unique<TestProfile>(QDateTime(QDate(2026, 3, 10), QTime(12, 1)));
     folder = std::make_unique<DecoderFolder>();
-    QDir().mkpath(folder->resourceDir() + QStringLiteral("/Support_Applications"));
-    QFile::copy(NivoPaths::localizationFile(), folder->resourceDir() + "/Localizable.json");
-    NivoPaths::setResourceDir(folder->resourceDir());
+    prepareDecoderRun(*folder);
     ui = std::make_unique<RecordingUiHost>();
-    SettingsStore *settings = SettingsStore::sharedInstance();
-    settings->registerStandardDefaults();
-    settings->setObject(QStringLiteral("1"), QStringLiteral("docsVersion"));
     for (int number = 1; number <= 3; ++number)
         setLocation(number, {QStringLiteral("Full"), QString(), QString()});
 }
@@ -119,17 +115,6 @@ void tst_WeatherFetchCycle::start()
     folder->addDecoder(QStringLiteral("full.py"), QStringLiteral("Full"), full);
     controller = std::make_unique<NivoController>(ui.get());
     QVERIFY(runStartUp(controller.get()));
-}
-
-bool tst_WeatherFetchCycle::waitForCycles(int count, QSignalSpy &spy)
-{
-    QElapsedTimer waited;
-    waited.start();
-    while (spy.size() < count && waited.elapsed() < 60000) {
-        QTest::qWait(10);
-        profile->clock()->advance(0.1);
-    }
-    return spy.size() >= count;
 }
 
 void tst_WeatherFetchCycle::fullReadingIsStoredForEveryLocation()
