@@ -7,16 +7,15 @@ text message was not sent."""
 import glob
 import json
 import os
-import select
 import shutil
 import subprocess
 import sys
 import tempfile
 import time
-import tty
 import unittest
 
 sys.path.insert(0, os.path.join(os.environ["NIVO_SOURCE_DIR"], "tests", "support"))
+from message_centre import MessageCentre  # noqa: E402
 from nivo_resources import resources_without_decoders, write_decoder  # noqa: E402
 
 # Each weather reading takes the next temperature (the last one stays), and notes in READINGS how
@@ -47,74 +46,12 @@ SERVER = os.path.join(os.environ["NIVO_SOURCE_DIR"], "tests", "support", "smtp_s
 PASSWORD = "Gl4ze-on-the-r0ad"
 CENTRE_NUMBER = "01632960123"
 MOBILE_NUMBER = "07700900123"
-STX, ETX, CR, ESC = b"\x02", b"\x03", b"\r", b"\x1b"
 
 # The program's clock runs SPEED times faster than real time: a 15-minute cycle passes in 15
 # seconds, and the modem's one-second poll comes every 17 ms. The modem waits 30 polls (half a
 # real second) for each answer, ample for the centre below, which answers at once; at a few
 # hundred times real speed that wait gets short enough for a busy machine to miss it.
 SPEED = 60
-
-
-def tap_checksum(data):
-    total = sum(byte & 0x7F for byte in data)
-    return bytes([0x30 + ((total >> 8) & 0xF), 0x30 + ((total >> 4) & 0xF), 0x30 + (total & 0xF)])
-
-
-class Centre:
-    """A Hayes modem answering with numeric codes and a message centre that accepts each block."""
-
-    def __init__(self, readings):
-        self.readings = readings
-        self.master, self.slave = os.openpty()
-        tty.setraw(self.slave)
-        self.path = os.ttyname(self.slave)
-        self.buffer = b""
-        self.connected = False
-        self.dialled = []
-        self.blocks = []
-
-    def close(self):
-        os.close(self.slave)
-        os.close(self.master)
-
-    def serve(self, timeout):
-        ready, _, _ = select.select([self.master], [], [], timeout)
-        if not ready:
-            return
-        self.buffer += os.read(self.master, 1024)
-        while self.buffer:
-            if self.buffer.startswith(STX):
-                end = self.buffer.find(ETX)
-                if end < 0 or len(self.buffer) < end + 5:
-                    return
-                block, self.buffer = self.buffer[:end + 5], self.buffer[end + 5:]
-                fields = block[1:end].split(CR)
-                good = block[end + 1:end + 4] == tap_checksum(block[:end + 1])
-                # With the number of readings taken when the block came.
-                self.blocks.append((fields[0], fields[1], good, len(self.readings())))
-                os.write(self.master, b"\r\x06\r" if good else b"\r\x15\r")
-                continue
-            end = self.buffer.find(CR)
-            if end < 0:
-                return
-            line, self.buffer = self.buffer[:end], self.buffer[end + 1:]
-            self.line(line)
-
-    def line(self, line):
-        if line == b"ATZ":
-            self.connected = False
-            os.write(self.master, b"\r\nOK\r\n")
-        elif line.startswith(b"ATDT"):
-            self.dialled.append(line[4:].decode())
-            self.connected = True
-            os.write(self.master, b"10\r")
-        elif line.startswith(b"AT"):
-            os.write(self.master, b"0\r")
-        elif line.startswith(ESC) and self.connected:
-            os.write(self.master, b"110 1.8\r\x06\r")
-        elif line == b"" and self.connected:
-            os.write(self.master, b"ID=")
 
 
 class IceWarningRun(unittest.TestCase):
@@ -134,7 +71,8 @@ class IceWarningRun(unittest.TestCase):
         line = self.server.stdout.readline()
         self.assertTrue(line.startswith("PORT "), line)
         self.port = int(line.split()[1])
-        self.centre = Centre(self.readings)
+        # Each block is kept with the number of readings taken when it came.
+        self.centre = MessageCentre(note=lambda: len(self.readings()))
         self.addCleanup(self.centre.close)
 
     def stop_server(self):
