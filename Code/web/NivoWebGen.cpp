@@ -278,19 +278,18 @@ void NivoWebGen::copyToTemp(const QString &templateName, const QString &destName
 
 void NivoWebGen::copyToTempBinary(const QString &name)
 {
-    QFile file(templateDir() + name);
-    if (!file.open(QIODevice::ReadOnly)) {
-        logEntry(
-            NivoFormat::format(L("***Error*** Couldn't write temporary web file. File was: %@"),
-                               {getWebPath() + u'/' + name}));
-        return;
-    }
-    saveFile(file.readAll(), name);
+    copyFileToTemp(templateDir() + name, name);
 }
 
 void NivoWebGen::copyCustomBGToTempBinary(const QString &name)
 {
-    QFile file(NivoPaths::expandTilde(settings()->stringForKey(QStringLiteral("bgPathText"))));
+    copyFileToTemp(NivoPaths::expandTilde(settings()->stringForKey(QStringLiteral("bgPathText"))),
+                   name);
+}
+
+void NivoWebGen::copyFileToTemp(const QString &source, const QString &name)
+{
+    QFile file(source);
     if (!file.open(QIODevice::ReadOnly)) {
         logEntry(
             NivoFormat::format(L("***Error*** Couldn't write temporary web file. File was: %@"),

@@ -33,6 +33,8 @@ public:
                     int location);
     void copyToTempBinary(const QString &name);
     void copyCustomBGToTempBinary(const QString &name);
+    // The file at source into the web folder as name; a log line when it cannot be read.
+    void copyFileToTemp(const QString &source, const QString &name);
     bool saveFile(const QByteArray &data, const QString &name);
     // The text of a template with every token replaced for the page of the location.
     QString replaceTokens(QString text, int location) const;
