@@ -5,6 +5,7 @@
 // Usage: bench_graphs DATA_HOME [PICTURE.png]   (an archive is generated there when it holds
 // none; the picture is the one graph, to compare by eye)
 
+#include "BenchHost.h"
 #include "base/SystemClock.h"
 #include "datastore/DataStoreHost.h"
 #include "datastore/NivoDataManager.h"
@@ -28,18 +29,6 @@
 
 namespace {
 QTextStream out(stdout);
-
-class BenchHost final : public DataStoreHost
-{
-public:
-    bool isLocationInUse(int) const override { return true; }
-    QString currentConditions(int) const override { return {}; }
-    CorruptDataAnswer askAboutCorruptData(int, int, int) override
-    {
-        return CorruptDataAnswer::Replace;
-    }
-    void fatalStop(const QString &) override {}
-};
 
 // The best of several runs, in milliseconds (the machine may be shared).
 double bestOf(int runs, const std::function<void()> &work)

@@ -10,6 +10,7 @@
 // DATA_HOME holds Nivostat/NivoData/Location1..3 (see generate_month_archive). When it holds
 // no archive yet, generate_month_archive (beside this program) makes one first.
 
+#include "BenchHost.h"
 #include "base/SystemClock.h"
 #include "datastore/DataStoreHost.h"
 #include "datastore/MonthFilePaths.h"
@@ -229,19 +230,6 @@ void printSavesOffTheMainThread(const QString &dataHome, const MonthDictionary &
 }
 
 // ---- Start-up memory -------------------------------------------------------------------------
-
-// Every location in use, every question answered without asking.
-class BenchHost final : public DataStoreHost
-{
-public:
-    bool isLocationInUse(int) const override { return true; }
-    QString currentConditions(int) const override { return {}; }
-    CorruptDataAnswer askAboutCorruptData(int, int, int) override
-    {
-        return CorruptDataAnswer::Replace;
-    }
-    void fatalStop(const QString &) override {}
-};
 
 // The peak resident set of this process in kB. Unlike getrusage's, it starts again at exec:
 // a child does not inherit its parent's peak.
