@@ -11,6 +11,7 @@
 #include "core/ControllerViewSource.h"
 #include "core/NivoController.h"
 #include "imagery/ui/NivoImageViewer.h"
+#include "preferences/PreferencesWindow.h"
 #include "presentation/ui/ConditionsWindow.h"
 #include "presentation/ui/FloaterWindow.h"
 #include "presentation/ui/GraphWindow.h"
@@ -138,6 +139,7 @@ void WidgetUiHost::attachController(NivoController *owner)
     a->hook(NivoActions::ShowQuery, this, &WidgetUiHost::showQuery);
     a->hook(NivoActions::ShowJournal, this, &WidgetUiHost::showJournal);
     a->hook(NivoActions::ShowExport, this, &WidgetUiHost::showExport);
+    a->hook(NivoActions::Preferences, this, &WidgetUiHost::showPrefs);
     connect(TimeBaseManager::sharedInstance(), &TimeBaseManager::dockIconTick, icon.get(),
             &ApplicationIcon::set_dock_icon);
     connect(controller, &NivoController::startupFinished, this, [this] {
@@ -275,6 +277,13 @@ void WidgetUiHost::showExport()
         menuActions->installMenuBar(exportWin.get());
     }
     exportWin->showExport();
+}
+
+void WidgetUiHost::showPrefs()
+{
+    if (!prefsWin)
+        prefsWin = std::make_unique<PreferencesWindow>(controller);
+    prefsWin->showPrefs();
 }
 
 void WidgetUiHost::redrawImageViewer()

@@ -18,6 +18,7 @@ class LogWindow;
 class NivoImageViewer;
 class NivoActions;
 class PresentationWindows;
+class PreferencesWindow;
 
 // The window side of the controller for a run with a display.
 class WidgetUiHost final : public QObject, public NivoUiHost
@@ -56,6 +57,9 @@ public:
     QueryDialog *queryDialog() const { return queryWin.get(); }
     JournalWindow *journalWindow() const { return journalWin.get(); }
     DataExport *dataExport() const { return exportWin.get(); }
+    // Edit > Preferences: the one preferences window of the run.
+    void showPrefs();
+    PreferencesWindow *preferencesWindow() const { return prefsWin.get(); }
     // Brings every open window to the front, and the floating window back.
     void showAllWindows();
     void displayTechManual();
@@ -95,6 +99,7 @@ private:
     std::unique_ptr<QueryDialog> queryWin;          // made when first shown
     std::unique_ptr<JournalWindow> journalWin;      // made when first shown
     std::unique_ptr<DataExport> exportWin;          // made when first shown
+    std::unique_ptr<PreferencesWindow> prefsWin;    // made when first shown
     NivoController *controller = nullptr;           // not owned
     QString statusText;
 };

@@ -194,11 +194,10 @@ void tst_Windows::commandsWithoutTheirWindowWaitDisabled()
     for (NivoActions::Id id :
          {NivoActions::UpdateNow, NivoActions::Quit, NivoActions::CloseWindow, NivoActions::ShowLog,
           NivoActions::ShowCC, NivoActions::ShowFloater, NivoActions::ShowAllWindows,
-          NivoActions::DisplayManual, NivoActions::DisplayLicense, NivoActions::ShowStats,
-          NivoActions::ShowQuery, NivoActions::ShowJournal, NivoActions::ShowExport})
+          NivoActions::DisplayManual, NivoActions::DisplayLicense, NivoActions::Preferences,
+          NivoActions::ShowStats, NivoActions::ShowQuery, NivoActions::ShowJournal,
+          NivoActions::ShowExport})
         QVERIFY2(actions->action(id)->isEnabled(), qPrintable(actions->action(id)->objectName()));
-    for (NivoActions::Id id : {NivoActions::Preferences})
-        QVERIFY2(!actions->action(id)->isEnabled(), qPrintable(actions->action(id)->objectName()));
     QCOMPARE(NivoActions::tag(NivoActions::ScrollToOldest), 3);
     QCOMPARE(actions->action(NivoActions::ScrollToNow)->data().toInt(), 6);
     QCOMPARE(actions->action(NivoActions::RestoreWindowPositions5)->data().toInt(), 5);
