@@ -65,6 +65,9 @@ public:
         DisplayLicense,
         DebugDoReport,
         ShowAboutBox,
+        ShowCustomAlerts,
+        ShowDataManagement,
+        GenerateTestArchive,   // shown only with Shift held at start
         ActionCount
     };
 

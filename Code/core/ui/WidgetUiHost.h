@@ -1,4 +1,5 @@
 #pragma once
+#include "alerts/ui/RuleWindowServices.h"
 #include "core/NivoUiHost.h"
 
 #include <QObject>
@@ -7,6 +8,7 @@
 class ApplicationIcon;
 class BootWindow;
 class ConditionsWindow;
+class CustomAlertsPane;
 class ControllerViewSource;
 class FloaterWindow;
 class LiveVideoWindow;
@@ -43,6 +45,11 @@ public:
     void showFloater();
     void showImageViewer();
     void showLiveVideo();
+    // The custom alert rules, in a window of their own.
+    void showCustomAlerts();
+    CustomAlertsPane *customAlertsPane() const { return rulesPane; }
+    // What the rule editor and tester need of the running program.
+    RuleWindowServices ruleWindowServices() const;
     // Brings every open window to the front, and the floating window back.
     void showAllWindows();
     void displayTechManual();
@@ -78,6 +85,8 @@ private:
     std::unique_ptr<PresentationWindows> graphs;
     std::unique_ptr<NivoImageViewer> imageViewer;   // made when first shown
     std::unique_ptr<LiveVideoWindow> liveVideo;     // made when first shown
+    std::unique_ptr<QWidget> customAlertsWin;       // made when first shown
+    CustomAlertsPane *rulesPane = nullptr;          // child of customAlertsWin
     NivoController *controller = nullptr;           // not owned
     QString statusText;
 };
