@@ -49,7 +49,6 @@ NivoActions::NivoActions(QObject *parent) : QObject(parent)
     make(DisplayLicense, tr("&Licence"), "displayLicense");
     make(DebugDoReport, tr("Report a &Problem\u2026"), "debugDoReport");
     make(ShowAboutBox, tr("&About Nivostat"), "showAboutBox");
-    make(ShowCustomAlerts, tr("Custom &Alerts\u2026"), "showCustomAlerts");
     make(ShowDataManagement, tr("&Data Management\u2026"), "showDBManagement");
     make(GenerateTestArchive, tr("&Generate Test Archive\u2026"), "debugGenArchive");
     actions[GenerateTestArchive]->setVisible(false);
@@ -127,7 +126,6 @@ QMenuBar *NivoActions::buildMenuBar(QWidget *window) const
     for (Id id : {ShowCC, ShowFloater, ShowLog, ShowStats, ShowImageViewer, ShowLiveVideo})
         windows->addAction(actions[id]);
     windows->addSeparator();
-    windows->addAction(actions[ShowCustomAlerts]);
     windows->addAction(actions[ShowDataManagement]);
     windows->addAction(actions[GenerateTestArchive]);
     windows->addSeparator();

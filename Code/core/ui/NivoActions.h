@@ -65,7 +65,6 @@ public:
         DisplayLicense,
         DebugDoReport,
         ShowAboutBox,
-        ShowCustomAlerts,
         ShowDataManagement,
         GenerateTestArchive,   // shown only with Shift held at start
         ActionCount

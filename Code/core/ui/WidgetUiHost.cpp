@@ -3,9 +3,6 @@
 #include "BootWindow.h"
 #include "LogWindow.h"
 #include "NivoActions.h"
-#include "alerts/NivoAlerts.h"
-#include "alerts/customAlert.h"
-#include "alerts/ui/CustomAlertsPane.h"
 #include "base/Localization.h"
 #include "base/LogManager.h"
 #include "base/NivoFormat.h"
@@ -14,6 +11,7 @@
 #include "core/ControllerViewSource.h"
 #include "core/NivoController.h"
 #include "imagery/ui/NivoImageViewer.h"
+#include "preferences/PreferencesWindow.h"
 #include "presentation/ui/ConditionsWindow.h"
 #include "presentation/ui/FloaterWindow.h"
 #include "presentation/ui/GraphWindow.h"
@@ -35,7 +33,6 @@
 #include <QPushButton>
 #include <QUrl>
 #include <QUrlQuery>
-#include <QVBoxLayout>
 
 WidgetUiHost::WidgetUiHost(QObject *parent)
     : QObject(parent), menuActions(std::make_unique<NivoActions>()),
@@ -127,7 +124,7 @@ void WidgetUiHost::attachController(NivoController *owner)
     a->hook(NivoActions::Quit, controller, &NivoController::NivoQuit);
     a->hook(NivoActions::ShowImageViewer, this, &WidgetUiHost::showImageViewer);
     a->hook(NivoActions::ShowLiveVideo, this, &WidgetUiHost::showLiveVideo);
-    a->hook(NivoActions::ShowCustomAlerts, this, &WidgetUiHost::showCustomAlerts);
+    a->hook(NivoActions::Preferences, this, &WidgetUiHost::showPrefs);
     connect(TimeBaseManager::sharedInstance(), &TimeBaseManager::dockIconTick, icon.get(),
             &ApplicationIcon::set_dock_icon);
     connect(controller, &NivoController::startupFinished, this, [this] {
@@ -220,46 +217,11 @@ void WidgetUiHost::showLiveVideo()
     liveVideo->raise();
 }
 
-RuleWindowServices WidgetUiHost::ruleWindowServices() const
+void WidgetUiHost::showPrefs()
 {
-    RuleWindowServices services;
-    const NivoController *owner = controller;
-    services.unitsString = [owner](DataSelector selector) {
-        return owner ? owner->getUnitsString(selector) : QString();
-    };
-    services.unitsDeltaString = [owner](DataSelector selector) {
-        return owner ? owner->getUnitsDeltaString(selector) : QString();
-    };
-    services.sendTestMessages = [owner](const QVariantMap &rule, const CurrentData &data) {
-        customAlert *first =
-            owner && owner->alerts() ? owner->alerts()->getCustomAlert(0) : nullptr;
-        if (!first)
-            return;
-        first->emailAlert(rule, data, true);
-        first->smsAlert(rule, data, true);
-    };
-    return services;
-}
-
-void WidgetUiHost::showCustomAlerts()
-{
-    if (!controller || !controller->alerts())
-        return;
-    if (!customAlertsWin) {
-        customAlertsWin = std::make_unique<QWidget>(nullptr, Qt::Window);
-        customAlertsWin->setObjectName(QStringLiteral("CustomAlertsWindow"));
-        customAlertsWin->setWindowTitle(tr("Custom Alerts"));
-        auto *layout = new QVBoxLayout(customAlertsWin.get());
-        rulesPane = new CustomAlertsPane(*controller->alerts()->getRulesController(),
-                                         ruleWindowServices(), customAlertsWin.get());
-        layout->addWidget(rulesPane);
-        menuActions->installMenuBar(customAlertsWin.get());
-        customAlertsWin->resize(460, 380);
-    }
-    rulesPane->kickBrowser();
-    customAlertsWin->show();
-    customAlertsWin->raise();
-    customAlertsWin->activateWindow();
+    if (!prefsWin)
+        prefsWin = std::make_unique<PreferencesWindow>(controller);
+    prefsWin->showPrefs();
 }
 
 void WidgetUiHost::redrawImageViewer()

@@ -1,5 +1,4 @@
 #pragma once
-#include "alerts/ui/RuleWindowServices.h"
 #include "core/NivoUiHost.h"
 
 #include <QObject>
@@ -8,7 +7,6 @@
 class ApplicationIcon;
 class BootWindow;
 class ConditionsWindow;
-class CustomAlertsPane;
 class ControllerViewSource;
 class FloaterWindow;
 class LiveVideoWindow;
@@ -16,6 +14,7 @@ class LogWindow;
 class NivoImageViewer;
 class NivoActions;
 class PresentationWindows;
+class PreferencesWindow;
 
 // The window side of the controller for a run with a display.
 class WidgetUiHost final : public QObject, public NivoUiHost
@@ -45,11 +44,9 @@ public:
     void showFloater();
     void showImageViewer();
     void showLiveVideo();
-    // The custom alert rules, in a window of their own.
-    void showCustomAlerts();
-    CustomAlertsPane *customAlertsPane() const { return rulesPane; }
-    // What the rule editor and tester need of the running program.
-    RuleWindowServices ruleWindowServices() const;
+    // Edit > Preferences: the one preferences window of the run.
+    void showPrefs();
+    PreferencesWindow *preferencesWindow() const { return prefsWin.get(); }
     // Brings every open window to the front, and the floating window back.
     void showAllWindows();
     void displayTechManual();
@@ -85,8 +82,7 @@ private:
     std::unique_ptr<PresentationWindows> graphs;
     std::unique_ptr<NivoImageViewer> imageViewer;   // made when first shown
     std::unique_ptr<LiveVideoWindow> liveVideo;     // made when first shown
-    std::unique_ptr<QWidget> customAlertsWin;       // made when first shown
-    CustomAlertsPane *rulesPane = nullptr;          // child of customAlertsWin
+    std::unique_ptr<PreferencesWindow> prefsWin;    // made when first shown
     NivoController *controller = nullptr;           // not owned
     QString statusText;
 };

@@ -1,14 +1,21 @@
 #include "../RecordingChannels.h"
+#include "ControllerStartUp.h"
 #include "SmtpTestServer.h"
 #include "TestProfile.h"
 #include "alerts/AlertMail.h"
 #include "alerts/AlertRule.h"
+#include "alerts/NivoAlerts.h"
 #include "alerts/OstrelRulesController.h"
 #include "alerts/RulesFile.h"
 #include "alerts/customAlert.h"
 #include "alerts/ui/CustomAlertsPane.h"
 #include "alerts/ui/RuleEditorWindow.h"
 #include "alerts/ui/TestRuleWindow.h"
+#include "core/NivoController.h"
+#include "core/ui/NivoActions.h"
+#include "core/ui/WidgetUiHost.h"
+#include "core/ui/preferences/CustomAlertsPrefsPane.h"
+#include "core/ui/preferences/PreferencesWindow.h"
 #include "notify/MailManager.h"
 #include "settings/SettingsStore.h"
 
@@ -75,6 +82,7 @@ private Q_SLOTS:
     void testerAtTheBoundary();
     void testerReadsWhatTheEditorShows();
     void testMailReachesTheServer();
+    void paneOfThePreferences();
 
 private:
     void makePane();
@@ -566,6 +574,39 @@ void tst_RuleEditor::testMailReachesTheServer()
     QVERIFY2(body.contains(QStringLiteral("<END TEST>")), qPrintable(body));
     QCOMPARE(channels.sms.size(), 1);
     QVERIFY(channels.sms.first().contains(QStringLiteral("Frost alert for Glasgow")));
+}
+
+// Edit > Preferences > Custom alerts: the running program's rules, in its units.
+void tst_RuleEditor::paneOfThePreferences()
+{
+    auto ui = std::make_unique<WidgetUiHost>();
+    auto controller = std::make_unique<NivoController>(ui.get());
+    QVERIFY(runStartUp(controller.get()));
+    ui->actions()->action(NivoActions::Preferences)->trigger();
+    PreferencesWindow *window = ui->preferencesWindow();
+    QVERIFY(window);
+    window->showPane(QStringLiteral("customAlertsPane"));
+    auto *prefsPane =
+        qobject_cast<CustomAlertsPrefsPane *>(window->pane(QStringLiteral("customAlertsPane")));
+    QVERIFY(prefsPane);
+    CustomAlertsPane *list = prefsPane->rules();
+    QVERIFY(list);
+    list->findChild<QPushButton *>(QStringLiteral("addRule"))->click();
+    RuleEditorWindow *editor = list->editor();
+    QVERIFY(editor->isVisible());
+    auto *variable = editor->findChild<QComboBox *>(QStringLiteral("var1Menu"));
+    variable->setCurrentIndex(1);
+    Q_EMIT variable->activated(1);
+    QCOMPARE(editor->findChild<QLabel *>(QStringLiteral("var1Units"))->text(),
+             controller->getUnitsString(SelectorTemperature));
+    editor->findChild<QLineEdit *>(QStringLiteral("var1ConditionVariable"))
+        ->setText(QStringLiteral("25"));
+    editor->findChild<QPushButton *>(QStringLiteral("okButton"))->click();
+    QCOMPARE(controller->alerts()->getRulesController()->numberOfRules(), 1);
+    QCOMPARE(list->list()->count(), 1);
+    window->close();
+    controller.reset();
+    ui.reset();
 }
 
 QTEST_MAIN(tst_RuleEditor)
