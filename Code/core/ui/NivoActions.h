@@ -68,6 +68,8 @@ public:
         DisplayLicense,
         DebugDoReport,
         ShowAboutBox,
+        ShowDataManagement,
+        GenerateTestArchive,   // shown only with Shift held at start
         ActionCount
     };
 
