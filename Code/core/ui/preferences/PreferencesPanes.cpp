@@ -2,6 +2,7 @@
 #include "AdvancedPane.h"
 #include "AlertsPane.h"
 #include "ColoursPane.h"
+#include "CustomAlertsPrefsPane.h"
 #include "DockPane.h"
 #include "ImageryPane.h"
 #include "MailPane.h"
@@ -44,8 +45,7 @@ QList<PreferencesPanes::Entry> PreferencesPanes::all()
         {"coloursPane", tr("Colours & Graphs"), "applications-graphics", made<ColoursPane>()},
         {"webPane", tr("Web & FTP"), "network-server", made<WebPane>()},
         {"imageryPane", tr("Imagery"), "image-x-generic", made<ImageryPane>()},
-        {"customAlertsPane", tr("Custom alerts"), "appointment-new",
-         placeholder("The custom alert rules are edited here in a later version.")},
+        {"customAlertsPane", tr("Custom alerts"), "appointment-new", made<CustomAlertsPrefsPane>()},
         {"advancedPane", tr("Advanced"), "preferences-system", made<AdvancedPane>()},
     };
 }
