@@ -1,4 +1,5 @@
 #include "PreferencesPanes.h"
+#include "CustomAlertsPrefsPane.h"
 #include "PlaceholderPane.h"
 #include "UnitsPane.h"
 
@@ -38,8 +39,7 @@ QList<PreferencesPanes::Entry> PreferencesPanes::all()
          placeholder("Coming soon.")},
         {"webPane", tr("Web & FTP"), "network-server", placeholder("Coming soon.")},
         {"imageryPane", tr("Imagery"), "image-x-generic", placeholder("Coming soon.")},
-        {"customAlertsPane", tr("Custom alerts"), "appointment-new",
-         placeholder("The custom alert rules are edited here in a later version.")},
+        {"customAlertsPane", tr("Custom alerts"), "appointment-new", made<CustomAlertsPrefsPane>()},
         {"advancedPane", tr("Advanced"), "preferences-system", placeholder("Coming soon.")},
     };
 }
