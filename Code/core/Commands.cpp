@@ -1,4 +1,5 @@
 #include "Commands.h"
+#include "DoctorCommand.h"
 #include "ExportCommand.h"
 #include "PasswordCommand.h"
 #include "QueryCommand.h"
@@ -12,6 +13,7 @@ namespace {
 const std::vector<Commands::Entry> &entries()
 {
     static const std::vector<Commands::Entry> table = {
+        {"doctor", DoctorCommand::usage, DoctorCommand::summary, &DoctorCommand::run},
         {"export", ExportCommand::usage, ExportCommand::summary, &ExportCommand::run},
         {"query", QueryCommand::usage, QueryCommand::summary, &QueryCommand::run},
         {"password", "smtp|ftp", "store the SMTP or FTP password, read from standard input",

@@ -210,7 +210,7 @@ void NivoController::finishStartUp()
             L("Please copy Nivo to your hard drive before running (we would suggest the "
               "'Applications' folder). Nivo is unable to run off a write protected disk.");
         ui->runAlert(NivoUiHost::AlertStyle::Critical, title, text, {L("Quit")});
-        NSLog(title + QStringLiteral(": ") + text);
+        NSLogVerbose(title + QStringLiteral(": ") + text);
         tools->quitKicker();
         Q_EMIT startupFailed();
         return;
