@@ -10,7 +10,7 @@ import subprocess
 import tempfile
 import unittest
 
-BUILD = os.environ["NIVO_BUILD_DIR"]
+BUILD = os.environ["NIVO_BINARY_DIR"]
 APP_ID = "org.nivostat.Nivostat"
 ICON_SIZES = [16, 24, 32, 48, 64, 128, 256]
 SIMULATED = ["--set", "Location1decoderName=Simulated station", "--set", "Location1_URL=Glasgow",
