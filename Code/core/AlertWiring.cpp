@@ -39,7 +39,7 @@ void AlertWiring::openItem(const QString &path)
         logEntry(NivoFormat::format(L("No desktop to open %@ on; it was not opened."), {path}));
         break;
     case Workspace::Outcome::Failed:
-        logEntry(NivoFormat::format(L("Could not open %@."), {path}));
+        logError(NivoFormat::format(L("Could not open %@."), {path}));
         break;
     }
 }

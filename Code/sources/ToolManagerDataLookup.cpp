@@ -134,7 +134,7 @@ void ToolManagerDataLookup::parse_chunk(const QByteArray &data)
 void ToolManagerDataLookup::processFinished()
 {
     if (myTask && !myTask->startError().isEmpty()) {
-        logEntry(NivoFormat::format(L("ERROR: The decoder '%@' could not be started: %@"),
+        logError(NivoFormat::format(L("ERROR: The decoder '%@' could not be started: %@"),
                                     {current_tool_name, myTask->startError()}));
     }
     current_tool_name.clear();
