@@ -4,6 +4,7 @@
 #include "PaneMenus.h"
 #include "PaneSheets.h"
 #include "PathChooser.h"
+#include "base/NivoPaths.h"
 #include "platform/Workspace.h"
 #include "settings/SettingsStore.h"
 #include "web/NivoWebGen.h"
@@ -12,6 +13,7 @@
 #include <QApplication>
 #include <QCheckBox>
 #include <QComboBox>
+#include <QDir>
 #include <QFileInfo>
 #include <QFormLayout>
 #include <QHBoxLayout>
@@ -62,7 +64,10 @@ QWidget *WebPane::pagesTab()
         tr("The folder in which the pages are made, in a folder NivoWeb of their own."));
     folder->chooseButton()->setObjectName(QStringLiteral("webPagesPathButton"));
     folder->chooseButton()->setToolTip(tr("Choose the folder for the web pages"));
-    binder.field(folder->field());
+    // A folder that can be made is made as it is stored.
+    binder.field(folder->field(), [folder] {
+        QDir().mkpath(NivoPaths::expandTilde(folder->field()->lineEdit()->text().trimmed()));
+    });
     form->addRow(tr("&Folder:"), folder);
     webControls.append(folder);
 
@@ -234,6 +239,7 @@ void WebPane::testWebPagesLocally()
 {
     webTestButton->setText(tr("Creating..."));
     webTestButton->repaint();
+    QDir().mkpath(NivoWebGen::getWebPath());
     NivoWebGen::sharedInstance()->checkForWebUpload(false);
     webTestButton->setText(tr("Test Web Pages Locally"));
     openIndex();
