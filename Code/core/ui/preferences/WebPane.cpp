@@ -1,6 +1,7 @@
 #include "WebPane.h"
 #include "CheckedField.h"
 #include "FTPDetailsController.h"
+#include "PaneForm.h"
 #include "PaneMenus.h"
 #include "PaneSheets.h"
 #include "PathChooser.h"
@@ -57,7 +58,7 @@ WebPane::~WebPane() = default;
 QWidget *WebPane::pagesTab()
 {
     auto *tab = new QWidget(this);
-    auto *form = new QFormLayout(tab);
+    auto *form = topForm(tab);
     auto *folder = new PathChooser(QStringLiteral("webPath"), FieldChecks::folder,
                                    PathChooser::Kind::Folder, tab);
     folder->field()->lineEdit()->setToolTip(
@@ -127,7 +128,7 @@ QWidget *WebPane::pagesTab()
 QWidget *WebPane::uploadTab()
 {
     auto *tab = new QWidget(this);
-    auto *form = new QFormLayout(tab);
+    auto *form = topForm(tab);
     auto *enabled = binder.check(new QCheckBox(tr("&Upload the pages by FTP"), tab),
                                  QStringLiteral("FTPEnabled"));
     enabled->setToolTip(tr("Copies the pages to your web server after they are made."));
@@ -154,7 +155,7 @@ QWidget *WebPane::uploadTab()
 QWidget *WebPane::webCamTab()
 {
     auto *tab = new QWidget(this);
-    auto *form = new QFormLayout(tab);
+    auto *form = topForm(tab);
     webCamEnabled = binder.check(new QCheckBox(tr("Include a &web-cam picture"), tab),
                                  QStringLiteral("webCamEnabled"), [this] { handleWebOptions(); });
     webCamEnabled->setToolTip(tr("Puts a picture from the camera on one place's page."));
@@ -184,7 +185,7 @@ QWidget *WebPane::webCamTab()
 QWidget *WebPane::notesTab()
 {
     auto *tab = new QWidget(this);
-    auto *form = new QFormLayout(tab);
+    auto *form = topForm(tab);
     for (int i = 1; i <= 3; ++i) {
         auto *notes = new QPlainTextEdit(tab);
         notes->setToolTip(tr("The notes block of location %1's page. HTML tags and macro tokens "
