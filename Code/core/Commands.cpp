@@ -1,5 +1,7 @@
 #include "Commands.h"
+#include "DoctorCommand.h"
 #include "ExportCommand.h"
+#include "LocationCommand.h"
 #include "PasswordCommand.h"
 #include "QueryCommand.h"
 #include "SmsTestCommand.h"
@@ -12,11 +14,13 @@ namespace {
 const std::vector<Commands::Entry> &entries()
 {
     static const std::vector<Commands::Entry> table = {
+        {"doctor", DoctorCommand::usage, DoctorCommand::summary, &DoctorCommand::run},
         {"export", ExportCommand::usage, ExportCommand::summary, &ExportCommand::run},
         {"query", QueryCommand::usage, QueryCommand::summary, &QueryCommand::run},
         {"password", "smtp|ftp", "store the SMTP or FTP password, read from standard input",
          &PasswordCommand::run},
         {"sms-test", SmsTestCommand::usage, SmsTestCommand::summary, &SmsTestCommand::run},
+        {"location", LocationCommand::usage, LocationCommand::summary, &LocationCommand::run},
         {"stats", "", "print the statistics of the places in use, plain", &StatsCommand::run},
     };
     return table;

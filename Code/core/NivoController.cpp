@@ -2,6 +2,7 @@
 #include "AlertWiring.h"
 #include "CorruptDataPrompt.h"
 #include "DecoderLookupWiring.h"
+#include "LocationChange.h"
 #include "NivoUiHost.h"
 #include "SpeechReadings.h"
 #include "WatchdogController.h"
@@ -210,7 +211,7 @@ void NivoController::finishStartUp()
             L("Please copy Nivo to your hard drive before running (we would suggest the "
               "'Applications' folder). Nivo is unable to run off a write protected disk.");
         ui->runAlert(NivoUiHost::AlertStyle::Critical, title, text, {L("Quit")});
-        NSLog(title + QStringLiteral(": ") + text);
+        NSLogVerbose(title + QStringLiteral(": ") + text);
         tools->quitKicker();
         Q_EMIT startupFailed();
         return;
@@ -231,6 +232,14 @@ void NivoController::finishStartUp()
             return;
         }
     }
+    locationChanger = std::make_unique<LocationChange>(
+        locationLookupController.get(), [this](int index) { return get_Nivodatamanager(index); });
+    connect(locationChanger.get(), &LocationChange::weatherUpdateWanted, this,
+            &NivoController::update_weather);
+    connect(locationChanger.get(), &LocationChange::locationChanged, this, [this] {
+        updateStats();
+        force_redraw();
+    });
     logEntry(L("Finished loading."));
     logEntry(QString());
     logEntry(welcome);
@@ -484,13 +493,13 @@ void NivoController::do_awake()
 
 void NivoController::do_sleep_instance()
 {
-    logEntry(L("***WARNING*** This Mac\u2122 is going to sleep, Nivo will not issue any email "
-               "alerts."));
+    logWarning(L("***WARNING*** This Mac\u2122 is going to sleep, Nivo will not issue any email "
+                 "alerts."));
     NSLogVerbose(QStringLiteral("NivoController:do_sleep called"));
     sleep_time = TimeBaseManager::sharedInstance()->getCurrentTimeAsIntervalSinceReferenceDate();
     // The machine may not wake again: what was recorded is on disk before it sleeps.
     if (const int unsaved = saveAndWait(); unsaved > 0) {
-        logEntry(NivoFormat::format(
+        logError(NivoFormat::format(
             L("***ERROR*** %i readings could not be saved to disk before the sleep; they stay in "
               "memory and are saved later."),
             {unsaved}));
@@ -593,7 +602,7 @@ int NivoController::saveLocationsForQuit()
     const int unsaved = saveAndWait();
     if (unsaved == 0)
         return 0;
-    logEntry(unsaved == 1
+    logError(unsaved == 1
                  ? L("***ERROR*** 1 reading could not be saved to disk and is lost.")
                  : NivoFormat::format(
                        L("***ERROR*** %i readings could not be saved to disk and are lost."),
