@@ -56,8 +56,6 @@ public:
     void wakeUpTimerExpired();
     bool isWakeUpTimerRunning() const;
 
-    bool isFetchTimerRunning() const { return get_weather_timer && get_weather_timer->isValid(); }
-
 Q_SIGNALS:
     void getWeatherTick();   // after the empty log entry; the controller runs update_weather
     void dockIconTick();

@@ -1,6 +1,7 @@
 #include "CommandLine.h"
 #include "Commands.h"
 #include "NivoController.h"
+#include "base/NivoBuild.h"
 #include "base/NivoTime.h"
 #include "settings/SettingsDefaults.h"
 
@@ -215,6 +216,6 @@ QString CommandLine::helpText()
 QString CommandLine::versionText()
 {
     return QStringLiteral("Nivostat %1 (build %2)\n")
-        .arg(QStringLiteral(NIVO_VERSION))
-        .arg(NivoController::buildNumberValue);
+        .arg(NivoBuild::version())
+        .arg(NivoBuild::number());
 }

@@ -13,6 +13,7 @@
 #include "base/Localization.h"
 #include "base/LogManager.h"
 #include "base/MessagePort.h"
+#include "base/NivoBuild.h"
 #include "base/NivoFormat.h"
 #include "base/NivoPaths.h"
 #include "base/TimeBaseManager.h"
@@ -93,9 +94,9 @@ NivoController::NivoController(NivoUiHost *uiHost, QObject *parent) : QObject(pa
     alertSet = std::make_unique<NivoAlerts>(*alertWays, *alertWays);
     alertSet->init();
 
-    if (settings()->integerForKey(QStringLiteral("buildNumber")) != buildNumberValue) {
+    if (settings()->integerForKey(QStringLiteral("buildNumber")) != NivoBuild::number()) {
         installed = true;
-        settings()->setInteger(buildNumberValue, QStringLiteral("buildNumber"));
+        settings()->setInteger(NivoBuild::number(), QStringLiteral("buildNumber"));
     }
 
     if (ui)
@@ -125,8 +126,9 @@ QString NivoController::greetingForHour(int hour)
 
 QString NivoController::buildText()
 {
-    return NivoFormat::format(L("Nivo Build %i %@ %@"), {buildNumberValue, QStringLiteral(__TIME__),
-                                                         QStringLiteral(__DATE__)});
+    return NivoFormat::format(
+        L("Nivo Build %i %@ %@"),
+        {NivoBuild::number(), QStringLiteral(__TIME__), QStringLiteral(__DATE__)});
 }
 
 bool NivoController::checkSystemVersionOK()
@@ -155,9 +157,9 @@ void NivoController::awakeFromNib()
     LogManager *log = LogManager::sharedInstance();
 
     const QString greeting = greetingForHour(timeBase->getCurrentTimeAsDate().time().hour());
-    const QString loading =
-        NivoFormat::format(L("Nivo Build %i. %@ %@ loading..."),
-                           {buildNumberValue, QStringLiteral(__TIME__), QStringLiteral(__DATE__)});
+    const QString loading = NivoFormat::format(
+        L("Nivo Build %i. %@ %@ loading..."),
+        {NivoBuild::number(), QStringLiteral(__TIME__), QStringLiteral(__DATE__)});
     log->init();
     if (settings()->boolForKey(QStringLiteral("logWinOpen")))
         ui->showLogWindow();

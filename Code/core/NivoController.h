@@ -33,8 +33,6 @@ class NivoController final : public QObject,
     Q_OBJECT
     Q_DISABLE_COPY_MOVE(NivoController)
 public:
-    static constexpr int buildNumberValue = 8989;
-
     // Construction steps; the windows are not connected yet.
     explicit NivoController(NivoUiHost *ui, QObject *parent = nullptr);
     ~NivoController() override;

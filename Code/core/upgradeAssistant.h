@@ -19,7 +19,6 @@ public:
     // "/"), so that a stored name can never reach outside the data folder.
     QString getOldDataPath(int locationIndex) const;
     QString getNewDataPath(int locationIndex) const;
-    void version120Done() {}
 
 private:
     upgradeAssistant() = default;

@@ -71,7 +71,6 @@ NivoDataManager::NivoDataManager(int location, const Clock *theClock, DataStoreH
                      : static_cast<const Clock &>(*TimeBaseManager::sharedInstance()->clock())),
       host(theHost), months(location), keyStrings(10)
 {
-    invalid_sample = referenceSample(SampleEmpty);
     void_sample = referenceSample(SampleVoid);
 }
 
@@ -1252,26 +1251,6 @@ float NivoDataManager::get_current_precipitation_converted() const
 float NivoDataManager::get_current_temperature_in_units(int flag) const
 {
     return flag == 0 ? current_raw_temperature : get_current_temperature_converted();
-}
-
-float NivoDataManager::get_current_dewpoint_in_units(int flag) const
-{
-    return flag == 0 ? current_raw_dewpoint : get_current_dewpoint_converted();
-}
-
-float NivoDataManager::get_current_windchill_in_units(int flag) const
-{
-    return flag == 0 ? current_raw_windchill : get_current_windchill_converted();
-}
-
-float NivoDataManager::get_current_windspeed_in_units(int flag) const
-{
-    return flag == 0 ? current_raw_windspeed : get_current_windspeed_converted();
-}
-
-float NivoDataManager::get_current_pressure_in_units(int flag) const
-{
-    return (flag == 0 || flag == 3) ? current_raw_pressure : get_current_pressure_converted();
 }
 
 // ---- Aggregates -----------------------------------------------------------------------------

@@ -201,14 +201,8 @@ public:
     float get_current_windspeed_converted() const;
     float get_current_precipitation_converted() const;
     float get_current_temperature_in_units(int flag) const;
-    float get_current_dewpoint_in_units(int flag) const;
-    float get_current_windchill_in_units(int flag) const;
-    float get_current_windspeed_in_units(int flag) const;
-    float get_current_pressure_in_units(int flag) const;
     int isCurrentEntryValid() const { return current_valid_state; }
-    const WeatherSample &getLatestSample() const { return latest_sample; }
     const WeatherSample &getVoidSample() const { return void_sample; }
-    const WeatherSample &getInvalidSample() const { return invalid_sample; }
 
     // Aggregates over h hours from index s (s is the newest slot).
     static void initMinMaxStruct(MinMaxStruct *record);
@@ -227,7 +221,6 @@ public:
     static QString fill_delta_str(float change, DataSelector selector, bool scrolled);
     void generateWebKeyData();
     QString getDataAsString(int index) const;
-    void flushMinMaxCache() {}
 
     // Test and debug data.
     void generateDebugArchive();
@@ -306,7 +299,6 @@ private:
     WeatherSample readSample;   // the sample the last read by index reached
     std::unique_ptr<WeatherSample[]> scratchMonth;
 
-    WeatherSample invalid_sample;
     WeatherSample void_sample;
     WeatherSample latest_sample;
 

@@ -4,6 +4,7 @@
 #include "WebText.h"
 #include "base/Localization.h"
 #include "base/LogManager.h"
+#include "base/NivoBuild.h"
 #include "base/NivoFormat.h"
 #include "base/NivoPaths.h"
 #include "base/SharedServices.h"
@@ -242,7 +243,8 @@ QString NivoWebGen::replaceTokens(QString text, int location) const
             put(key.token, WebText::escape(keyStrings[key.index]));
     }
 
-    put("BD$", NivoFormat::format(QStringLiteral("Build %i, Version %-2.2f"), {8989, 1.87}));
+    put("BD$", NivoFormat::format(QStringLiteral("Build %i, Version %-2.2f"),
+                                  {NivoBuild::number(), 1.87}));
     for (int other = 0; other < 3; ++other) {
         const QString name = WebText::escape(locationName(other));
         put(QStringLiteral("VL%1$").arg(other + 1).toLatin1().constData(),

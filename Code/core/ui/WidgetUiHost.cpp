@@ -5,6 +5,7 @@
 #include "NivoActions.h"
 #include "base/Localization.h"
 #include "base/LogManager.h"
+#include "base/NivoBuild.h"
 #include "base/NivoFormat.h"
 #include "base/NivoPaths.h"
 #include "base/TimeBaseManager.h"
@@ -192,8 +193,8 @@ QString WidgetUiHost::aboutText()
 {
     return QStringLiteral("<h3>Nivostat %1</h3><p>Build %2.</p><p><small>A personal weather "
                           "station for the Linux desktop, built on Qt %3.</small></p>")
-        .arg(QStringLiteral(NIVO_VERSION))
-        .arg(NivoController::buildNumberValue)
+        .arg(NivoBuild::version())
+        .arg(NivoBuild::number())
         .arg(QString::fromLatin1(qVersion()));
 }
 

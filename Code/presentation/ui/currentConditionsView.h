@@ -18,7 +18,6 @@ public:
     static void register_controller(const WeatherViewSource *source);
     void set_font(const QFont &newFont);
     void force_redraw() { update(); }
-    bool is_flipped() const { return false; }
 
     QSize sizeHint() const override { return minimumSizeHint(); }
     QSize minimumSizeHint() const override;

@@ -1,0 +1,11 @@
+#include "NivoBuild.h"
+
+QString NivoBuild::version()
+{
+    return QStringLiteral(NIVO_VERSION);
+}
+
+int NivoBuild::number()
+{
+    return version().section(u'.', -1).toInt();
+}
