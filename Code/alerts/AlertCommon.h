@@ -4,6 +4,10 @@
 
 // Small pieces every alert uses: the place gate, the recipients, names and times in texts.
 namespace AlertCommon {
+// Readings without a match a conditions or rule alert waits for before it may fire again, so
+// one spell of weather raises one alert.
+constexpr int hysteresisLimit = 7;
+
 // A location-set menu value plus 1 is a bit set of the places (bit 0 = location index 0).
 bool isLocationInSet(qint64 menuValue, int locationIndex);
 

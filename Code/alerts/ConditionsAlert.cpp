@@ -39,7 +39,7 @@ void ConditionsAlert::countReading(bool matched)
         ++not_in_alert_count;
         return;
     }
-    if (not_in_alert_count > hysteresisLimit) {
+    if (not_in_alert_count > AlertCommon::hysteresisLimit) {
         sendSMS();
         send_email();
         run_script();

@@ -1,4 +1,7 @@
 #pragma once
+#include "AlertCommon.h"
+#include "AlertKind.h"
+
 #include <QString>
 
 class AlertChannels;
@@ -8,14 +11,10 @@ class AlertMail;
 // What the rain and clear-sky alerts share: the place gate, the count of readings since the
 // last match that keeps one spell of weather from raising a stream of alerts, and the three
 // channels (text message, e-mail, the chosen item), each with its own on/off setting.
-class ConditionsAlert
+class ConditionsAlert : public AlertKind
 {
 public:
-    static constexpr int hysteresisLimit = 7;
-
-    ConditionsAlert(const ConditionsAlert &) = delete;
-    ConditionsAlert &operator=(const ConditionsAlert &) = delete;
-    virtual ~ConditionsAlert() = default;
+    ~ConditionsAlert() override = default;
 
     // The keyword test of the conditions text for the trigger menu setting.
     virtual bool check_trigger(const QString &conditions) const = 0;
@@ -47,5 +46,6 @@ protected:
 
 private:
     const char *prefix;
-    int not_in_alert_count = hysteresisLimit + 1;   // the first match after start fires
+    int not_in_alert_count =
+        AlertCommon::hysteresisLimit + 1;   // the first match after start fires
 };

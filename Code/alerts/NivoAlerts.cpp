@@ -1,23 +1,56 @@
 #include "NivoAlerts.h"
 #include "clearSkyAlert.h"
 #include "customAlert.h"
+#include "datastore/Reading.h"
 #include "iceAlert.h"
 #include "rainAlert.h"
+
+#include <type_traits>
+
+namespace {
+// What an alert of any kind is made with.
+struct AlertParts
+{
+    int locationIndex;
+    AlertChannels &channels;
+    const AlertHost &host;
+    AlertMail &mail;
+    const OstrelRulesController &rules;
+};
+
+template <class Kind> std::unique_ptr<AlertKind> make(const AlertParts &parts)
+{
+    if constexpr (std::is_constructible_v<Kind, int, const OstrelRulesController &, AlertChannels &,
+                                          const AlertHost &, AlertMail &>)
+        return std::make_unique<Kind>(parts.locationIndex, parts.rules, parts.channels, parts.host,
+                                      parts.mail);
+    else
+        return std::make_unique<Kind>(parts.locationIndex, parts.channels, parts.host, parts.mail);
+}
+
+// The kinds of alert, in the order they hear a reading. A new kind is one line here (and its
+// keys in the settings table).
+using MakeAlert = std::unique_ptr<AlertKind> (*)(const AlertParts &);
+const MakeAlert alertKinds[] = {
+    make<iceAlert>,
+    make<rainAlert>,
+    make<clearSkyAlert>,
+    make<customAlert>,
+};
+}   // namespace
 
 NivoAlerts::NivoAlerts(AlertChannels &channels, const AlertHost &host, const QString &rulesFile,
                        QObject *parent)
     : QObject(parent), mail(channels, host), rules(rulesFile)
 {
     for (int index = 0; index < 3; ++index) {
-        const size_t i = size_t(index);
-        ice[i] = std::make_unique<iceAlert>(index, channels, host, mail);
-        rain[i] = std::make_unique<rainAlert>(index, channels, host, mail);
-        clearSky[i] = std::make_unique<clearSkyAlert>(index, channels, host, mail);
-        custom[i] = std::make_unique<customAlert>(index, rules, channels, host, mail);
+        const AlertParts parts{index, channels, host, mail, rules};
+        for (const auto makeKind : alertKinds)
+            alerts[size_t(index)].push_back(makeKind(parts));
     }
     connect(&rules, &OstrelRulesController::numberOfRulesChanged, this, [this](int count) {
-        for (const auto &alert : custom)
-            alert->setNumberOfRules(count);
+        for (int index = 0; index < 3; ++index)
+            getCustomAlert(index)->setNumberOfRules(count);
     });
 }
 
@@ -28,36 +61,41 @@ void NivoAlerts::init()
     rules.initRulesArray();
 }
 
+void NivoAlerts::checkReading(const Reading &reading)
+{
+    if (reading.location < 0 || reading.location > 2)
+        return;
+    for (const std::unique_ptr<AlertKind> &alert : alerts[size_t(reading.location)])
+        alert->checkReading(reading);
+}
+
 void NivoAlerts::checkReading(int locationIndex, bool temperatureReceived, float temperature,
                               const QString &conditions)
 {
-    if (locationIndex < 0 || locationIndex > 2)
-        return;
-    const size_t i = size_t(locationIndex);
-    if (temperatureReceived)
-        ice[i]->check_temperature(temperature);
-    rain[i]->check_rain(conditions);
-    clearSky[i]->check_clear_sky(conditions);
-    custom[i]->checkRules(conditions);
+    Reading reading;
+    reading.location = locationIndex;
+    reading.temperature = {temperature, temperatureReceived ? Reading::Source::Checked
+                                                            : Reading::Source::CarriedOver};
+    reading.conditions = conditions;
+    checkReading(reading);
 }
 
 iceAlert *NivoAlerts::getIceAlert(int locationIndex) const
 {
-    return locationIndex >= 0 && locationIndex < 3 ? ice[size_t(locationIndex)].get() : nullptr;
+    return alertAt<iceAlert>(locationIndex);
 }
 
 rainAlert *NivoAlerts::getRainAlert(int locationIndex) const
 {
-    return locationIndex >= 0 && locationIndex < 3 ? rain[size_t(locationIndex)].get() : nullptr;
+    return alertAt<rainAlert>(locationIndex);
 }
 
 clearSkyAlert *NivoAlerts::getClearSkyAlert(int locationIndex) const
 {
-    return locationIndex >= 0 && locationIndex < 3 ? clearSky[size_t(locationIndex)].get()
-                                                   : nullptr;
+    return alertAt<clearSkyAlert>(locationIndex);
 }
 
 customAlert *NivoAlerts::getCustomAlert(int locationIndex) const
 {
-    return locationIndex >= 0 && locationIndex < 3 ? custom[size_t(locationIndex)].get() : nullptr;
+    return alertAt<customAlert>(locationIndex);
 }

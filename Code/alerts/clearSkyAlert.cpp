@@ -3,6 +3,7 @@
 #include "AlertMail.h"
 #include "base/Localization.h"
 #include "base/LogManager.h"
+#include "datastore/Reading.h"
 #include "settings/SettingsStore.h"
 
 clearSkyAlert::clearSkyAlert(int locationIndex, AlertChannels &alertChannels,
@@ -22,6 +23,11 @@ bool clearSkyAlert::isInTimeWindow(qint64 timeMenu, int hour)
     default:
         return false;
     }
+}
+
+void clearSkyAlert::checkReading(const Reading &reading)
+{
+    check_clear_sky(reading.conditions);
 }
 
 void clearSkyAlert::check_clear_sky(const QString &conditions)

@@ -9,6 +9,7 @@
 #include "base/LogManager.h"
 #include "base/NivoFormat.h"
 #include "datastore/NivoDataManager.h"
+#include "datastore/Reading.h"
 #include "datastore/UnitLabels.h"
 #include "settings/SettingsStore.h"
 
@@ -25,7 +26,7 @@ customAlert::customAlert(int locationIndex, const OstrelRulesController &rulesCo
 
 void customAlert::setNumberOfRules(int count)
 {
-    not_in_alert_count_array = QList<int>(qMax(count, 0), hysteresisLimit + 1);
+    not_in_alert_count_array = QList<int>(qMax(count, 0), AlertCommon::hysteresisLimit + 1);
 }
 
 CurrentData customAlert::collectData(const QString &conditions) const
@@ -47,19 +48,24 @@ CurrentData customAlert::collectData(const QString &conditions) const
     return data;
 }
 
+void customAlert::checkReading(const Reading &reading)
+{
+    checkRules(reading.conditions);
+}
+
 void customAlert::checkRules(const QString &conditions)
 {
     const CurrentData data = collectData(conditions);
     const int count = rules.numberOfRules();
     if (not_in_alert_count_array.size() != count)   // a change not saved yet
-        not_in_alert_count_array.resize(count, hysteresisLimit + 1);
+        not_in_alert_count_array.resize(count, AlertCommon::hysteresisLimit + 1);
     for (int i = 0; i < count; ++i) {
         int &counter = not_in_alert_count_array[i];
         if (!rules.testRule(i, my_location, data)) {
             ++counter;
             continue;
         }
-        if (counter > hysteresisLimit)
+        if (counter > AlertCommon::hysteresisLimit)
             runAlert(rules.getRulesArray().at(i), data);
         counter = 0;
     }

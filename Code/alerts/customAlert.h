@@ -1,4 +1,5 @@
 #pragma once
+#include "AlertKind.h"
 #include "CurrentData.h"
 
 #include <QList>
@@ -13,16 +14,15 @@ class OstrelRulesController;
 // Runs the custom alert rules at one place after each reading. A rule fires on a true reading
 // only after at least eight false ones there (or right after a start or a change of the rules);
 // every true reading starts the wait again.
-class customAlert final
+class customAlert final : public AlertKind
 {
 public:
-    static constexpr int hysteresisLimit = 7;
-
     customAlert(int locationIndex, const OstrelRulesController &rules, AlertChannels &channels,
                 const AlertHost &host, AlertMail &mail);
 
     // count counters, each ready to fire.
     void setNumberOfRules(int count);
+    void checkReading(const Reading &reading) override;
     void checkRules(const QString &conditions);
     // The place's latest values and their changes over the hour, in the person's units.
     CurrentData collectData(const QString &conditions) const;

@@ -6,6 +6,7 @@
 #include "base/Localization.h"
 #include "base/LogManager.h"
 #include "base/NivoFormat.h"
+#include "datastore/Reading.h"
 #include "settings/SettingsStore.h"
 
 namespace {
@@ -96,6 +97,12 @@ void iceAlert::deliverAlert(int recipient, float temperature)
         sent = true;
         pending = false;
     }
+}
+
+void iceAlert::checkReading(const Reading &reading)
+{
+    if (reading.temperature.measured())
+        check_temperature(reading.temperature.value);
 }
 
 void iceAlert::check_temperature(float t)

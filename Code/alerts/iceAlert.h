@@ -1,4 +1,5 @@
 #pragma once
+#include "AlertKind.h"
 
 class AlertChannels;
 class AlertHost;
@@ -8,7 +9,7 @@ class AlertMail;
 // and an alert below 1 degree C. A stage is announced on the reading after the one that crossed
 // its level, and only when that reading is still below it; it then stays quiet until the
 // temperature has clearly risen again.
-class iceAlert final
+class iceAlert final : public AlertKind
 {
 public:
     static constexpr float warningLevel = 4.0f;
@@ -17,6 +18,8 @@ public:
 
     iceAlert(int locationIndex, AlertChannels &channels, const AlertHost &host, AlertMail &mail);
 
+    // Hears only a measured temperature, never a last known one.
+    void checkReading(const Reading &reading) override;
     // A new temperature (degrees C) of this place.
     void check_temperature(float temperature);
     // Opens the chosen item when the setting asks for it.

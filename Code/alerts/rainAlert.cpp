@@ -2,12 +2,18 @@
 #include "AlertMail.h"
 #include "base/Localization.h"
 #include "base/LogManager.h"
+#include "datastore/Reading.h"
 #include "settings/SettingsStore.h"
 
 rainAlert::rainAlert(int locationIndex, AlertChannels &alertChannels, const AlertHost &alertHost,
                      AlertMail &alertMail)
     : ConditionsAlert(locationIndex, "rainAlert", alertChannels, alertHost, alertMail)
 {}
+
+void rainAlert::checkReading(const Reading &reading)
+{
+    check_rain(reading.conditions);
+}
 
 void rainAlert::check_rain(const QString &conditions)
 {

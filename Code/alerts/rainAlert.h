@@ -7,6 +7,7 @@ class rainAlert final : public ConditionsAlert
 public:
     rainAlert(int locationIndex, AlertChannels &channels, const AlertHost &host, AlertMail &mail);
 
+    void checkReading(const Reading &reading) override;
     void check_rain(const QString &conditions);
     bool check_trigger(const QString &conditions) const override;
 

@@ -8,6 +8,7 @@
 #include "base/OMMiscLib.h"
 #include "base/TimeBaseManager.h"
 #include "datastore/NivoDataManager.h"
+#include "datastore/Reading.h"
 #include "datastore/WeatherAlgorithms.h"
 #include "imagery/NivoImagery.h"
 #include "notify/MailManager.h"
@@ -255,11 +256,36 @@ void WeatherFetchCycle::storeReading(const QString &conditions)
         QByteArray(), true);
 }
 
+Reading WeatherFetchCycle::currentReading(const QString &conditions) const
+{
+    using Source = Reading::Source;
+    const auto measuredOr = [](bool received, Source otherwise) {
+        return received ? Source::Checked : otherwise;
+    };
+    Reading reading;
+    reading.location = current_location;
+    reading.temperature = {current_temperature, measuredOr(got_temperature, Source::CarriedOver)};
+    reading.dewpoint = {current_dewpoint, measuredOr(got_dewpoint, Source::CarriedOver)};
+    reading.pressure = {current_pressure, measuredOr(got_pressure, Source::CarriedOver)};
+    reading.windspeed = {current_windspeed, measuredOr(got_windspeed, Source::CarriedOver)};
+    // A calm keeps the previous slot's direction.
+    reading.winddirection = {
+        current_winddirection,
+        measuredOr(got_windspeed && current_windspeed >= 0.1f, Source::CarriedOver)};
+    reading.precipitation = {current_precipitation, measuredOr(got_precipitation, Source::Missing)};
+    reading.windchill = {current_windchill,
+                         got_temperature && got_windspeed ? Source::Computed : Source::CarriedOver};
+    reading.rh = {current_rh,
+                  got_temperature && got_dewpoint ? Source::Computed : Source::CarriedOver};
+    reading.conditions = conditions;
+    return reading;
+}
+
 void WeatherFetchCycle::raiseAlerts(const QString &conditions)
 {
     // The ice alert only hears a temperature that was measured, never a last known one.
     if (NivoAlerts *alerts = controller->alerts())
-        alerts->checkReading(current_location, got_temperature, current_temperature, conditions);
+        alerts->checkReading(currentReading(conditions));
 }
 
 bool WeatherFetchCycle::fixUpData()

@@ -4,6 +4,7 @@
 
 class NivoController;
 class NivoDataManager;
+struct Reading;
 
 // The 15-minute fetch cycle: walks the locations in order, runs each one's decoders (primary,
 // then the backups while nothing useful arrives), checks and completes the reading and stores
@@ -73,11 +74,10 @@ private:
     void storeReading(const QString &conditions);
     // The stored reading to the place's ice, rain, clear-sky and rule alerts.
     void raiseAlerts(const QString &conditions);
+    // The reading being processed, each quantity with where it came from.
+    Reading currentReading(const QString &conditions) const;
     // Moves to the location's next configured decoder; false when none is left.
     bool advanceToNextDecoder();
-    // The step could not run its decoder: the next configured one of the location, else the
-    // next location.
-    void skipUnavailableDecoder();
 
     NivoController *controller = nullptr;   // not owned
     NivoDataManager *Nivocurrent_DataManager = nullptr;
