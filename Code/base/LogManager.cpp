@@ -4,6 +4,7 @@
 #include "SharedServices.h"
 #include "TimeBaseManager.h"
 #include "platform/KeyboardState.h"
+#include "settings/SettingsKeys.h"
 #include "settings/SettingsStore.h"
 
 #include <cstdio>
@@ -78,13 +79,13 @@ void LogManager::do_log_entry(const QString &fullEntry)
 
 void LogManager::doLogEntrySMS(const QString &entry)
 {
-    if (SettingsStore::sharedInstance()->boolForKey(QStringLiteral("SMSLog")))
+    if (SettingsStore::sharedInstance()->boolForKey(Keys::SMSLog))
         do_log_entry(entry);
 }
 
 void LogManager::do_log_entry_web(const QString &entry)
 {
-    if (SettingsStore::sharedInstance()->boolForKey(QStringLiteral("FTPLog")))
+    if (SettingsStore::sharedInstance()->boolForKey(Keys::FTPLog))
         do_log_entry(entry);
 }
 

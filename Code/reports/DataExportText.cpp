@@ -7,7 +7,7 @@
 #include "base/NivoTime.h"
 #include "base/TimeBaseManager.h"
 #include "datastore/NivoDataManager.h"
-#include "settings/LocationKeys.h"
+#include "settings/SettingsKeys.h"
 #include "settings/SettingsStore.h"
 
 #include <QSaveFile>
@@ -257,8 +257,7 @@ QString DataExportText::getTitleString() const
 
 QString DataExportText::createData() const
 {
-    const qint64 menu =
-        SettingsStore::sharedInstance()->integerForKey(QStringLiteral("exportLocationMenu"));
+    const qint64 menu = SettingsStore::sharedInstance()->integerForKey(Keys::exportLocationMenu);
     return createData(int(menu + 1));
 }
 
@@ -291,12 +290,12 @@ QString DataExportText::createDataForLocation(int location, int fromIndex, int t
         return {};
     SettingsStore *settings = SettingsStore::sharedInstance();
     QString text;
-    if (settings->boolForKey(QStringLiteral("exportShowLocationCheckBox"))) {
+    if (settings->boolForKey(Keys::exportShowLocationCheckBox)) {
         text += L("\n\nData for ") +
                 NivoFormat::format(L("%@ follows.\n\n"),
-                                   {settings->stringForKey(locationKeyOfIndex(location))});
+                                   {settings->stringForKey(Keys::Location.ofIndex(location))});
     }
-    const bool header = settings->boolForKey(QStringLiteral("exportShowHeaderCheckBox"));
+    const bool header = settings->boolForKey(Keys::exportShowHeaderCheckBox);
     if (header)
         text += getTitleString();
     appendRows(&text, *manager, fromIndex, toIndex);

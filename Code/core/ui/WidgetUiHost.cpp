@@ -19,6 +19,7 @@
 #include "presentation/ui/PresentationWindows.h"
 #include "presentation/ui/currentConditionsView.h"
 #include "presentation/ui/floaterView.h"
+#include "settings/SettingsKeys.h"
 #include "settings/SettingsStore.h"
 #include "web/VideoObject.h"
 #include "web/ui/LiveVideoWindow.h"
@@ -203,8 +204,7 @@ void WidgetUiHost::showLiveVideo()
 {
     if (!controller)
         return;
-    const bool large =
-        SettingsStore::sharedInstance()->integerForKey(QStringLiteral("webCamSizeMenu")) != 0;
+    const bool large = SettingsStore::sharedInstance()->integerForKey(Keys::webCamSizeMenu) != 0;
     if (!liveVideo)
         liveVideo = std::make_unique<LiveVideoWindow>(large);
     controller->showLiveVideo();
@@ -260,6 +260,12 @@ void WidgetUiHost::force_redraw()
     redrawImageViewer();
     if (icon)
         icon->updateToolTip();
+}
+
+void WidgetUiHost::update_dock_icon()
+{
+    if (icon)
+        icon->update_dock_icon();
 }
 
 void WidgetUiHost::resetDockIcon()
