@@ -49,6 +49,9 @@ NivoActions::NivoActions(QObject *parent) : QObject(parent)
     make(DisplayLicense, tr("&Licence"), "displayLicense");
     make(DebugDoReport, tr("Report a &Problem\u2026"), "debugDoReport");
     make(ShowAboutBox, tr("&About Nivostat"), "showAboutBox");
+    make(ShowDataManagement, tr("&Data Management\u2026"), "showDBManagement");
+    make(GenerateTestArchive, tr("&Generate Test Archive\u2026"), "debugGenArchive");
+    actions[GenerateTestArchive]->setVisible(false);
     for (int id = 0; id < ActionCount; ++id)
         actions[id]->setData(tag(Id(id)));
 
@@ -122,6 +125,9 @@ QMenuBar *NivoActions::buildMenuBar(QWidget *window) const
     QMenu *windows = bar->addMenu(tr("&Window"));
     for (Id id : {ShowCC, ShowFloater, ShowLog, ShowStats, ShowImageViewer, ShowLiveVideo})
         windows->addAction(actions[id]);
+    windows->addSeparator();
+    windows->addAction(actions[ShowDataManagement]);
+    windows->addAction(actions[GenerateTestArchive]);
     windows->addSeparator();
     windows->addAction(actions[ShowVControlPanel]);
     windows->addAction(actions[ShowHControlPanel]);

@@ -65,6 +65,8 @@ public:
         DisplayLicense,
         DebugDoReport,
         ShowAboutBox,
+        ShowDataManagement,
+        GenerateTestArchive,   // shown only with Shift held at start
         ActionCount
     };
 

@@ -11,6 +11,7 @@
 #include "core/ControllerViewSource.h"
 #include "core/NivoController.h"
 #include "imagery/ui/NivoImageViewer.h"
+#include "preferences/PreferencesWindow.h"
 #include "presentation/ui/ConditionsWindow.h"
 #include "presentation/ui/FloaterWindow.h"
 #include "presentation/ui/GraphWindow.h"
@@ -124,6 +125,7 @@ void WidgetUiHost::attachController(NivoController *owner)
     a->hook(NivoActions::Quit, controller, &NivoController::NivoQuit);
     a->hook(NivoActions::ShowImageViewer, this, &WidgetUiHost::showImageViewer);
     a->hook(NivoActions::ShowLiveVideo, this, &WidgetUiHost::showLiveVideo);
+    a->hook(NivoActions::Preferences, this, &WidgetUiHost::showPrefs);
     connect(TimeBaseManager::sharedInstance(), &TimeBaseManager::dockIconTick, icon.get(),
             &ApplicationIcon::set_dock_icon);
     connect(controller, &NivoController::startupFinished, this, [this] {
@@ -213,6 +215,13 @@ void WidgetUiHost::showLiveVideo()
     liveVideo->watch(controller->liveVideo());
     liveVideo->show();
     liveVideo->raise();
+}
+
+void WidgetUiHost::showPrefs()
+{
+    if (!prefsWin)
+        prefsWin = std::make_unique<PreferencesWindow>(controller);
+    prefsWin->showPrefs();
 }
 
 void WidgetUiHost::redrawImageViewer()

@@ -14,6 +14,7 @@ class LogWindow;
 class NivoImageViewer;
 class NivoActions;
 class PresentationWindows;
+class PreferencesWindow;
 
 // The window side of the controller for a run with a display.
 class WidgetUiHost final : public QObject, public NivoUiHost
@@ -44,6 +45,9 @@ public:
     void showFloater();
     void showImageViewer();
     void showLiveVideo();
+    // Edit > Preferences: the one preferences window of the run.
+    void showPrefs();
+    PreferencesWindow *preferencesWindow() const { return prefsWin.get(); }
     // Brings every open window to the front, and the floating window back.
     void showAllWindows();
     void displayTechManual();
@@ -79,6 +83,7 @@ private:
     std::unique_ptr<PresentationWindows> graphs;
     std::unique_ptr<NivoImageViewer> imageViewer;   // made when first shown
     std::unique_ptr<LiveVideoWindow> liveVideo;     // made when first shown
+    std::unique_ptr<PreferencesWindow> prefsWin;    // made when first shown
     NivoController *controller = nullptr;           // not owned
     QString statusText;
 };

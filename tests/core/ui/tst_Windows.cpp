@@ -192,9 +192,9 @@ void tst_Windows::commandsWithoutTheirWindowWaitDisabled()
     for (NivoActions::Id id :
          {NivoActions::UpdateNow, NivoActions::Quit, NivoActions::CloseWindow, NivoActions::ShowLog,
           NivoActions::ShowCC, NivoActions::ShowFloater, NivoActions::ShowAllWindows,
-          NivoActions::DisplayManual, NivoActions::DisplayLicense})
+          NivoActions::DisplayManual, NivoActions::DisplayLicense, NivoActions::Preferences})
         QVERIFY2(actions->action(id)->isEnabled(), qPrintable(actions->action(id)->objectName()));
-    for (NivoActions::Id id : {NivoActions::Preferences, NivoActions::ShowStats})
+    for (NivoActions::Id id : {NivoActions::ShowStats})
         QVERIFY2(!actions->action(id)->isEnabled(), qPrintable(actions->action(id)->objectName()));
     QCOMPARE(NivoActions::tag(NivoActions::ScrollToOldest), 3);
     QCOMPARE(actions->action(NivoActions::ScrollToNow)->data().toInt(), 6);
