@@ -5,13 +5,13 @@
 #include <QLineEdit>
 #include <QVBoxLayout>
 
-CheckedField::CheckedField(StringKey key, FieldChecks::Check fieldCheck, QWidget *parent)
+CheckedField::CheckedField(const QString &key, FieldChecks::Check fieldCheck, QWidget *parent)
     : QWidget(parent), settingsKey(key), check(std::move(fieldCheck))
 {
     edit = new QLineEdit(this);
-    edit->setObjectName(key.string());
+    edit->setObjectName(key);
     message = new QLabel(this);
-    message->setObjectName(key.string() + QStringLiteral("Message"));
+    message->setObjectName(key + QStringLiteral("Message"));
     message->setWordWrap(true);
     message->setStyleSheet(QStringLiteral("color: #b00020;"));
     message->setAccessibleName(tr("Problem"));
@@ -45,7 +45,7 @@ bool CheckedField::commit()
         return false;
     SettingsStore *settings = SettingsStore::sharedInstance();
     if (settings->stringForKey(settingsKey) != text) {
-        settings->setString(text, settingsKey);
+        settings->setObject(text, settingsKey);
         if (afterStore)
             afterStore(text);
     }

@@ -17,12 +17,15 @@ class CheckedField final : public QWidget
     Q_OBJECT
     Q_DISABLE_COPY_MOVE(CheckedField)
 public:
-    CheckedField(StringKey key, FieldChecks::Check check, QWidget *parent = nullptr);
+    CheckedField(const QString &key, FieldChecks::Check check, QWidget *parent = nullptr);
+    CheckedField(StringKey key, FieldChecks::Check fieldCheck, QWidget *parent = nullptr)
+        : CheckedField(key.string(), std::move(fieldCheck), parent)
+    {}
 
     QLineEdit *lineEdit() const { return edit; }
     QLabel *messageLabel() const { return message; }
     QString problem() const { return shownProblem; }
-    StringKey key() const { return settingsKey; }
+    const QString &key() const { return settingsKey; }
 
     // Fills the field from the store and clears any message.
     void load();
@@ -37,7 +40,7 @@ public:
 private:
     void showProblem(const QString &text);
 
-    StringKey settingsKey;
+    QString settingsKey;
     FieldChecks::Check check;
     std::function<void(const QString &)> afterStore;
     QLineEdit *edit = nullptr;   // children

@@ -16,14 +16,14 @@ SettingsStore *settings()
     return SettingsStore::sharedInstance();
 }
 
-void named(QWidget *control, AnySettingKey key)
+void named(QWidget *control, const QString &key)
 {
     if (control->objectName().isEmpty())
-        control->setObjectName(key.string());
+        control->setObjectName(key);
 }
 }   // namespace
 
-QCheckBox *PaneBinder::check(QCheckBox *box, BoolKey key, After after)
+QCheckBox *PaneBinder::check(QCheckBox *box, const QString &key, After after)
 {
     named(box, key);
     QObject::connect(box, &QCheckBox::toggled, box, [key, after](bool on) {
@@ -35,7 +35,19 @@ QCheckBox *PaneBinder::check(QCheckBox *box, BoolKey key, After after)
     return box;
 }
 
-QComboBox *PaneBinder::menu(QComboBox *menu, IndexKey key, After after)
+QCheckBox *PaneBinder::numberCheck(QCheckBox *box, const QString &key, After after)
+{
+    named(box, key);
+    QObject::connect(box, &QCheckBox::toggled, box, [key, after](bool on) {
+        settings()->setInteger(on ? 1 : 0, key);
+        if (after)
+            after();
+    });
+    bound.append({box, key, 1, true});
+    return box;
+}
+
+QComboBox *PaneBinder::menu(QComboBox *menu, const QString &key, After after)
 {
     named(menu, key);
     QObject::connect(menu, &QComboBox::currentIndexChanged, menu, [key, after](int index) {
@@ -49,9 +61,10 @@ QComboBox *PaneBinder::menu(QComboBox *menu, IndexKey key, After after)
     return menu;
 }
 
-QDoubleSpinBox *PaneBinder::number(QDoubleSpinBox *box, FloatKey key, After after)
+QDoubleSpinBox *PaneBinder::number(QDoubleSpinBox *box, const QString &key, After after)
 {
     named(box, key);
+    box->setKeyboardTracking(false);
     // The box holds its value within its range, so whatever it shows can be stored.
     QObject::connect(box, &QDoubleSpinBox::valueChanged, box, [key, after](double value) {
         settings()->setFloat(float(value), key);
@@ -62,7 +75,7 @@ QDoubleSpinBox *PaneBinder::number(QDoubleSpinBox *box, FloatKey key, After afte
     return box;
 }
 
-QAbstractSlider *PaneBinder::slider(QAbstractSlider *slider, FloatKey key, double scale,
+QAbstractSlider *PaneBinder::slider(QAbstractSlider *slider, const QString &key, double scale,
                                     After after)
 {
     named(slider, key);
@@ -76,12 +89,12 @@ QAbstractSlider *PaneBinder::slider(QAbstractSlider *slider, FloatKey key, doubl
     return slider;
 }
 
-QPlainTextEdit *PaneBinder::text(QPlainTextEdit *edit, StringKey key, After after)
+QPlainTextEdit *PaneBinder::text(QPlainTextEdit *edit, const QString &key, After after)
 {
     named(edit, key);
     edit->setTabChangesFocus(true);
     QObject::connect(edit, &QPlainTextEdit::textChanged, edit, [edit, key, after] {
-        settings()->setString(edit->toPlainText(), key);
+        settings()->setObject(edit->toPlainText(), key);
         if (after)
             after();
     });
@@ -109,18 +122,18 @@ void PaneBinder::load()
                 } else {
                     const QSignalBlocker quiet(control);
                     if constexpr (std::is_same_v<Control, QCheckBox>)
-                        control->setChecked(s->boolForKey(BoolKey{each.key.name}));
+                        control->setChecked(each.asNumber ? s->integerForKey(each.key) != 0
+                                                          : s->boolForKey(each.key));
                     else if constexpr (std::is_same_v<Control, QComboBox>)
                         control->setCurrentIndex(
-                            std::clamp(int(s->integerForKey(IndexKey{each.key.name})), 0,
-                                       control->count() - 1));
+                            std::clamp(int(s->integerForKey(each.key)), 0, control->count() - 1));
                     else if constexpr (std::is_same_v<Control, QDoubleSpinBox>)
-                        control->setValue(s->floatForKey(FloatKey{each.key.name}));
+                        control->setValue(s->floatForKey(each.key));
                     else if constexpr (std::is_same_v<Control, QAbstractSlider>)
-                        control->setValue(int(std::lround(s->floatForKey(FloatKey{each.key.name}) *
+                        control->setValue(int(std::lround(s->floatForKey(each.key) *
                                                           control->maximum() / each.scale)));
                     else if constexpr (std::is_same_v<Control, QPlainTextEdit>)
-                        control->setPlainText(s->stringForKey(StringKey{each.key.name}));
+                        control->setPlainText(s->stringForKey(each.key));
                 }
             },
             each.control);
