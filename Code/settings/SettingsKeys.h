@@ -29,6 +29,15 @@ inline constexpr PlaceKeys<StringKey> LocationDecoderName2{
     {Location1decoderName2, Location2decoderName2, Location3decoderName2}};
 inline constexpr PlaceKeys<StringKey> LocationDecoderName3{
     {Location1decoderName3, Location2decoderName3, Location3decoderName3}};
+// The address and decoder of the primary, second and third source, in that order.
+struct SourceKeys
+{
+    PlaceKeys<StringKey> address;
+    PlaceKeys<StringKey> decoder;
+};
+inline constexpr SourceKeys LocationSources[3] = {{LocationURL, LocationDecoderName},
+                                                  {LocationURL2, LocationDecoderName2},
+                                                  {LocationURL3, LocationDecoderName3}};
 // The place's line colour.
 inline constexpr PlaceKeys<FloatKey> LocationColourRed{
     {Location1ColourRed, Location2ColourRed, Location3ColourRed}};

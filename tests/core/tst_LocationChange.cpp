@@ -4,6 +4,7 @@
 #include "base/LogManager.h"
 #include "core/LocationChange.h"
 #include "datastore/NivoDataManager.h"
+#include "settings/LocationKeys.h"
 #include "sources/LocationBrowser.h"
 #include "sources/locationLookup.h"
 
@@ -20,7 +21,7 @@ SettingsStore *settings()
 
 QString key(const char *suffix)
 {
-    return QStringLiteral("Location1") + QLatin1String(suffix);
+    return locationKeyOfIndex(0, suffix);
 }
 
 // Stands in for the browser window: picks the rows it is told to as primary, second and third
