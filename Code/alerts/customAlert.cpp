@@ -11,6 +11,7 @@
 #include "datastore/NivoDataManager.h"
 #include "datastore/Reading.h"
 #include "datastore/UnitLabels.h"
+#include "settings/SettingsKeys.h"
 #include "settings/SettingsStore.h"
 
 #include <utility>
@@ -150,6 +151,6 @@ void customAlert::smsAlert(const QVariantMap &record, const CurrentData &, bool)
          AlertCommon::timeNow(QStringLiteral("%H:%M:%S"))});
     logEntry(NivoFormat::format(
         L("Sending %@ Alert SMS to %@."),
-        {name, SettingsStore::sharedInstance()->stringForKey(QStringLiteral("SMSTelNumber"))}));
+        {name, SettingsStore::sharedInstance()->stringForKey(Keys::SMSTelNumber)}));
     channels.sendSMS(AlertCommon::oneLine(message));
 }

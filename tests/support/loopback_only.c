@@ -18,9 +18,20 @@
 static void report(const char *what, const char *target)
 {
     char line[512];
+    /* The program and the one that started it, so the file tells which test it was. */
+    char parent[128] = "?";
+    char path[64];
+    snprintf(path, sizeof path, "/proc/%d/cmdline", (int)getppid());
+    const int proc = open(path, O_RDONLY | O_CLOEXEC);
+    if (proc >= 0) {
+        const ssize_t got = read(proc, parent, sizeof parent - 1);
+        parent[got > 0 ? got : 0] = 0;
+        close(proc);
+    }
     const int length =
-        snprintf(line, sizeof line, "nivo-test-network: refused %s %s (tests stay on loopback)\n",
-                 what, target);
+        snprintf(line, sizeof line,
+                 "nivo-test-network: refused %s %s (tests stay on loopback; %s, started by %s)\n",
+                 what, target, program_invocation_short_name, parent);
     if (length <= 0)
         return;
     const size_t size = (size_t)length < sizeof line ? (size_t)length : sizeof line - 1;
