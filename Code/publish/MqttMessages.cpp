@@ -71,11 +71,10 @@ QList<MqttMessages::Message> MqttMessages::discovery(const QString &prefix,
                                                      const QString &placeName)
 {
     const QString device = QStringLiteral("nivostat_%1").arg(place);
-    QJsonObject deviceObject{
-        {QStringLiteral("identifiers"), QJsonArray{device}},
-        {QStringLiteral("name"), QStringLiteral("Nivostat %1").arg(placeName)},
-        {QStringLiteral("manufacturer"), QStringLiteral("Nivostat")},
-        {QStringLiteral("model"), QStringLiteral("Weather station")}};
+    QJsonObject deviceObject{{QStringLiteral("identifiers"), QJsonArray{device}},
+                             {QStringLiteral("name"), QStringLiteral("Nivostat %1").arg(placeName)},
+                             {QStringLiteral("manufacturer"), QStringLiteral("Nivostat")},
+                             {QStringLiteral("model"), QStringLiteral("Weather station")}};
     QList<Message> messages;
     for (const Quantity &quantity : quantities) {
         const QString key = text(quantity.key);
