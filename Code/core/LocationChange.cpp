@@ -166,7 +166,7 @@ LocationChange::Outcome LocationChange::applyLocation(int locationIndex,
             const QString question =
                 NivoFormat::format(L("Location %i changes from %@ to %@."),
                                    {locationIndex + 1,
-                                    settings()->stringForKey(locationKeyOfIndex(locationIndex)),
+                                    settings()->stringForKey(Keys::Location.ofIndex(locationIndex)),
                                     chosen.loc_name}) +
                 QStringLiteral("\n\n") + L("LocCheck");
             const int answer =
