@@ -202,6 +202,7 @@ public:
     float get_current_precipitation_converted() const;
     float get_current_temperature_in_units(int flag) const;
     int isCurrentEntryValid() const { return current_valid_state; }
+    const WeatherSample &getLatestSample() const { return latest_sample; }
     const WeatherSample &getVoidSample() const { return void_sample; }
 
     // Aggregates over h hours from index s (s is the newest slot).
