@@ -22,9 +22,14 @@ AlertMail::AlertMail(AlertChannels &alertChannels, const AlertHost &alertHost)
 bool AlertMail::deliver(const QString &body, const QString &subject, const QString &address,
                         const QString &sentLog, const QString &failedLog)
 {
-    const bool sent = channels.sendMail(body, subject, address);
-    logEntry(sent ? sentLog : failedLog);
-    return sent;
+    // The outcome is logged when the server has answered; a mail that cannot go at all is
+    // logged at once.
+    const bool handedOver = channels.sendMail(
+        body, subject, address,
+        [sentLog, failedLog](bool accepted) { logEntry(accepted ? sentLog : failedLog); });
+    if (!handedOver)
+        logEntry(failedLog);
+    return handedOver;
 }
 
 bool AlertMail::iceMail(const QString &address, int where, bool alert)

@@ -101,6 +101,8 @@ private Q_SLOTS:
     void smtpHandOver();
     void slowServerLeavesTheEventLoopRunning_data();
     void slowServerLeavesTheEventLoopRunning();
+    void sendNeverHoldsTheCaller();
+    void quitWaitsForMailsOnTheirWay();
     void headersFromOutsideText_data();
     void headersFromOutsideText();
     void unusableRecipientIsRefused_data();
@@ -219,6 +221,61 @@ void tst_MailManager::slowServerLeavesTheEventLoopRunning()
                                                            QStringLiteral("bob@example.org")),
              delivered);
     QVERIFY(kicks > 0);
+}
+
+void tst_MailManager::sendNeverHoldsTheCaller()
+{
+    // A server that takes its time: the caller is back before the server has the message, and
+    // the messages leave in the order they were given.
+    SmtpTestServer smtp;
+    SmtpTestServer::Options options;
+    options.slowSeconds = 2;
+    QVERIFY(smtp.start(options));
+    set("SMTPServer", smtp.url());
+    set("SMTPAllowPlain", true);
+    MailManager *mail = MailManager::sharedInstance();
+    QStringList outcomes;
+    for (const char *subject : {"first", "second"}) {
+        QVERIFY(mail->sendMessage(QStringLiteral("x"), QString::fromLatin1(subject),
+                                  QStringLiteral("bob@example.org"),
+                                  [&outcomes, subject](bool accepted) {
+                                      outcomes << QString::fromLatin1(subject) +
+                                                      (accepted ? u'+' : u'-');
+                                  }));
+    }
+    QVERIFY(mail->isSending());
+    QVERIFY(outcomes.isEmpty());
+    QTRY_COMPARE_WITH_TIMEOUT(outcomes, (QStringList{QStringLiteral("first+"),
+                                                     QStringLiteral("second+")}),
+                              60000);
+    QCOMPARE(smtp.messages().size(), 2);
+    QCOMPARE(smtp.messages().at(0).value(QStringLiteral("subject")).toString(),
+             QStringLiteral("first"));
+
+    // One that cannot go at all is refused at once, with no outcome to wait for.
+    set("SMTPServer", QString());
+    QVERIFY(!mail->sendMessage(QStringLiteral("x"), QStringLiteral("s"),
+                               QStringLiteral("bob@example.org"),
+                               [](bool) { QFAIL("refused mails have no outcome"); }));
+    QVERIFY(!mail->isSending());
+}
+
+void tst_MailManager::quitWaitsForMailsOnTheirWay()
+{
+    SmtpTestServer smtp;
+    SmtpTestServer::Options options;
+    options.slowSeconds = 1;
+    QVERIFY(smtp.start(options));
+    set("SMTPServer", smtp.url());
+    set("SMTPAllowPlain", true);
+    MailManager *mail = MailManager::sharedInstance();
+    QVERIFY(!mail->finishBeforeQuit([] { QFAIL("nothing is on its way"); }));
+    QVERIFY(mail->sendMessage(QStringLiteral("x"), QStringLiteral("s"),
+                              QStringLiteral("bob@example.org")));
+    bool done = false;
+    QVERIFY(mail->finishBeforeQuit([&done] { done = true; }));
+    QTRY_VERIFY_WITH_TIMEOUT(done, 60000);
+    QCOMPARE(smtp.messages().size(), 1);
 }
 
 void tst_MailManager::headersFromOutsideText_data()
@@ -462,6 +519,7 @@ void tst_MailManager::dailyMails()
     QCOMPARE(smtp.messages().size(), 0);
     mail->check_email_test();
     QCOMPARE(mail->testMailTimer(), 0);
+    QTRY_VERIFY_WITH_TIMEOUT(!mail->isSending(), 30000);
     smtp.stop();
 
     const QList<QJsonObject> messages = smtp.messages();
