@@ -1,6 +1,7 @@
 #include "SpeechReadings.h"
 #include "NivoController.h"
 #include "datastore/NivoDataManager.h"
+#include "datastore/ReadingHistory.h"
 
 SpeechReadings::SpeechReadings(NivoController *owner) : controller(owner) {}
 
@@ -18,6 +19,16 @@ std::optional<SpeechHost::Values> SpeechReadings::values(int locationIndex, When
 {
     NivoDataManager *data = controller ? controller->get_Nivodatamanager(locationIndex) : nullptr;
     if (!data)
+        return std::nullopt;
+    // Before the place's first reading, and where no reading stands behind a past slot, there
+    // is nothing measured to say.
+    const int firstReading = ReadingHistory::firstReadingIndex(data->sampleCache());
+    if (firstReading < 0)
+        return std::nullopt;
+    const auto measured = [&](int index) {
+        return ReadingHistory::isKnown(data->isEntryValid(index), index, firstReading);
+    };
+    if ((when == When::PreviousSample && !measured(1)) || (when == When::HourAgo && !measured(4)))
         return std::nullopt;
     switch (when) {
     case When::Now:

@@ -1,6 +1,7 @@
 #include "WebKeyData.h"
 
 #include "NivoDataManager.h"
+#include "ReadingHistory.h"
 #include "UnitLabels.h"
 #include "base/Localization.h"
 #include "base/NivoFormat.h"
@@ -22,6 +23,14 @@ QStringList WebKeyData::keyStrings(NivoDataManager &manager, const QString &cond
     };
 
     QStringList strings(10);
+    if (ReadingHistory::firstReadingIndex(manager.sampleCache()) < 0) {
+        // Nothing measured yet: the pages say so rather than show the store's placeholders.
+        const QString none = Localization::text(QStringLiteral("No reading yet"));
+        for (QString &text : strings)
+            text = none;
+        strings[6] = conditions.isEmpty() ? Localization::text(QStringLiteral("N/A")) : conditions;
+        return strings;
+    }
     strings[0] = line("%.1f%@ %@", SelectorTemperature, label(SelectorTemperature));
     strings[1] = line("%.1f%@ %@", SelectorDewpoint, label(SelectorDewpoint));
     strings[2] = line("%.1f %@ %@", SelectorWindspeed, label(SelectorWindspeed));

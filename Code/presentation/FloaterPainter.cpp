@@ -1,8 +1,10 @@
 #include "FloaterPainter.h"
 #include "FloaterPictures.h"
 #include "WeatherViewSource.h"
+#include "base/Localization.h"
 #include "base/NivoFormat.h"
 #include "datastore/NivoDataManager.h"
+#include "datastore/ReadingHistory.h"
 
 #include <QFontDatabase>
 #include <QFontMetricsF>
@@ -28,6 +30,12 @@ FloaterPainter::Content FloaterPainter::content(const WeatherViewSource &source,
     result.name = source.locationName(index);
     if (!manager || unit.isEmpty()) {
         result.name.clear();
+        return result;
+    }
+    if (ReadingHistory::firstReadingIndex(manager->sampleCache()) < 0) {
+        result.pictureName = QStringLiteral("na.jpg");
+        result.noReading = true;
+        result.temperature = L("No reading yet");
         return result;
     }
     const float temperature = manager->getCurrentValueConverted(SelectorTemperature);
@@ -90,5 +98,12 @@ void FloaterPainter::paint(QPainter &painter, const Content &content, const QIma
     const qreal nameX =
         qMax<qreal>(1, viewSize.width() - (nameMetrics.horizontalAdvance(name) + 10));
     shadowed(painter, name, nameFont, nameX, 119 - (nameMetrics.height() + 5));
+    if (content.noReading) {
+        const QFont small = systemFontOf(13);
+        const qreal width = QFontMetricsF(small).horizontalAdvance(content.temperature);
+        shadowed(painter, content.temperature, small, qMax<qreal>(1, viewSize.width() - width - 6),
+                 content.temperatureY);
+        return;
+    }
     shadowed(painter, content.temperature, systemFontOf(18), 60, content.temperatureY);
 }

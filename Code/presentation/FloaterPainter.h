@@ -19,7 +19,8 @@ struct Content
     QString pictureName;       // as the picture table names it
     bool icy = false;          // below 1 degree: the picture takes a blue tint
     QString name;              // empty: the texts are left out
-    QString temperature;       // "%.1f" and the unit label
+    QString temperature;       // "%.1f" and the unit label, or "No reading yet"
+    bool noReading = false;    // the place has no reading yet: no temperature to show
     qreal temperatureY = 50;   // from the bottom: 75 rising, 25 falling, 50 steady or unknown
 };
 

@@ -57,6 +57,8 @@ GraphControl::Buttons GraphControl::do_scroll(int tag)
 GraphControl::Buttons GraphControl::buttons() const
 {
     const quint32 last = oldest();
+    if (last == 0)
+        return {false, false};   // the whole history is in view
     if (scroll_index == 0)
         return {true, false};
     if (scroll_index >= last)

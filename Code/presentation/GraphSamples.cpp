@@ -1,9 +1,9 @@
 #include "GraphSamples.h"
 #include "ParallelRun.h"
 
-#include "datastore/LocationRanges.h"
 #include "datastore/NivoDataManager.h"
 #include "datastore/PeriodAggregates.h"
+#include "datastore/ReadingHistory.h"
 #include "settings/LocationKeys.h"
 #include "settings/SettingsStore.h"
 
@@ -25,6 +25,12 @@ int GraphSamples::unitsOf(DataSelector selector) const
 {
     const NivoDataManager *first = manager(0);
     return first ? first->get_units(selector) : 0;
+}
+
+float GraphSamples::convert(float value, DataSelector selector) const
+{
+    const NivoDataManager *first = manager(0);
+    return first ? first->convert(value, selector) : value;
 }
 
 const GraphSeries *GraphSamples::series(int locationIndex, unsigned scroll, unsigned length)
@@ -79,9 +85,16 @@ void GraphSamples::fill(int locationIndex, NivoDataManager *place, unsigned scro
             cache ? cache->readByIndex(int(scroll + offset)) : std::optional<WeatherSample>();
         buffer[offset] = read ? *read : none;
     }
+    series->firstReading = ReadingHistory::firstReadingIndex(cache);
+    series->readingsInView = 0;
     for (size_t offset = 0; offset < count; ++offset) {
         const WeatherSample &sample = buffer[offset];
-        series->codes[offset] = quint8(sample.validation);
+        const int index = int(scroll + offset);
+        const bool known = ReadingHistory::isKnown(sample.validation, index, series->firstReading);
+        series->codes[offset] = known || sample.validation == SampleVoid ? quint8(sample.validation)
+                                                                         : quint8(SampleEmpty);
+        if (sample.validation == SampleReal)
+            ++series->readingsInView;
         series->values[SelectorTemperature][offset] =
             place->convert(sample.temperature_C, SelectorTemperature);
         series->values[SelectorDewpoint][offset] =
@@ -129,10 +142,15 @@ void GraphSamples::fill(int locationIndex, NivoDataManager *place, unsigned scro
 
 quint32 GraphSamples::oldestIndex(unsigned length) const
 {
-    LocationRanges::Managers managers{};
-    for (int k = 0; k < 3; ++k)
-        managers[size_t(k)] = manager(k);
-    const quint32 oldest = LocationRanges::getOldestindex(managers);
+    // Back to the places' first reading, shown at the left edge: older slots hold nothing.
+    qint64 first = -1;
+    for (int k = 0; k < 3; ++k) {
+        const NivoDataManager *place = manager(k);
+        if (place && isLocationInUse(k))
+            first =
+                std::max<qint64>(first, ReadingHistory::firstReadingIndex(place->sampleCache()));
+    }
+    const quint32 oldest = quint32(std::max<qint64>(0, first - qint64(length)));
     const qint64 reachable =
         std::max<qint64>(0, NivoDataManager::uncachedIndexLimit - qint64(length));
     return quint32(std::min<qint64>(oldest, reachable));

@@ -13,7 +13,9 @@ class NivoDataManager;
 
 // What the graphs of one place show over the span on screen: each quantity in the person's
 // units and the validation code of every slot from the newest shown (offset 0) to the oldest
-// (offset display length), and the place's range over the span.
+// (offset display length), and the place's range over the span. A slot with nothing measured
+// (never written, outside the history, or a placeholder from before the place's first reading)
+// has the code SampleEmpty or SampleVoid and is drawn as a gap.
 struct GraphSeries
 {
     std::vector<quint8> codes;
@@ -23,6 +25,10 @@ struct GraphSeries
     // The largest running daily total the daily-rain graph reaches: the days it draws start
     // at the oldest slot shown, which the period range may not reach.
     float dailyTotalPeak = 0;
+    int readingsInView = 0;   // real readings among the slots shown
+    int firstReading = -1;    // sample index of the place's first reading; -1 before it
+
+    static bool isGap(int code) { return code == SampleEmpty || code == SampleVoid; }
 
     int scroll = -1;
     unsigned length = 0;
@@ -45,6 +51,8 @@ public:
     static bool isLocationInUse(int locationIndex);
     // Unit type of a quantity (the units of location 1, as the rest of the program shows them).
     int unitsOf(DataSelector selector) const;
+    // A metric value in the units the graphs show (location 1's, as unitsOf).
+    float convert(float value, DataSelector selector) const;
 
     // The samples of a place in use from scroll (newest) over length + 1 slots; none for a
     // place not in use or without data manager.
@@ -54,8 +62,8 @@ public:
     void prepare(unsigned scroll, unsigned length);
     void invalidate() { ++generation; }
 
-    // The furthest the graphs may scroll back: the oldest sample of the places in use, kept
-    // inside what the caches hold for a span of length slots.
+    // The furthest the graphs may scroll back: the span of length slots whose oldest slot is the
+    // first reading of the places in use (0 before any), kept inside what the caches hold.
     quint32 oldestIndex(unsigned length) const;
     // The date of the newest slot shown: the last sample of the first place in use, less the
     // scroll; none when no place is in use or it has no sample yet.

@@ -3,6 +3,7 @@
 #include "base/Localization.h"
 #include "base/NivoFormat.h"
 #include "datastore/NivoDataManager.h"
+#include "datastore/ReadingHistory.h"
 #include "settings/LocationKeys.h"
 #include "settings/SettingsStore.h"
 
@@ -27,22 +28,46 @@ KeyBlock KeyText::block(const WeatherViewSource &source, int locationIndex, int 
     }
     key.name = source.locationName(locationIndex);
     const bool scrolled = i != 0;
-    key.bad = manager->isEntryValid(i) != 4;
+    const int firstReading = ReadingHistory::firstReadingIndex(manager->sampleCache());
+    if (firstReading < 0) {
+        key.noReading = true;
+        key.lines << L("No reading yet");
+        return key;
+    }
+    const int code = manager->isEntryValid(i);
+    key.bad = code != SampleReal;
+    if (scrolled && !ReadingHistory::isKnown(code, i, firstReading)) {
+        key.noReading = true;
+        key.lines << L("No reading at this time");
+        key.lines << NivoFormat::format(L("Historical: %@"),
+                                        {NivoFormat::formatDate(QStringLiteral("%H:%M %A %d-%b-%Y"),
+                                                                manager->getDateFromIndex(i))});
+        return key;
+    }
+    // Now, before this slot's reading has come: the newest one stands for the current values.
+    int at = i;
+    if (!scrolled && !ReadingHistory::isKnown(code, 0, firstReading)) {
+        at = 1;
+        while (at < firstReading &&
+               !ReadingHistory::isKnown(manager->isEntryValid(at), at, firstReading))
+            ++at;
+        key.bad = manager->isEntryValid(at) != SampleReal;
+    }
     const auto change = [&](DataSelector selector) {
         return NivoDataManager::fill_delta_str(manager->getHourDelta(selector), selector, scrolled);
     };
     const QString temperatureUnit = source.unitsString(SelectorTemperature);
     key.lines << NivoFormat::format(L("Temperature %.1f%@ %@"),
-                                    {double(manager->getTemperatureAtIndexConverted(i)),
+                                    {double(manager->getTemperatureAtIndexConverted(at)),
                                      temperatureUnit, change(SelectorTemperature)});
     key.lines << NivoFormat::format(
-        L("Dewpoint %.1f%@ %@"), {double(manager->getDewpointAtIndexConverted(i)),
+        L("Dewpoint %.1f%@ %@"), {double(manager->getDewpointAtIndexConverted(at)),
                                   source.unitsString(SelectorDewpoint), change(SelectorDewpoint)});
     key.lines << NivoFormat::format(L("Windchill %.1f%@ %@"),
-                                    {double(manager->getWindchillAtIndexConverted(i)),
+                                    {double(manager->getWindchillAtIndexConverted(at)),
                                      temperatureUnit, change(SelectorWindchill)});
-    const double speed = manager->getWindspeedAtIndexConverted(i);
-    const float direction = manager->getWinddirectionAtIndex(i);
+    const double speed = manager->getWindspeedAtIndexConverted(at);
+    const float direction = manager->getWinddirectionAtIndex(at);
     const int directionUnits = manager->get_units(SelectorWinddirection);
     const QString speedUnit = source.unitsString(SelectorWindspeed);
     if (directionUnits == 0) {
@@ -60,10 +85,10 @@ KeyBlock KeyText::block(const WeatherViewSource &source, int locationIndex, int 
     key.lines << NivoFormat::format(
         pressureUnits == 0 || pressureUnits == 2 ? L("Pressure %.1f %@ %@")
                                                  : L("Pressure %.2f %@ %@"),
-        {double(manager->getPressureAtIndexConverted(i)), source.unitsString(SelectorPressure),
+        {double(manager->getPressureAtIndexConverted(at)), source.unitsString(SelectorPressure),
          change(SelectorPressure)});
     key.lines << NivoFormat::format(L("Precipitation %.2f %@/h %@"),
-                                    {double(manager->getPrecipitationAtIndexConverted(i)),
+                                    {double(manager->getPrecipitationAtIndexConverted(at)),
                                      source.unitsString(SelectorPrecipitation),
                                      change(SelectorPrecipitation)});
     const QString conditions =
@@ -74,9 +99,10 @@ KeyBlock KeyText::block(const WeatherViewSource &source, int locationIndex, int 
                                         {NivoFormat::formatDate(QStringLiteral("%H:%M %A %d-%b-%Y"),
                                                                 manager->getDateFromIndex(i))});
     } else {
+        const QDateTime updated =
+            at == 0 ? manager->get_date_of_last_sample() : manager->getDateFromIndex(at);
         key.lines << NivoFormat::format(
-            L("Updated at %@"), {NivoFormat::formatDate(QStringLiteral("%H:%M:%S"),
-                                                        manager->get_date_of_last_sample())});
+            L("Updated at %@"), {NivoFormat::formatDate(QStringLiteral("%H:%M:%S"), updated)});
     }
     return key;
 }

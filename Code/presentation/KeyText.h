@@ -10,10 +10,11 @@ class WeatherViewSource;
 struct KeyBlock
 {
     bool inUse = false;
-    bool bad = false;   // the sample at the index is not a good reading: drawn in red
+    bool bad = false;         // the sample at the index is not a good reading: drawn in red
+    bool noReading = false;   // nothing measured there (or not yet at all): no values
     QString name;
     QColor colour;
-    QStringList lines;   // eight when in use; "Not in use" otherwise
+    QStringList lines;   // eight when in use and measured; "Not in use" otherwise
 };
 
 namespace KeyText {

@@ -201,6 +201,8 @@ void NivoGraph::draw(QPainter *painter, const QSizeF &size)
             draw_key(canvas, false);
     } else {
         draw_key(canvas, true);
+        if (!hasReadingsInView())
+            drawCentred(canvas, canvas.h / 2 + 4, L("No readings in this period"));
     }
     painter->restore();
 }
@@ -307,10 +309,76 @@ void NivoGraph::actual_redraw_graph_single(Canvas &canvas, bool wipe_bg, int loc
     ++lines_drawn;
 }
 
+namespace {
+// The span of the values the line draws where nothing in view was measured but values stand in
+// for readings (carried over from the last one): false when there are none either.
+bool standInSpan(const GraphSeries &series, DataSelector selector, float *minimum, float *maximum)
+{
+    if (selector == SelectorCumulativePrecipitation)
+        return false;
+    const std::vector<float> &values = series.values[size_t(selector)];
+    bool any = false;
+    for (size_t k = 0; k < series.codes.size(); ++k) {
+        if (GraphSeries::isGap(series.codes[k]))
+            continue;
+        *minimum = std::min(*minimum, values[k]);
+        *maximum = std::max(*maximum, values[k]);
+        any = true;
+    }
+    return any;
+}
+
+// Axes for a graph with nothing to show: a usual stretch of the quantity, in metric units.
+std::pair<float, float> restingRange(DataSelector selector)
+{
+    switch (selector) {
+    case SelectorTemperature:
+    case SelectorDewpoint:
+    case SelectorWindchill:
+        return {0, 20};
+    case SelectorPressure:
+        return {990, 1030};
+    case SelectorWindspeed:
+        return {0, 20};
+    case SelectorPrecipitation:
+    case SelectorCumulativePrecipitation:
+        return {0, 4};
+    default:
+        return {0, 100};
+    }
+}
+}   // namespace
+
+bool NivoGraph::hasReadingsInView()
+{
+    if (!samples)
+        return false;
+    for (int location = 0; location < 3; ++location) {
+        if (!takesPart(location))
+            continue;
+        const GraphSeries *series = samples->series(location, scroll_index, display_length);
+        if (series && series->readingsInView > 0)
+            return true;
+    }
+    return false;
+}
+
+bool NivoGraph::takesPart(int location) const
+{
+    if (forWeb())
+        return location == web_graph && GraphSamples::isLocationInUse(location);
+    return GraphSamples::isLocationInUse(location) &&
+           settings()->boolForKey(QStringLiteral("showGraph") + QString::number(location + 1));
+}
+
 GraphRules::AxisRange NivoGraph::aggregateRange(DataSelector selector, bool web)
 {
     float minimum = 100000;
     float maximum = -10000;
+    bool measured = false;
+    float standInMinimum = 100000;
+    float standInMaximum = -10000;
+    bool standIn = false;
     for (int location = 0; location < 3; ++location) {
         if (!GraphSamples::isLocationInUse(location))
             continue;
@@ -321,6 +389,11 @@ GraphRules::AxisRange NivoGraph::aggregateRange(DataSelector selector, bool web)
             samples ? samples->series(location, scroll_index, display_length) : nullptr;
         if (!series)
             continue;
+        if (series->readingsInView == 0) {
+            standIn |= standInSpan(*series, selector, &standInMinimum, &standInMaximum);
+            continue;
+        }
+        measured = true;
         maximum = std::max(maximum, PeriodAggregates::item(series->range, selector, true));
         if (selector == SelectorCumulativePrecipitation)
             maximum = std::max(maximum, series->dailyTotalPeak);
@@ -328,6 +401,17 @@ GraphRules::AxisRange NivoGraph::aggregateRange(DataSelector selector, bool web)
     }
     if (selector == SelectorWinddirection)
         return {360, 0};
+    if (!measured && standIn) {
+        minimum = standInMinimum;
+        maximum = standInMaximum;
+    } else if (!measured) {
+        const auto [low, high] = restingRange(selector);
+        // Daily totals are in the units of the rate.
+        const DataSelector units =
+            selector == SelectorCumulativePrecipitation ? SelectorPrecipitation : selector;
+        minimum = samples ? samples->convert(low, units) : low;
+        maximum = samples ? samples->convert(high, units) : high;
+    }
     const int pressureUnits = samples ? samples->unitsOf(SelectorPressure) : 0;
     return GraphRules::sensibleRange(maximum, minimum, selector, pressureUnits);
 }
@@ -375,7 +459,17 @@ public:
 
     void add(const QPointF &point, int code)
     {
-        if (path.elementCount() == 0)
+        const bool starts = path.elementCount() == 0;
+        if (starts && afterGap) {
+            // A piece after a gap takes the style of its own first point.
+            pen = styleMissing && code != SampleReal
+                      ? dashedPen(missingColour, width, {1.0, 2.0})
+                      : QPen(colour, width, Qt::SolidLine, Qt::FlatCap, Qt::MiterJoin);
+            missing = styleMissing && code != SampleReal;
+            previousCode = code;
+        }
+        afterGap = false;
+        if (starts)
             path.moveTo(point);
         else
             path.lineTo(point);
@@ -390,8 +484,15 @@ public:
             missing = previousCode == SampleReal;
             previousCode = code;
         }
-        points->push_back({QPointF(point.x(), h - point.y()), missing});
+        points->push_back({QPointF(point.x(), h - point.y()), missing, starts});
         plotted = true;
+    }
+    // Nothing was measured here: the line stops and goes on at the next reading.
+    void gap()
+    {
+        if (path.elementCount() > 0)
+            stroke();
+        afterGap = true;
     }
     void stroke()
     {
@@ -426,6 +527,7 @@ public:
     std::vector<WideLines::Stroke> *wideStrokes;
     bool missing = false;
     bool styleMissing = false;
+    bool afterGap = false;
     int previousCode = 0;
     bool plotted = false;
     QPointF last;
@@ -452,10 +554,17 @@ void NivoGraph::plot_graph(Canvas &canvas, const GraphSeries &series, int locati
     long c = long(display_length);
     bool haveRemembered = false;
     float remembered = 0;
+    bool reachesOldest = false;
     for (unsigned i = 0; i < display_length; i += unsigned(draw_step)) {
         const int code = series.codes[i];
-        if (i == 0 && code == SampleEmpty)
+        reachesOldest = !GraphSeries::isGap(code);
+        if (GraphSeries::isGap(code)) {
+            line.gap();
+            haveRemembered = false;
+            if (i > 0)
+                c -= draw_step;
             continue;
+        }
         float v = values[i];
         if (limit) {
             if (haveRemembered) {
@@ -470,10 +579,10 @@ void NivoGraph::plot_graph(Canvas &canvas, const GraphSeries &series, int locati
         line.add(canvas.at(GraphRules::leftMargin + double(c) * spacing, yOf(v)), code);
         c -= draw_step;
     }
-    if (line.plotted) {
+    if (line.plotted && reachesOldest)
         line.path.lineTo(QPointF(GraphRules::leftMargin, line.last.y()));
+    if (line.path.elementCount() > 0)
         line.stroke();
-    }
 }
 
 void NivoGraph::plot_graph_precip_cum(Canvas &canvas, const GraphSeries &series, int location)
@@ -497,13 +606,18 @@ void NivoGraph::plot_graph_precip_cum(Canvas &canvas, const GraphSeries &series,
             slot = 0;
         }
         const int code = series.codes[offset];
+        if (GraphSeries::isGap(code)) {
+            line.gap();
+            ++slot;
+            continue;
+        }
         if (code == SampleReal)
             total += rates[offset] * 0.25f;
         const double y = 14 + double(total - range.lo) * scale;
         line.add(canvas.at(GraphRules::leftMargin + t * spacing, y), code);
         ++slot;
     }
-    if (line.plotted)
+    if (line.path.elementCount() > 0)
         line.stroke();
 }
 

@@ -57,6 +57,8 @@ public:
 
     // The axis range for the quantity over the places taking part.
     GraphRules::AxisRange axisRange(bool forWeb);
+    // Whether a place drawn has a real reading in the span shown.
+    bool hasReadingsInView();
 
     // What the last drawing pass showed.
     struct DrawnText
@@ -73,6 +75,7 @@ public:
     {
         QPointF at;
         bool missingStyle = false;
+        bool startsPiece = false;   // the first point after a gap (or of the line)
     };
     const std::vector<std::vector<PlottedPoint>> &plottedLines() const { return plotted; }
     const std::vector<double> &dayLineTable() const { return day_lines; }
@@ -80,6 +83,7 @@ public:
 private:
     struct Canvas;
     bool forWeb() const { return web_graph >= 0; }
+    bool takesPart(int location) const;
     GraphRules::AxisRange aggregateRange(DataSelector selector, bool forWeb);
     void fillBackground(Canvas &canvas, const QColor &colour);
     void draw_graph_bg(Canvas &canvas);

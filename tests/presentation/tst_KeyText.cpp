@@ -15,6 +15,8 @@ class tst_KeyText final : public QObject
 private Q_SLOTS:
     void lines_data();
     void lines();
+    void slotWithoutReading();
+    void placeWithoutReading();
     void placeNotInUse();
 };
 
@@ -60,11 +62,6 @@ void tst_KeyText::lines_data()
                                   << QStringList{"Temperature 96.0\u00b0C  ",
                                                  "Pressure 1000.0 mBar  ", "N/A",
                                                  "Historical: 00:00 Friday 02-Mar-2007"};
-    // An empty slot reads as the store's stand-in values, drawn in red.
-    QTest::newRow("an empty slot")
-        << 2 << 0 << true
-        << QStringList{"Temperature 10.0\u00b0C  ", "Pressure 1000.0 mBar  ", "N/A",
-                       "Historical: 00:30 Friday 02-Mar-2007"};
     // Inches of mercury take two decimals.
     QTest::newRow("inches of mercury")
         << 0 << 1 << false
@@ -99,6 +96,45 @@ void tst_KeyText::lines()
     QCOMPARE(block.lines.size(), 8);
     QCOMPARE((QStringList{block.lines[0], block.lines[4], block.lines[6], block.lines[7]}),
              expected);
+}
+
+// A slot with no reading shows no values: the store's stand-ins are not weather.
+void tst_KeyText::slotWithoutReading()
+{
+    DataStoreTestProfile profile;
+    QMap<int, QVariantMap> samples;
+    samples.insert(96, DataStoreTestProfile::marked(2007, 3, 96));
+    QVERIFY(DataStoreTestProfile::writeMonth(0, 2007, 3, samples));
+    profile.setNow(DataStoreTestProfile::local(2007, 3, 2, 1, 0, 30));
+    NivoDataManager manager(0);
+    manager.init();
+    manager.insert_reading(12.3f, 3.0f, 12.3f, 54.0f, 1012.4f, 10.0f, 225.0f, 0.5f,
+                           QStringLiteral("Light Rain"), 4, {}, true);
+    Places places;
+    places.manager = &manager;
+    // Older than the first reading (00:00 on 2 March): nothing was measured.
+    const KeyBlock block = KeyText::block(places, 0, 6);
+    QVERIFY(block.inUse);
+    QVERIFY(block.noReading);
+    QCOMPARE(block.lines,
+             (QStringList{"No reading at this time", "Historical: 23:30 Thursday 01-Mar-2007"}));
+    // The gap between the two readings was filled in: those values stand.
+    QVERIFY(!KeyText::block(places, 0, 2).noReading);
+}
+
+void tst_KeyText::placeWithoutReading()
+{
+    DataStoreTestProfile profile;
+    profile.setNow(DataStoreTestProfile::local(2007, 3, 2, 1, 0, 30));
+    NivoDataManager manager(0);
+    manager.init();
+    Places places;
+    places.manager = &manager;
+    const KeyBlock block = KeyText::block(places, 0, 0);
+    QVERIFY(block.inUse);
+    QVERIFY(block.noReading);
+    QVERIFY(!block.bad);
+    QCOMPARE(block.lines, QStringList{QStringLiteral("No reading yet")});
 }
 
 void tst_KeyText::placeNotInUse()

@@ -33,6 +33,7 @@ private Q_SLOTS:
     void everyTextInsideTheGraph_data();
     void everyTextInsideTheGraph();
     void paintReadsNoMonthFile();
+    void placeholdersBeforeTheFirstReadingAreGaps();
     void spanRangeIsTheDataManagers();
 };
 
@@ -308,6 +309,26 @@ void tst_NivoGraph::paintReadsNoMonthFile()
     QCOMPARE(graph.linesDrawn(), 1);
     QCOMPARE(graph.plottedLines().front().size(), size_t(95));
     QVERIFY(!QFileInfo::exists(fixture.profile.dataDir()));
+}
+
+// Synthesized samples older than the place's first reading are the store's placeholders: the
+// line starts at the first reading and its axis fits the readings alone.
+void tst_NivoGraph::placeholdersBeforeTheFirstReadingAreGaps()
+{
+    Fixture fixture(day([](int index) {
+        return index < 40 ? reading(20 + index % 3) : reading(10, SampleSynthesized);
+    }));
+    NivoGraph graph = fixture.graph(SelectorTemperature);
+    graph.render(QSize(495, 200));
+    const std::vector<NivoGraph::PlottedPoint> &points = graph.plottedLines().front();
+    QCOMPARE(points.size(), size_t(40));
+    QCOMPARE(points.back().at.x(), 20 + (95 - 39) * 5.0);   // no stretch to the left edge
+    const GraphRules::AxisRange range = graph.axisRange(false);
+    QVERIFY2(range.lo > 10, qPrintable(QString::number(range.lo)));
+    QVERIFY(!textsOf(graph).contains(QStringLiteral("No readings in this period")));
+    // Back to the oldest: the first reading at the left edge of a day's span.
+    QCOMPARE(fixture.samples.oldestIndex(95), 0u);
+    QCOMPARE(fixture.samples.oldestIndex(20), 19u);
 }
 
 // The graphs' range comes from the samples they read; it must be the one the data manager

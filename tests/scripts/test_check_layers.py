@@ -1,5 +1,7 @@
-"""The layer check run on the real tree passes, and on copies of it with one include planted
-against the layers it fails and names the file."""
+"""The layer checks: the include check run on the real tree passes, and on copies of it with one
+include planted against the layers (upwards or sideways) it fails and names the file; the link
+check passes on the real build and fails on a small build whose library calls a library its line
+does not name."""
 
 import os
 import shutil
@@ -9,6 +11,7 @@ import unittest
 
 SOURCE = os.environ["NIVO_SOURCE_DIR"]
 SCRIPT = os.path.join(SOURCE, "scripts", "check-layers.sh")
+LINK_SCRIPT = os.path.join(SOURCE, "scripts", "check-links.sh")
 
 
 def check(code_dir):
@@ -40,6 +43,11 @@ class CheckLayers(unittest.TestCase):
             ("datastore/SampleCache.cpp", "core/NivoController.h"),
             ("sources/TaskWrapper.cpp", "core/ui/LogWindow.h"),
             ("core/NivoController.cpp", "core/ui/LogWindow.h"),
+            ("datastore/MonthHolder.cpp", "web/NivoWebGen.h"),
+            ("alerts/iceAlert.cpp", "notify/MailManager.h"),
+            ("sources/TaskWrapper.cpp", "datastore/NivoDataManager.h"),
+            ("web/NivoWebGen.cpp", "imagery/NivoImagery.h"),
+            ("settings/SettingsStore.cpp", "datastore/WeatherSample.h"),
         ]
         for planted_in, include in cases:
             with self.subTest(planted_in=planted_in, include=include):
@@ -54,11 +62,86 @@ class CheckLayers(unittest.TestCase):
             ("sources/TaskWrapper.cpp", "settings/SettingsStore.h"),
             ("core/NivoController.cpp", "datastore/NivoDataManager.h"),
             ("core/ui/LogWindow.cpp", "core/NivoController.h"),
+            ("web/NivoWebGen.cpp", "notify/MailManager.h"),
+            ("reports/StatsManager.cpp", "datastore/NivoDataManager.h"),
+            ("presentation/ui/FloaterWindow.cpp", "web/NivoWebGen.h"),
         ]
         for planted_in, include in cases:
             with self.subTest(planted_in=planted_in, include=include):
                 result = check_with(planted_in, include)
                 self.assertEqual(result.returncode, 0, result.stderr)
+
+
+    def test_dependency_lists_are_read_from_the_build(self):
+        """Naming the dependency on the subsystem's line makes the sideways include pass."""
+        work = tempfile.mkdtemp()
+        try:
+            code = os.path.join(work, "Code")
+            shutil.copytree(os.path.join(SOURCE, "Code"), code)
+            with open(os.path.join(code, "sources", "TaskWrapper.cpp"), "a") as source:
+                source.write('\n#include "datastore/WeatherSample.h"\n')
+            self.assertNotEqual(check(code).returncode, 0)
+            lists = os.path.join(code, "CMakeLists.txt")
+            with open(lists) as lists_file:
+                text = lists_file.read()
+            self.assertIn("nivo_subsystem(sources)", text)
+            with open(lists, "w") as lists_file:
+                lists_file.write(
+                    text.replace("nivo_subsystem(sources)", "nivo_subsystem(sources DEPENDS datastore)")
+                )
+            result = check(code)
+            self.assertEqual(result.returncode, 0, result.stderr)
+        finally:
+            shutil.rmtree(work)
+
+
+class CheckLinks(unittest.TestCase):
+    def test_real_build_links_only_its_lists(self):
+        result = subprocess.run(
+            ["bash", LINK_SCRIPT, os.environ["NIVO_BINARY_DIR"], os.path.join(SOURCE, "Code")],
+            capture_output=True,
+            text=True,
+        )
+        self.assertEqual(result.returncode, 0, result.stderr)
+
+    def small_build(self, alpha_line):
+        """A ground, two subsystems and an application, built as archives; alpha calls beta."""
+        work = tempfile.mkdtemp()
+        self.addCleanup(shutil.rmtree, work)
+        code = os.path.join(work, "Code")
+        os.makedirs(code)
+        with open(os.path.join(code, "CMakeLists.txt"), "w") as lists:
+            lists.write(
+                "nivo_layer(nivo_base FOLDERS base\n    LIBS Qt6::Core)\n"
+                + alpha_line
+                + "\nnivo_subsystem(beta)\n"
+                "nivo_layer(nivo_app FOLDERS core DEPENDS ${NIVO_SUBSYSTEMS})\n"
+            )
+        units = {
+            "nivo_base": "int ground() { return 1; }",
+            "nivo_alpha": "int ground(); int beta(); int alpha() { return ground() + beta(); }",
+            "nivo_beta": "int ground(); int beta() { return ground() + 1; }",
+            "nivo_app": "int alpha(); int beta(); int app() { return alpha() + beta(); }",
+        }
+        for name, text in units.items():
+            source = os.path.join(work, name + ".cpp")
+            with open(source, "w") as unit:
+                unit.write(text + "\n")
+            subprocess.run(["c++", "-c", source, "-o", source + ".o"], check=True)
+            archive = os.path.join(work, "lib%s.a" % name)
+            subprocess.run(["ar", "rcs", archive, source + ".o"], check=True)
+        return subprocess.run(["bash", LINK_SCRIPT, work, code], capture_output=True, text=True)
+
+    def test_planted_sideways_call_fails(self):
+        result = self.small_build("nivo_subsystem(alpha)")
+        self.assertNotEqual(result.returncode, 0)
+        self.assertIn("nivo_alpha", result.stderr)
+        self.assertIn("nivo_beta", result.stderr)
+        self.assertIn("beta()", result.stderr)
+
+    def test_named_dependency_links(self):
+        result = self.small_build("nivo_subsystem(alpha DEPENDS beta)")
+        self.assertEqual(result.returncode, 0, result.stderr)
 
 
 if __name__ == "__main__":

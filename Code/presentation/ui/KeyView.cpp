@@ -158,7 +158,8 @@ void KeyView::drawKey(QPainter &painter, const KeyBlock &block, qreal x, qreal y
                          fitted(block.lines.value(0)));
         return;
     }
-    painter.fillRect(QRectF(x + barWidth, y + line + 2, barWidth, line * 8 - 4), block.colour);
+    painter.fillRect(QRectF(x + barWidth, y + line + 2, barWidth, line * block.lines.size() - 4),
+                     block.colour);
     painter.setPen(block.bad ? bad : text);
     for (qsizetype i = 0; i < block.lines.size(); ++i)
         painter.drawText(QPointF(x + textIndent, y + line * (i + 1) + metrics.ascent()),

@@ -1,5 +1,6 @@
 #include "currentConditionsView.h"
 #include "datastore/NivoDataManager.h"
+#include "datastore/ReadingHistory.h"
 #include "presentation/KeyText.h"
 #include "presentation/WeatherViewSource.h"
 
@@ -99,7 +100,8 @@ void currentConditionsView::draw_compass(QPainter &painter, QPointF origin)
         return;
     for (int location = 0; location < 3; ++location) {
         NivoDataManager *manager = source->dataManager(location);
-        if (!manager || !source->isLocationInUse(location) || manager->getTIofLastSample() <= 0)
+        if (!manager || !source->isLocationInUse(location) ||
+            ReadingHistory::firstReadingIndex(manager->sampleCache()) < 0)
             continue;
         drawWindPointer(painter, centre, s / 2 - 20, manager->get_current_winddirection(),
                         KeyText::locationColour(location));

@@ -2,10 +2,13 @@
 #include "TestProfile.h"
 #include "core/NivoController.h"
 #include "core/ui/WidgetUiHost.h"
+#include "presentation/ui/ConditionsWindow.h"
+#include "presentation/ui/FloaterWindow.h"
 #include "presentation/ui/GraphWindow.h"
 #include "presentation/ui/KeyView.h"
 #include "presentation/ui/NivoControlPanel.h"
 #include "presentation/ui/PresentationWindows.h"
+#include "presentation/ui/floaterView.h"
 #include "settings/SettingsStore.h"
 
 #include <QLabel>
@@ -20,6 +23,7 @@ class tst_WidgetUiHostGraphs : public QObject
 private Q_SLOTS:
     void startUpReopensTheGraphWindows();
     void statusTextAndRedrawReachTheWindows();
+    void freshProfileShowsNoInventedValue();
 };
 
 void tst_WidgetUiHostGraphs::startUpReopensTheGraphWindows()
@@ -70,6 +74,54 @@ void tst_WidgetUiHostGraphs::statusTextAndRedrawReachTheWindows()
     const int painted = window->paintCount();
     controller.force_redraw();
     QTRY_VERIFY(window->paintCount() > painted);
+    controller.NivoQuit();
+}
+
+// Before the first reading nothing shows the store's placeholders as weather: the panel, the
+// Current Conditions window and the floating window say so, and the graphs draw no line.
+void tst_WidgetUiHostGraphs::freshProfileShowsNoInventedValue()
+{
+    TestProfile profile;
+    SettingsStore::sharedInstance()->setInteger(1, QStringLiteral("floaterLocation"));
+    WidgetUiHost ui;
+    NivoController controller(&ui);
+    QVERIFY(runStartUp(&controller));
+    PresentationWindows *graphs = ui.presentationWindows();
+    const auto noValues = [](const QList<KeyBlock> &blocks) {
+        QCOMPARE(blocks.size(), 3);
+        for (const KeyBlock &block : blocks) {
+            if (!block.inUse)
+                continue;
+            QVERIFY(block.noReading);
+            QCOMPARE(block.lines, QStringList{QStringLiteral("No reading yet")});
+        }
+    };
+    KeyView *panelKey = graphs->controlPanel(true)->findChild<KeyView *>();
+    QVERIFY(panelKey);
+    noValues(panelKey->blocks());
+    ui.showCC();
+    noValues(ui.conditionsWindow()->keyView()->blocks());
+    ui.showFloater();
+    const FloaterPainter::Content floater = ui.floaterWindow()->view()->shownContent();
+    QVERIFY(floater.noReading);
+    QCOMPARE(floater.temperature, QStringLiteral("No reading yet"));
+    QCOMPARE(floater.pictureName, QStringLiteral("na.jpg"));
+
+    for (const DataSelector selector : {SelectorTemperature, SelectorPressure, SelectorWindspeed}) {
+        NivoGraph &graph = graphs->graphWindow(selector)->graph();
+        graph.render(QSize(480, 220));
+        for (const auto &line : graph.plottedLines())
+            QVERIFY(line.empty());
+        QStringList texts;
+        for (const NivoGraph::DrawnText &text : graph.drawnTexts())
+            texts << text.text;
+        QVERIFY2(texts.contains(QStringLiteral("No readings in this period")),
+                 qPrintable(texts.join(u'|')));
+        // Axes the right way up, in a usual stretch of the quantity.
+        const GraphRules::AxisRange range = graph.axisRange(false);
+        QVERIFY(range.lo < range.hi);
+        QVERIFY(range.hi - range.lo <= 100);
+    }
     controller.NivoQuit();
 }
 

@@ -104,15 +104,16 @@ void tst_PresentationWindows::scrollButtons_data()
     QTest::addColumn<unsigned>("index");
     QTest::addColumn<bool>("back");
     QTest::addColumn<bool>("forward");
-    // The history holds the 889 slots of March up to now: the cache's oldest index is 889.
-    QTest::newRow("50 days: one step back is 20 slots")
-        << 50 << QList<int>{1} << 20u << true << true;
+    // The history holds the 889 readings of March up to now, the first at index 888: the
+    // oldest view has that reading at its left edge (888 less the span's length).
+    QTest::newRow("50 days: the whole history is in view")
+        << 50 << QList<int>{1} << 0u << false << false;
     QTest::newRow("1 day: one slot") << 1 << QList<int>{1} << 1u << true << true;
     QTest::newRow("two steps") << 7 << QList<int>{2} << 20u << true << true;
-    QTest::newRow("to the oldest") << 1 << QList<int>{3} << 889u << false << true;
+    QTest::newRow("to the oldest") << 1 << QList<int>{3} << 793u << false << true;
     QTest::newRow("back from the oldest stops there")
-        << 7 << QList<int>{3, 1} << 889u << false << true;
-    QTest::newRow("forward from the oldest") << 7 << QList<int>{3, 4} << 879u << true << true;
+        << 7 << QList<int>{3, 1} << 217u << false << true;
+    QTest::newRow("forward from the oldest") << 7 << QList<int>{3, 4} << 207u << true << true;
     QTest::newRow("to now") << 7 << QList<int>{2, 2, 6} << 0u << true << false;
     QTest::newRow("forward past now stops at now") << 7 << QList<int>{1, 5} << 0u << true << false;
 }

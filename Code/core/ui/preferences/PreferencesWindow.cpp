@@ -1,0 +1,116 @@
+#include "PreferencesWindow.h"
+#include "PreferencesPanes.h"
+#include "presentation/ui/WindowFrames.h"
+
+#include <QDialogButtonBox>
+#include <QHBoxLayout>
+#include <QIcon>
+#include <QKeySequence>
+#include <QListWidget>
+#include <QPushButton>
+#include <QScrollArea>
+#include <QShortcut>
+#include <QStackedWidget>
+#include <QVBoxLayout>
+
+PreferencesWindow::PreferencesWindow(NivoController *controller, QWidget *parent) : QDialog(parent)
+{
+    setObjectName(QStringLiteral("my_prefs"));
+    setWindowTitle(tr("Nivostat Preferences"));
+    setModal(false);
+
+    chooser = new QListWidget(this);
+    chooser->setObjectName(QStringLiteral("paneChooser"));
+    chooser->setAccessibleName(tr("Preference panes"));
+    chooser->setIconSize(QSize(22, 22));
+    chooser->setSpacing(1);
+    stack = new QStackedWidget(this);
+
+    const PreferencesContext context{controller, this};
+    for (const PreferencesPanes::Entry &entry : PreferencesPanes::all()) {
+        PreferencesPane *made = entry.make(context);
+        made->setObjectName(QLatin1String(entry.name));
+        made->setAccessibleName(entry.title);
+        auto *scroll = new QScrollArea(stack);
+        scroll->setWidgetResizable(true);
+        scroll->setFrameShape(QFrame::NoFrame);
+        scroll->setWidget(made);
+        stack->addWidget(scroll);
+        paneList.append(made);
+        auto *item = new QListWidgetItem(QIcon::fromTheme(QLatin1String(entry.iconName)),
+                                         entry.title, chooser);
+        item->setToolTip(entry.title);
+    }
+    chooser->setFixedWidth(chooser->sizeHintForColumn(0) + 2 * chooser->frameWidth() + 24);
+    connect(chooser, &QListWidget::currentRowChanged, stack, &QStackedWidget::setCurrentIndex);
+    chooser->setCurrentRow(0);
+
+    auto *buttons = new QDialogButtonBox(QDialogButtonBox::Close, this);
+    connect(buttons, &QDialogButtonBox::rejected, this, &QDialog::close);
+    // Return in a field commits the field; it never closes the window.
+    buttons->button(QDialogButtonBox::Close)->setAutoDefault(false);
+
+    auto *panes = new QHBoxLayout;
+    panes->addWidget(chooser);
+    panes->addWidget(stack, 1);
+    auto *layout = new QVBoxLayout(this);
+    layout->addLayout(panes, 1);
+    layout->addWidget(buttons);
+
+    // Ctrl+Page Down / Up step through the panes from anywhere in the window.
+    auto *next = new QShortcut(QKeySequence(Qt::CTRL | Qt::Key_PageDown), this);
+    connect(next, &QShortcut::activated, this, [this] { moveBy(1); });
+    auto *previous = new QShortcut(QKeySequence(Qt::CTRL | Qt::Key_PageUp), this);
+    connect(previous, &QShortcut::activated, this, [this] { moveBy(-1); });
+
+    resize(860, 600);
+    if (const std::optional<QRect> saved = WindowFrames::load(QLatin1String(frameName)))
+        setGeometry(WindowFrames::onScreen(*saved));
+}
+
+PreferencesWindow::~PreferencesWindow() = default;
+
+void PreferencesWindow::set_location_in_prefs_dialog()
+{
+    for (PreferencesPane *each : std::as_const(paneList))
+        each->load();
+}
+
+void PreferencesWindow::showPrefs()
+{
+    if (!isVisible())
+        set_location_in_prefs_dialog();
+    show();
+    raise();
+    activateWindow();
+}
+
+PreferencesPane *PreferencesWindow::pane(const QString &name) const
+{
+    for (PreferencesPane *each : paneList) {
+        if (each->objectName() == name)
+            return each;
+    }
+    return nullptr;
+}
+
+void PreferencesWindow::showPane(const QString &name)
+{
+    if (PreferencesPane *found = pane(name))
+        chooser->setCurrentRow(int(paneList.indexOf(found)));
+}
+
+void PreferencesWindow::moveBy(int step)
+{
+    const int count = chooser->count();
+    chooser->setCurrentRow((chooser->currentRow() + step + count) % count);
+}
+
+void PreferencesWindow::hideEvent(QHideEvent *event)
+{
+    // A field being typed in is committed (its check runs) before the window goes.
+    if (QWidget *typing = focusWidget())
+        typing->clearFocus();
+    WindowFrames::save(QLatin1String(frameName), geometry());
+    QDialog::hideEvent(event);
+}
