@@ -24,9 +24,10 @@ bool AlertMail::deliver(const QString &body, const QString &subject, const QStri
 {
     // The outcome is logged when the server has answered; a mail that cannot go at all is
     // logged at once.
-    const bool handedOver = channels.sendMail(
-        body, subject, address,
-        [sentLog, failedLog](bool accepted) { logEntry(accepted ? sentLog : failedLog); });
+    const bool handedOver =
+        channels.sendMail(body, subject, address, [sentLog, failedLog](bool accepted) {
+            logEntry(accepted ? sentLog : failedLog);
+        });
     if (!handedOver)
         logEntry(failedLog);
     return handedOver;

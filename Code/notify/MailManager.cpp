@@ -15,9 +15,9 @@
 #include "settings/SettingsStore.h"
 
 #include <QEventLoop>
-#include <algorithm>
 #include <QThread>
 #include <QTimer>
+#include <algorithm>
 #include <atomic>
 #include <curl/curl.h>
 #include <memory>
@@ -171,9 +171,9 @@ bool MailManager::deliverMessage(const QString &body, const QString &subject, co
 
     QString detail;
     if (!outcome->done)
-        detail = timedOut
-                     ? QStringLiteral("no answer within %1 seconds").arg(MailDelivery::timeLimitMs / 1000)
-                     : QStringLiteral("the program is quitting");
+        detail = timedOut ? QStringLiteral("no answer within %1 seconds")
+                                .arg(MailDelivery::timeLimitMs / 1000)
+                          : QStringLiteral("the program is quitting");
     else if (!outcome->accepted)
         detail = outcome->error;
     if (detail.isEmpty())
@@ -241,10 +241,9 @@ void MailManager::sendingEnded(Sending *entry)
     const bool accepted = ended->outcome->done && ended->outcome->accepted;
     if (!accepted) {
         notSent(ended->subject, ended->to,
-                ended->outcome->error.isEmpty()
-                    ? QStringLiteral("no answer within %1 seconds")
-                          .arg(MailDelivery::timeLimitMs / 1000)
-                    : ended->outcome->error);
+                ended->outcome->error.isEmpty() ? QStringLiteral("no answer within %1 seconds")
+                                                      .arg(MailDelivery::timeLimitMs / 1000)
+                                                : ended->outcome->error);
         Q_EMIT deliveryFailed(ended->subject, ended->to);
     }
     if (ended->done)

@@ -76,8 +76,8 @@ struct FTPTransfer::State
         std::lock_guard<std::mutex> guard(state->socketsMutex);
         if (state->cancelled)
             return CURL_SOCKET_BAD;
-        const int fd = ::socket(address->family, address->socktype | SOCK_CLOEXEC,
-                                address->protocol);
+        const int fd =
+            ::socket(address->family, address->socktype | SOCK_CLOEXEC, address->protocol);
         if (fd >= 0)
             state->sockets.push_back(fd);
         return fd >= 0 ? fd : CURL_SOCKET_BAD;
@@ -108,8 +108,7 @@ struct FTPTransfer::State
     // at.
     static int debug(CURL *, curl_infotype type, char *, size_t, void *)
     {
-        if (type == CURLINFO_HEADER_IN || type == CURLINFO_DATA_IN ||
-            type == CURLINFO_SSL_DATA_IN)
+        if (type == CURLINFO_HEADER_IN || type == CURLINFO_DATA_IN || type == CURLINFO_SSL_DATA_IN)
             ++activity;
         return 0;
     }

@@ -236,18 +236,16 @@ void tst_MailManager::sendNeverHoldsTheCaller()
     MailManager *mail = MailManager::sharedInstance();
     QStringList outcomes;
     for (const char *subject : {"first", "second"}) {
-        QVERIFY(mail->sendMessage(QStringLiteral("x"), QString::fromLatin1(subject),
-                                  QStringLiteral("bob@example.org"),
-                                  [&outcomes, subject](bool accepted) {
-                                      outcomes << QString::fromLatin1(subject) +
-                                                      (accepted ? u'+' : u'-');
-                                  }));
+        QVERIFY(mail->sendMessage(
+            QStringLiteral("x"), QString::fromLatin1(subject), QStringLiteral("bob@example.org"),
+            [&outcomes, subject](bool accepted) {
+                outcomes << QString::fromLatin1(subject) + (accepted ? u'+' : u'-');
+            }));
     }
     QVERIFY(mail->isSending());
     QVERIFY(outcomes.isEmpty());
-    QTRY_COMPARE_WITH_TIMEOUT(outcomes, (QStringList{QStringLiteral("first+"),
-                                                     QStringLiteral("second+")}),
-                              60000);
+    QTRY_COMPARE_WITH_TIMEOUT(
+        outcomes, (QStringList{QStringLiteral("first+"), QStringLiteral("second+")}), 60000);
     QCOMPARE(smtp.messages().size(), 2);
     QCOMPARE(smtp.messages().at(0).value(QStringLiteral("subject")).toString(),
              QStringLiteral("first"));

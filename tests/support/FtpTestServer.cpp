@@ -8,8 +8,7 @@ QString FtpTestServer::scriptPath()
     return QStringLiteral(NIVO_SOURCE_DIR) + QStringLiteral("/tests/support/ftp_server.py");
 }
 
-FtpTestServer::FtpTestServer(Mode serverMode, int onPort, const QString &stallOn)
-    : mode(serverMode)
+FtpTestServer::FtpTestServer(Mode serverMode, int onPort, const QString &stallOn) : mode(serverMode)
 {
     QDir().mkpath(root());
     QStringList arguments = {scriptPath(), QStringLiteral("--port"), QString::number(onPort)};

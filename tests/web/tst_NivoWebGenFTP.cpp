@@ -284,8 +284,8 @@ void tst_NivoWebGenFTP::nextUploadGoesOnWhereTheLastStopped()
     MailManager *mail = MailManager::sharedInstance();
 
     // A server that stops answering at the third file, for two uploads in a row.
-    auto stalling = std::make_unique<FtpTestServer>(FtpTestServer::Mode::Stall, 0,
-                                                    QStringLiteral("menu.html"));
+    auto stalling =
+        std::make_unique<FtpTestServer>(FtpTestServer::Mode::Stall, 0, QStringLiteral("menu.html"));
     const int port = stalling->listeningPort();
     useServer(*stalling);
     runUpload();
