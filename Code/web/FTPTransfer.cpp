@@ -43,6 +43,7 @@ struct FTPTransfer::State
     // Filled in before the thread starts, read only by it.
     QByteArray url, user, password, caFile, knownHosts, body;
     bool explicitTls = false;
+    bool createFolders = false;
     long stallSeconds = 80;
 
     std::atomic<bool> cancelled = false;
@@ -156,6 +157,8 @@ void FTPTransfer::State::run()
     curl_easy_setopt(handle, CURLOPT_LOW_SPEED_LIMIT, 1L);
     curl_easy_setopt(handle, CURLOPT_LOW_SPEED_TIME, stallSeconds);
     curl_easy_setopt(handle, CURLOPT_SERVER_RESPONSE_TIMEOUT, stallSeconds);
+    if (createFolders)
+        curl_easy_setopt(handle, CURLOPT_FTP_CREATE_MISSING_DIRS, long(CURLFTP_CREATE_DIR_RETRY));
     if (explicitTls)
         curl_easy_setopt(handle, CURLOPT_USE_SSL, long(CURLUSESSL_ALL));
     if (!caFile.isEmpty())
@@ -225,6 +228,7 @@ bool FTPTransfer::start(const Target &target, const QByteArray &data, QString *e
     next->caFile = QFile::encodeName(target.certificateAuthorities);
     next->body = data;
     next->stallSeconds = std::max(1, target.stallSeconds);
+    next->createFolders = createFolders;
     if (QUrl(target.url).scheme() == QLatin1String("sftp"))
         next->knownHosts =
             QFile::encodeName(QDir::homePath() + QStringLiteral("/.ssh/known_hosts"));

@@ -48,6 +48,8 @@ public:
     // True when the transfer is on its way; false with the reason when it could not start.
     bool start(const Target &target, const QByteArray &data, QString *error);
     Status poll();
+    // Folders of the address the server lacks are made before the file is sent.
+    void setCreateMissingFolders(bool create) { createFolders = create; }
 
     // The server asked for the data: connected and logged in.
     bool wasOpened() const;
@@ -69,4 +71,5 @@ public:
 private:
     std::shared_ptr<State> state;
     Status status = Status::Error;
+    bool createFolders = false;
 };
