@@ -26,10 +26,13 @@ bool AlertMail::deliver(const QString &body, const QString &subject, const QStri
     // logged at once.
     const bool handedOver =
         channels.sendMail(body, subject, address, [sentLog, failedLog](bool accepted) {
-            logEntry(accepted ? sentLog : failedLog);
+            if (accepted)
+                logEntry(sentLog);
+            else
+                logError(failedLog);
         });
     if (!handedOver)
-        logEntry(failedLog);
+        logError(failedLog);
     return handedOver;
 }
 
