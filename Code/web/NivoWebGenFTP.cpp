@@ -7,7 +7,7 @@
 #include "base/SharedServices.h"
 #include "base/TimeBaseManager.h"
 #include "notify/MailManager.h"
-#include "settings/LocationKeys.h"
+#include "settings/SettingsKeys.h"
 #include "settings/SettingsStore.h"
 
 #include <QFile>
@@ -100,14 +100,13 @@ void NivoWebGenFTP::upload()
     resetUpload();
     for (const char *name : {"background.jpg", "index.html", "menu.html", "stats.html"})
         addToUploadList(QString::fromLatin1(name));
-    if (s->boolForKey(QStringLiteral("webCamEnabled")) &&
-        !s->boolForKey(QStringLiteral("remoteWebCam")))
+    if (s->boolForKey(Keys::webCamEnabled) && !s->boolForKey(Keys::remoteWebCam))
         addToUploadList(QStringLiteral("webcam.jpg"));
     static const char *const graphs[] = {
         "dewpoint",      "temperature",   "windchill",      "rh",      "windspeed",
         "winddirection", "precipitation", "precipitationc", "pressure"};
     for (int location = 0; location < 3; ++location) {
-        if (!s->boolForKey(locationKeyOfIndex(location, "InUse")))
+        if (!s->boolForKey(Keys::LocationInUse.ofIndex(location)))
             continue;
         const QString n = QString::number(location + 1);
         const QString conditions = QStringLiteral("conditions") + n + QStringLiteral(".html");
@@ -133,7 +132,7 @@ void NivoWebGenFTP::upload()
 
 QString NivoWebGenFTP::addressOf(const QString &name) const
 {
-    return settings()->stringForKey(QStringLiteral("FTPURL")) + u'/' + name;
+    return settings()->stringForKey(Keys::FTPURL) + u'/' + name;
 }
 
 void NivoWebGenFTP::abortUpload(bool serverFailed)
@@ -156,12 +155,12 @@ void NivoWebGenFTP::uploadIncomplete()
         return;
     outage = true;
     SettingsStore *s = settings();
-    if (!s->boolForKey(QStringLiteral("sendAdminEmail")))
+    if (!s->boolForKey(Keys::sendAdminEmail))
         return;
     NSLogVerbose(QStringLiteral("Nivo: FTP warning."));
     const bool handedOver = MailManager::sharedInstance()->sendMessage(
         L("Nivo did not complete uploading to the web-server. Retrying..."), L("Nivo Admin Alert2"),
-        s->stringForKey(QStringLiteral("Email1")), [](bool accepted) {
+        s->stringForKey(Keys::Email1), [](bool accepted) {
             if (accepted)
                 NSLogVerbose(QStringLiteral("Nivo: FTP - Sent admin email warning FTP did not "
                                             "complete."));
@@ -179,11 +178,11 @@ void NivoWebGenFTP::uploadComplete()
         return;
     outage = false;
     SettingsStore *s = settings();
-    if (!s->boolForKey(QStringLiteral("sendAdminEmail")))
+    if (!s->boolForKey(Keys::sendAdminEmail))
         return;
     MailManager::sharedInstance()->sendMessage(
         L("Nivo has uploaded every file to the web-server again."), L("Nivo Admin Alert2"),
-        s->stringForKey(QStringLiteral("Email1")), [](bool accepted) {
+        s->stringForKey(Keys::Email1), [](bool accepted) {
             if (!accepted)
                 NSLog(QStringLiteral("Nivo: Failed to send the FTP recovery email."));
         });
@@ -246,7 +245,7 @@ void NivoWebGenFTP::startFile()
     const QString name = uploadArray.at(upload_index);
     logWeb(NivoFormat::format(L("FTP: Uploading %@ to FTP server."), {name}));
     SettingsStore *s = settings();
-    if (s->stringForKey(QStringLiteral("FTPURL")).isEmpty()) {
+    if (s->stringForKey(Keys::FTPURL).isEmpty()) {
         logWeb(L("FTP Error: URL is blank. FTP upload aborting."));
         abortUpload(false);
         return;
@@ -257,7 +256,7 @@ void NivoWebGenFTP::startFile()
         abortUpload(false);
         return;
     }
-    const QString user = s->stringForKey(QStringLiteral("FTPUser"));
+    const QString user = s->stringForKey(Keys::FTPUser);
     if (user.isEmpty()) {
         logWeb(L("FTP Error: User is blank. FTP upload aborting."));
         abortUpload(false);
