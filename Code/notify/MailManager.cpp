@@ -297,10 +297,10 @@ QString MailManager::locationNameOrNotInUse(int locationIndex) const
 
 void MailManager::send_24_hour_test(const QString &address)
 {
-    const QString body = NivoFormat::format(Localization::text(QStringLiteral("mail1")),
-                                            {locationNameOrNotInUse(0), locationNameOrNotInUse(1),
-                                             locationNameOrNotInUse(2),
-                                             settings()->stringForKey(Keys::UserText)});
+    const QString body =
+        NivoFormat::format(Localization::text(QStringLiteral("mail1")),
+                           {locationNameOrNotInUse(0), locationNameOrNotInUse(1),
+                            locationNameOrNotInUse(2), settings()->stringForKey(Keys::UserText)});
     const QString sent =
         NivoFormat::format(L("Email: Daily Email sent to %@ with no error"), {address});
     const QString failed = NivoFormat::format(
