@@ -146,6 +146,9 @@ void tst_MailManager::smtpHandOver_data()
     QTest::newRow("STARTTLS, certificate not trusted") << "starttls" << false << false << false;
     QTest::newRow("STARTTLS required but not offered") << "plain" << false << true << false;
     QTest::newRow("local relay, plain text allowed") << "plain" << true << true << true;
+    // Plain text is for a server that has no TLS, not for one that offers it and then refuses.
+    QTest::newRow("STARTTLS offered then refused, plain text allowed")
+        << "refusing starttls" << true << true << false;
     QTest::newRow("recipient refused") << "refusing" << false << true << false;
     QTest::newRow("no server listening") << "none" << false << true << false;
 }
@@ -160,6 +163,7 @@ void tst_MailManager::smtpHandOver()
     SmtpTestServer smtp;
     SmtpTestServer::Options options;
     options.startTls = server != QLatin1String("plain");
+    options.refuseStartTls = server == QLatin1String("refusing starttls");
     if (server == QLatin1String("refusing"))
         options.refuse = {QStringLiteral("alice@example.org")};
     if (server != QLatin1String("none")) {
