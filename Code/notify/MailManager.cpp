@@ -84,7 +84,11 @@ bool MailManager::prepare(const QString &body, const QString &subject, const QSt
     }
     const SettingsStore &store = ownCopy ? *ownCopy : *settings();
 
+    if (ownThread)
+        lastProblem.clear();
     auto refuse = [&](const QString &line, const QString &detail) {
+        if (ownThread)
+            lastProblem = detail.isEmpty() ? line : detail;
         if (!line.isEmpty())
             logLine(line);
         if (!detail.isEmpty())
