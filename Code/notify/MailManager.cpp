@@ -182,6 +182,8 @@ bool MailManager::deliverMessage(const QString &body, const QString &subject, co
         detail = outcome->error;
     if (detail.isEmpty())
         return true;
+    if (QThread::currentThread() == thread())
+        lastProblem = detail;
     notSent(subject, to, detail);
     Q_EMIT deliveryFailed(subject, to);
     return false;
