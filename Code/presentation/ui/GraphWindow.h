@@ -22,6 +22,8 @@ public:
     QRect frame() const;
     void setFrame(const QRect &frame);
     int paintCount() const { return paints; }
+    // The time and values under the pointer, as shown beside it; empty when it is elsewhere.
+    const QString &hoverText() const { return hover; }
 
     QSize sizeHint() const override { return {480, 220}; }
 
@@ -35,4 +37,5 @@ private:
     NivoGraph view;
     QString key;
     int paints = 0;
+    QString hover;
 };

@@ -11,10 +11,12 @@
 #include "presentation/ui/PrintSelectionDialog.h"
 #include "settings/SettingsStore.h"
 
+#include <QApplication>
 #include <QCheckBox>
 #include <QFile>
 #include <QLabel>
 #include <QLineEdit>
+#include <QMouseEvent>
 #include <QPrinter>
 #include <QRegularExpression>
 #include <QSignalSpy>
@@ -36,6 +38,7 @@ private Q_SLOTS:
     void smoothingFollowsToBothPanels();
     void locationBoxesFollowToBothPanels();
     void redrawAfterACycle();
+    void everyGraphWindowReadsUnderThePointer();
     void closedGraphWindowStaysClosed();
     void positionSets_data();
     void positionSets();
@@ -217,6 +220,32 @@ void tst_PresentationWindows::locationBoxesFollowToBothPanels()
     NivoGraph &graph = fixture.windows.graphWindow(SelectorTemperature)->graph();
     graph.render(QSize(400, 200));
     QCOMPARE(graph.linesDrawn(), 0);
+}
+
+void tst_PresentationWindows::everyGraphWindowReadsUnderThePointer()
+{
+    QLocale::setDefault(QLocale::c());
+    Fixture fixture;
+    const QString name = settings()->stringForKey(QStringLiteral("Location1"));
+    for (int selector = 1; selector <= 9; ++selector) {
+        GraphWindow *window = fixture.windows.graphWindow(DataSelector(selector));
+        fixture.windows.showGraph(DataSelector(selector));
+        QVERIFY(QTest::qWaitForWindowExposed(window));
+        QWidget *canvas = window->findChild<QWidget *>(QStringLiteral("graphCanvas"));
+        QVERIFY(canvas);
+        // The pointer at the right-hand edge: the newest slot, 06:00 on 10 March.
+        const QPointF at(canvas->width() - 1, canvas->height() / 2.0);
+        QMouseEvent move(QEvent::MouseMove, at, canvas->mapToGlobal(at), Qt::NoButton, Qt::NoButton,
+                         Qt::NoModifier);
+        QApplication::sendEvent(canvas, &move);
+        QVERIFY2(window->hoverText().startsWith(QStringLiteral("Sat 10 Mar 06:00")),
+                 qPrintable(window->hoverText()));
+        QVERIFY2(window->hoverText().contains(name + QStringLiteral(": ")),
+                 qPrintable(window->hoverText()));
+        QEvent leave(QEvent::Leave);
+        QApplication::sendEvent(canvas, &leave);
+        QVERIFY(window->hoverText().isEmpty());
+    }
 }
 
 void tst_PresentationWindows::redrawAfterACycle()
