@@ -29,6 +29,9 @@ public:
         ShowFloater,
         ShowImageViewer,
         ShowStats,
+        ShowQuery,
+        ShowJournal,
+        ShowExport,
         ShowVControlPanel,
         ShowHControlPanel,
         ShowLiveVideo,
@@ -65,6 +68,8 @@ public:
         DisplayLicense,
         DebugDoReport,
         ShowAboutBox,
+        ShowDataManagement,
+        GenerateTestArchive,   // shown only with Shift held at start
         ActionCount
     };
 
