@@ -4,6 +4,7 @@
 #include "GraphControl.h"
 #include "GraphSamples.h"
 #include "base/Localization.h"
+#include "base/NivoFormat.h"
 #include "datastore/NivoDataManager.h"
 #include "datastore/PeriodAggregates.h"
 #include "settings/SettingsKeys.h"
@@ -784,6 +785,33 @@ float NivoGraph::dailyTotalAt(const GraphSeries &series, long offset) const
             total += series.values[SelectorPrecipitation][size_t(k)] * 0.25f;
     }
     return total;
+}
+
+QString NivoGraph::title() const
+{
+    return GraphRules::title(data_type, samples ? samples->unitsOf(data_type) : 0);
+}
+
+QString NivoGraph::describe(const QSizeF &size)
+{
+    if (!forWeb() && control)
+        scroll_index = control->getScrollIndex();
+    const std::optional<QDateTime> newest =
+        samples ? samples->scrolledDate(scroll_index) : std::nullopt;
+    if (!newest)
+        return L("No place in use");
+    const QLocale locale;
+    const QString format = QStringLiteral("ddd d MMM HH:mm");
+    QString text = NivoFormat::format(
+        L("From %@ to %@."),
+        {locale.toString(newest->addSecs(-900 * qint64(display_length)), format),
+         locale.toString(*newest, format)});
+    if (!hasReadingsInView())
+        return text + QStringLiteral(" ") + L("No readings in this period");
+    if (const std::optional<Reading> latest = readingAt(std::floor(size.width()), size))
+        text += QStringLiteral(" ") + L("Latest:") + QStringLiteral(" ") +
+                latest->lines.join(QStringLiteral("; "));
+    return text;
 }
 
 void NivoGraph::webShowNotInUse(Canvas &canvas)

@@ -101,6 +101,9 @@ public:
         QString text;        // the time, then the lines
     };
     std::optional<Reading> readingAt(double x, const QSizeF &size);
+    // The graph in words: its title, the period it shows and each place's latest value.
+    QString title() const;
+    QString describe(const QSizeF &size);
 
 private:
     struct Canvas;

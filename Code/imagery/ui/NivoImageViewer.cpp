@@ -1,3 +1,4 @@
+#include "base/NivoFormat.h"
 #include "NivoImageViewer.h"
 #include "ui_NivoImageViewer.h"
 
@@ -19,7 +20,7 @@ NivoImageViewer::NivoImageViewer(ImageryHost *host, QWidget *parent)
     for (int i = 0; i < 3; ++i) {
         const QString name = controller->getLocationString(i);
         if (!name.isEmpty())
-            places[i]->setText(name);
+            places[i]->setText(NivoFormat::mnemonicSafe(name));
         connect(places[i], &QRadioButton::clicked, viewer, [this, i] { viewer->changeImage(i); });
     }
     connect(viewer, &ImageViewerModel::locationChanged, this, [places](int location) {

@@ -4,6 +4,7 @@
 #include "presentation/WindowPositions.h"
 #include "settings/SettingsStore.h"
 
+#include <QAccessible>
 #include <QCloseEvent>
 #include <QFontMetricsF>
 #include <QMouseEvent>
@@ -107,7 +108,10 @@ GraphWindow::GraphWindow(DataSelector selector, BoolKey openKey, const QString &
     auto *canvas = new GraphCanvas(&view, &paints, &hover, this);
     layout->addWidget(canvas);
     view.initWithController(nullptr, nullptr, selector, NivoGraph::onScreen);
-    view.setRedrawRequest([canvas] { canvas->update(); });
+    view.setRedrawRequest([this, canvas] {
+        describeTo(canvas);
+        canvas->update();
+    });
     if (const std::optional<QRect> saved = WindowFrames::load(objectName()))
         setFrame(*saved);
     else
@@ -118,6 +122,21 @@ GraphWindow::~GraphWindow()
 {
     if (isVisible())
         saveFrame();
+}
+
+void GraphWindow::describeTo(QWidget *canvas)
+{
+    canvas->setAccessibleName(view.title());
+    canvas->setAccessibleDescription(view.describe(QSizeF(canvas->size())));
+    QAccessibleEvent changed(canvas, QAccessible::DescriptionChanged);
+    QAccessible::updateAccessibility(&changed);
+}
+
+void GraphWindow::showEvent(QShowEvent *event)
+{
+    if (QWidget *canvas = findChild<QWidget *>(QStringLiteral("graphCanvas")))
+        describeTo(canvas);
+    QWidget::showEvent(event);
 }
 
 QRect GraphWindow::frame() const

@@ -31,9 +31,12 @@ public:
 protected:
     void closeEvent(QCloseEvent *event) override;
     void hideEvent(QHideEvent *event) override;
+    void showEvent(QShowEvent *event) override;
 
 private:
     void saveFrame() const;
+    // The graph's title, period and latest values for a screen reader.
+    void describeTo(QWidget *canvas);
 
     NivoGraph view;
     BoolKey key;

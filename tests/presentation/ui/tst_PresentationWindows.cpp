@@ -11,6 +11,7 @@
 #include "presentation/ui/PrintSelectionDialog.h"
 #include "settings/SettingsStore.h"
 
+#include <QAccessible>
 #include <QApplication>
 #include <QCheckBox>
 #include <QFile>
@@ -37,6 +38,8 @@ private Q_SLOTS:
     void spanOnOnePanelMovesTheOther();
     void smoothingFollowsToBothPanels();
     void locationBoxesFollowToBothPanels();
+    void ampersandInAPlaceNameIsShown();
+    void spanSliderKeysFollowItsLook();
     void redrawAfterACycle();
     void everyGraphWindowReadsUnderThePointer();
     void closedGraphWindowStaysClosed();
@@ -246,6 +249,39 @@ void tst_PresentationWindows::everyGraphWindowReadsUnderThePointer()
         QApplication::sendEvent(canvas, &leave);
         QVERIFY(window->hoverText().isEmpty());
     }
+}
+
+// A place's name is outside text: its "&" is not a keyboard shortcut.
+void tst_PresentationWindows::ampersandInAPlaceNameIsShown()
+{
+    Fixture fixture;
+    settings()->setObject(QStringLiteral("Braemar & Cairngorm"), QStringLiteral("Location1"));
+    fixture.windows.showVControlPanel();
+    QCheckBox *box = fixture.windows.controlPanel(true)->showGraph(0);
+    QAccessibleInterface *read = QAccessible::queryAccessibleInterface(box);
+    QVERIFY(read);
+    QCOMPARE(read->text(QAccessible::Name), QStringLiteral("Braemar & Cairngorm"));
+    QCOMPARE(box->toolTip(), QStringLiteral("Braemar & Cairngorm"));
+    QVERIFY(QKeySequence::mnemonic(box->text()).isEmpty());
+}
+
+// The shortest span is drawn at the left: Right lengthens it, Home goes to the shortest.
+void tst_PresentationWindows::spanSliderKeysFollowItsLook()
+{
+    Fixture fixture;
+    settings()->setInteger(1, QStringLiteral("Scale"));
+    fixture.windows.showVControlPanel();
+    QSlider *slider = fixture.windows.controlPanel(true)->findChild<QSlider *>(
+        QStringLiteral("scaleSliderOut"));
+    QVERIFY(slider);
+    QTest::keyClick(slider, Qt::Key_Right);
+    QCOMPARE(settings()->integerForKey(QStringLiteral("Scale")), 7);
+    QTest::keyClick(slider, Qt::Key_End);
+    QCOMPARE(settings()->integerForKey(QStringLiteral("Scale")), 50);
+    QTest::keyClick(slider, Qt::Key_Left);
+    QCOMPARE(settings()->integerForKey(QStringLiteral("Scale")), 28);
+    QTest::keyClick(slider, Qt::Key_Home);
+    QCOMPARE(settings()->integerForKey(QStringLiteral("Scale")), 1);
 }
 
 void tst_PresentationWindows::redrawAfterACycle()
