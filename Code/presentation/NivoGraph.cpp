@@ -802,10 +802,10 @@ QString NivoGraph::describe(const QSizeF &size)
         return L("No place in use");
     const QLocale locale;
     const QString format = QStringLiteral("ddd d MMM HH:mm");
-    QString text = NivoFormat::format(
-        L("From %@ to %@."),
-        {locale.toString(newest->addSecs(-900 * qint64(display_length)), format),
-         locale.toString(*newest, format)});
+    QString text =
+        NivoFormat::format(L("From %@ to %@."),
+                           {locale.toString(newest->addSecs(-900 * qint64(display_length)), format),
+                            locale.toString(*newest, format)});
     if (!hasReadingsInView())
         return text + QStringLiteral(" ") + L("No readings in this period");
     if (const std::optional<Reading> latest = readingAt(std::floor(size.width()), size))

@@ -24,8 +24,7 @@ bool AccessibleNames::isControl(const QWidget *widget)
            qobject_cast<const QAbstractSlider *>(widget) ||
            qobject_cast<const QAbstractSpinBox *>(widget) ||
            qobject_cast<const QComboBox *>(widget) || qobject_cast<const QLineEdit *>(widget) ||
-           qobject_cast<const QProgressBar *>(widget) ||
-           qobject_cast<const QTextEdit *>(widget) ||
+           qobject_cast<const QProgressBar *>(widget) || qobject_cast<const QTextEdit *>(widget) ||
            qobject_cast<const QPlainTextEdit *>(widget);
 }
 

@@ -1,5 +1,5 @@
-#include "base/NivoFormat.h"
 #include "NivoImageViewer.h"
+#include "base/NivoFormat.h"
 #include "ui_NivoImageViewer.h"
 
 #include "imagery/ImageViewerModel.h"

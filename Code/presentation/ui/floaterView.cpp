@@ -32,11 +32,11 @@ void floaterView::forceRedraw()
 {
     shown = currentContent();
     setAccessibleName(tr("Floating weather window"));
-    setAccessibleDescription(
-        shown.draw ? QStringList{shown.name, shown.temperature, shown.conditions}
-                         .filter(QRegularExpression(QStringLiteral("\\S")))
-                         .join(QStringLiteral(", "))
-                   : tr("No place chosen"));
+    setAccessibleDescription(shown.draw
+                                 ? QStringList{shown.name, shown.temperature, shown.conditions}
+                                       .filter(QRegularExpression(QStringLiteral("\\S")))
+                                       .join(QStringLiteral(", "))
+                                 : tr("No place chosen"));
     update();
 }
 

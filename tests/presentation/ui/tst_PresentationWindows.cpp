@@ -271,8 +271,8 @@ void tst_PresentationWindows::spanSliderKeysFollowItsLook()
     Fixture fixture;
     settings()->setInteger(1, QStringLiteral("Scale"));
     fixture.windows.showVControlPanel();
-    QSlider *slider = fixture.windows.controlPanel(true)->findChild<QSlider *>(
-        QStringLiteral("scaleSliderOut"));
+    QSlider *slider =
+        fixture.windows.controlPanel(true)->findChild<QSlider *>(QStringLiteral("scaleSliderOut"));
     QVERIFY(slider);
     QTest::keyClick(slider, Qt::Key_Right);
     QCOMPARE(settings()->integerForKey(QStringLiteral("Scale")), 7);
