@@ -667,9 +667,12 @@ void NivoGraph::draw_key(Canvas &canvas, bool show_values)
 {
     const int units = samples ? samples->unitsOf(data_type) : 0;
     const QString heading = GraphRules::title(data_type, units);
-    drawCentred(canvas, canvas.h - 13, heading);
-    if (!show_values)
+    if (!show_values) {
+        drawCentred(canvas, canvas.h - 13, heading);
         return;
+    }
+    // Left on the top line, so that the legend has the rest of it.
+    drawText(canvas, GraphRules::leftMargin + 4, canvas.h - 13, heading);
     const QFontMetricsF metrics(labelFont, canvas.painter->device());
     for (const GraphRules::AxisLabel &label :
          GraphRules::axisLabels(data_type, units, axisRange(forWeb()), canvas.h)) {
@@ -700,7 +703,7 @@ void NivoGraph::draw_legend(Canvas &canvas, const QString &heading)
     // name, the names shortened to share the room there is.
     QPainter *p = canvas.painter;
     const QFontMetricsF metrics(labelFont, p->device());
-    const double titleRight = (canvas.w + metrics.horizontalAdvance(heading)) / 2 + 12;
+    const double titleRight = GraphRules::leftMargin + 4 + metrics.horizontalAdvance(heading) + 16;
     const double swatch = 14;
     const double room = canvas.w - 4 - titleRight;
     const double each = room / double(legend.size());
