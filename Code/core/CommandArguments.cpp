@@ -1,7 +1,7 @@
 #include "CommandArguments.h"
 
 bool CommandArguments::parse(const QStringList &arguments, const QStringList &valueOptions,
-                             QString *error)
+                             QString *error, const QStringList &flagOptions)
 {
     for (qsizetype i = 0; i < arguments.size(); ++i) {
         QString name = arguments.at(i);
@@ -19,6 +19,14 @@ bool CommandArguments::parse(const QStringList &arguments, const QStringList &va
             value = name.mid(equals + 1);
             name.truncate(equals);
             inlineValue = true;
+        }
+        if (flagOptions.contains(name)) {
+            if (inlineValue) {
+                *error = QStringLiteral("%1 takes no value").arg(name);
+                return false;
+            }
+            values.insert(name, QString());
+            continue;
         }
         if (!valueOptions.contains(name)) {
             *error = QStringLiteral("unknown argument '%1'").arg(arguments.at(i));

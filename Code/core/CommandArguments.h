@@ -8,8 +8,10 @@
 class CommandArguments final
 {
 public:
-    // valueOptions: the options the command knows, each taking a value.
-    bool parse(const QStringList &arguments, const QStringList &valueOptions, QString *error);
+    // valueOptions: the options the command knows, each taking a value; flagOptions: those
+    // that take none ("--force").
+    bool parse(const QStringList &arguments, const QStringList &valueOptions, QString *error,
+               const QStringList &flagOptions = {});
 
     bool helpAsked() const { return help; }
     bool has(const QString &option) const { return values.contains(option); }

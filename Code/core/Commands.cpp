@@ -1,5 +1,7 @@
 #include "Commands.h"
+#include "DataCommand.h"
 #include "ExportCommand.h"
+#include "GenerateTestArchiveCommand.h"
 #include "PasswordCommand.h"
 #include "QueryCommand.h"
 #include "SmsTestCommand.h"
@@ -12,8 +14,11 @@ namespace {
 const std::vector<Commands::Entry> &entries()
 {
     static const std::vector<Commands::Entry> table = {
+        {"data", DataCommand::usage, DataCommand::summary, &DataCommand::run},
         {"export", ExportCommand::usage, ExportCommand::summary, &ExportCommand::run},
         {"query", QueryCommand::usage, QueryCommand::summary, &QueryCommand::run},
+        {"generate-test-archive", GenerateTestArchiveCommand::usage,
+         GenerateTestArchiveCommand::summary, &GenerateTestArchiveCommand::run},
         {"password", "smtp|ftp", "store the SMTP or FTP password, read from standard input",
          &PasswordCommand::run},
         {"sms-test", SmsTestCommand::usage, SmsTestCommand::summary, &SmsTestCommand::run},
