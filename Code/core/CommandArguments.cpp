@@ -21,8 +21,9 @@ bool CommandArguments::parse(const QStringList &arguments, const QStringList &va
             inlineValue = true;
         }
         if (flagOptions.contains(name)) {
-            if (inlineValue) {
-                *error = QStringLiteral("%1 takes no value").arg(name);
+            if (inlineValue || values.contains(name)) {
+                *error = inlineValue ? QStringLiteral("%1 takes no value").arg(name)
+                                     : QStringLiteral("%1 is given twice").arg(name);
                 return false;
             }
             values.insert(name, QString());

@@ -9,7 +9,7 @@ class CommandArguments final
 {
 public:
     // valueOptions: the options the command knows, each taking a value; flagOptions: those
-    // that take none ("--force").
+    // that take none.
     bool parse(const QStringList &arguments, const QStringList &valueOptions, QString *error,
                const QStringList &flagOptions = {});
 

@@ -2,6 +2,7 @@
 #include "DataCommand.h"
 #include "ExportCommand.h"
 #include "GenerateTestArchiveCommand.h"
+#include "LocationCommand.h"
 #include "PasswordCommand.h"
 #include "QueryCommand.h"
 #include "SmsTestCommand.h"
@@ -22,6 +23,7 @@ const std::vector<Commands::Entry> &entries()
         {"password", "smtp|ftp", "store the SMTP or FTP password, read from standard input",
          &PasswordCommand::run},
         {"sms-test", SmsTestCommand::usage, SmsTestCommand::summary, &SmsTestCommand::run},
+        {"location", LocationCommand::usage, LocationCommand::summary, &LocationCommand::run},
         {"stats", "", "print the statistics of the places in use, plain", &StatsCommand::run},
     };
     return table;

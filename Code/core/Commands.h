@@ -3,8 +3,9 @@
 #include <QStringList>
 
 // The commands a script or cron job runs instead of the program ("nivostat export ..."). A
-// command needs no display, takes no instance lock and stores no setting; it returns the
-// process's exit status: 0 done, 1 failed, 2 bad arguments.
+// command needs no display; one that reads takes no instance lock and stores no setting, one
+// that changes the profile (location set) takes the lock first. It returns the process's exit
+// status: 0 done, 1 failed, 2 bad arguments.
 namespace Commands {
 struct Entry
 {

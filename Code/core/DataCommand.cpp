@@ -86,7 +86,7 @@ int restore(const QString &file, bool confirmed)
 {
     ProfileLock lock;
     QString reason;
-    if (!lock.take(&reason)) {
+    if (!lock.tryLock(&reason)) {
         CommandOutput::fail(name, QStringLiteral("nothing was restored: ") + reason);
         return 1;
     }

@@ -34,7 +34,7 @@ int GenerateTestArchiveCommand::run(const QStringList &arguments)
         return 0;
     }
     ProfileLock lock;
-    if (!lock.take(&error)) {
+    if (!lock.tryLock(&error)) {
         CommandOutput::fail(name, QStringLiteral("nothing was generated: ") + error);
         return 1;
     }

@@ -2,6 +2,7 @@
 #include "AlertWiring.h"
 #include "CorruptDataPrompt.h"
 #include "DecoderLookupWiring.h"
+#include "LocationChange.h"
 #include "NivoUiHost.h"
 #include "SpeechReadings.h"
 #include "WatchdogController.h"
@@ -231,6 +232,14 @@ void NivoController::finishStartUp()
             return;
         }
     }
+    locationChanger = std::make_unique<LocationChange>(
+        locationLookupController.get(), [this](int index) { return get_Nivodatamanager(index); });
+    connect(locationChanger.get(), &LocationChange::weatherUpdateWanted, this,
+            &NivoController::update_weather);
+    connect(locationChanger.get(), &LocationChange::locationChanged, this, [this] {
+        updateStats();
+        force_redraw();
+    });
     logEntry(L("Finished loading."));
     logEntry(QString());
     logEntry(welcome);

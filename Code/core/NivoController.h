@@ -17,6 +17,7 @@ class NivoUiHost;
 class PowerMonitor;
 class WatchdogController;
 class WebContentAdapter;
+class LocationChange;
 class locationLookup;
 struct PortMessage;
 
@@ -85,6 +86,8 @@ public:
     bool isInstalled() const { return installed; }
     NivoUiHost *uiHost() const { return ui; }
     locationLookup *get_location_lookup() const { return locationLookupController.get(); }
+    // Changing and forgetting places; made with the data managers at start-up.
+    LocationChange *locationChange() const { return locationChanger.get(); }
     MessagePort *getMainThreadPort() const { return myPort.get(); }
     WatchdogController *watchdog() const { return myWatchdog.get(); }
 
@@ -150,6 +153,7 @@ private:
     VideoObject *liveVideoController = nullptr;   // child, while a capture runs
     std::unique_ptr<WatchdogController> myWatchdog;
     std::unique_ptr<locationLookup> locationLookupController;
+    std::unique_ptr<LocationChange> locationChanger;
     std::unique_ptr<NivoDataManager> dataManagers[3];
     std::unique_ptr<WeatherFetchCycle> cycle;
     std::unique_ptr<AlertWiring> alertWays;

@@ -3,27 +3,20 @@
 
 #include <QDir>
 
-namespace {
-QString lockPath()
-{
-    QDir().mkpath(NivoPaths::dataHome());
-    return NivoPaths::dataHome() + QStringLiteral("/nivostat.lock");
-}
-}   // namespace
-
-ProfileLock::ProfileLock() : lock(lockPath())
+ProfileLock::ProfileLock() : lock(NivoPaths::dataHome() + QStringLiteral("/nivostat.lock"))
 {
     lock.setStaleLockTime(0);
 }
 
-bool ProfileLock::take(QString *reason)
+bool ProfileLock::tryLock(QString *error)
 {
+    QDir().mkpath(NivoPaths::dataHome());
     if (lock.tryLock(0))
         return true;
-    *reason =
-        lock.error() == QLockFile::LockFailedError
-            ? QStringLiteral("another Nivostat is running on the profile in %1; quit it first")
-                  .arg(NivoPaths::dataHome())
-            : QStringLiteral("cannot create the lock file in %1").arg(NivoPaths::dataHome());
+    if (lock.error() == QLockFile::LockFailedError)
+        *error = QStringLiteral("another Nivostat is already running on the profile in %1")
+                     .arg(NivoPaths::dataHome());
+    else
+        *error = QStringLiteral("cannot create the lock file in %1").arg(NivoPaths::dataHome());
     return false;
 }

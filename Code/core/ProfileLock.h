@@ -2,17 +2,16 @@
 #include <QLockFile>
 #include <QString>
 
-// The lock a running Nivostat holds on its profile, so that two programs never write the same
-// month files. A command that writes the data folder takes it too, for as long as it works.
+// The lock that lets one Nivostat at a time write a profile's month files and settings. A lock
+// left by a crashed run does not count.
 class ProfileLock final
 {
     Q_DISABLE_COPY_MOVE(ProfileLock)
 public:
     ProfileLock();
 
-    // False, with the reason for the person, when another Nivostat holds the profile or the lock
-    // cannot be made.
-    bool take(QString *reason);
+    // False with *error saying why: another Nivostat holds the profile, or no lock can be made.
+    bool tryLock(QString *error);
 
 private:
     QLockFile lock;

@@ -120,13 +120,8 @@ int QueryCommand::run(const QStringList &arguments)
             name, QStringLiteral("--location: location %1 is not in use").arg(location + 1));
         return 2;
     }
-    StatsQuery query;
-    query.type = type + 1;
-    query.selector = selector;
-    query.location = location;
-    query.older_index = manager->getIndexFromdate(from);
-    query.newer_index = manager->getIndexFromdate(to);
     DateRangeQueries queries(places.lookup());
-    CommandOutput::print(queries.convertReplyToString(queries.handleQuery(query)) + u'\n');
+    CommandOutput::print(
+        queries.answer(queries.queryForDates(type + 1, selector, location, from, to)) + u'\n');
     return 0;
 }

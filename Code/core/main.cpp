@@ -3,6 +3,7 @@
 #include "Commands.h"
 #include "HeadlessUiHost.h"
 #include "NivoController.h"
+#include "ProfileLock.h"
 #include "base/Localization.h"
 #include "base/LogManager.h"
 #include "base/NivoPaths.h"
@@ -17,7 +18,6 @@
 #include <QApplication>
 #include <QDir>
 #include <QGuiApplication>
-#include <QLockFile>
 #include <cstdio>
 #include <memory>
 #include <vector>
@@ -118,17 +118,9 @@ int main(int argc, char *argv[])
     }
 
     // Two programs writing one profile's month files would corrupt them.
-    QDir().mkpath(NivoPaths::dataHome());
-    QLockFile lock(NivoPaths::dataHome() + QStringLiteral("/nivostat.lock"));
-    lock.setStaleLockTime(0);
-    if (!lock.tryLock(0)) {
-        if (lock.error() == QLockFile::LockFailedError)
-            printLine(stderr, QStringLiteral("nivostat: another Nivostat is already running on the "
-                                             "profile in %1")
-                                  .arg(NivoPaths::dataHome()));
-        else
-            printLine(stderr, QStringLiteral("nivostat: cannot create the lock file in %1")
-                                  .arg(NivoPaths::dataHome()));
+    ProfileLock lock;
+    if (QString problem; !lock.tryLock(&problem)) {
+        printLine(stderr, QStringLiteral("nivostat: ") + problem);
         return 1;
     }
 

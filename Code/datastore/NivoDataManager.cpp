@@ -1,4 +1,5 @@
 #include "NivoDataManager.h"
+#include "KeptLocationFolder.h"
 
 #include "CacheMonthReads.h"
 #include "DataStoreHost.h"
@@ -191,6 +192,26 @@ bool NivoDataManager::eraseLocation()
         DM_sample_cache = std::make_unique<SampleCache>();
     const QString core = getCorePath();
     return core.isEmpty() || !QDir(core).exists() || QDir(core).removeRecursively();
+}
+
+QString NivoDataManager::setAsideLocation(const QString &placeName, QString *error)
+{
+    // The readings still in memory belong to the old place: to its folder, before it moves.
+    if (!readOnly) {
+        saveDataSet();
+        waitForSaves();
+    }
+    if (const int unsaved = unsavedReadingCount(); unsaved > 0) {
+        logEntry(NivoFormat::format(
+            L("***ERROR*** %i readings of the old place could not be saved before its data was "
+              "set aside; they are lost."),
+            {unsaved}));
+    }
+    months.discard();
+    last_month_loaded = 0;
+    if (DM_sample_cache)
+        DM_sample_cache = std::make_unique<SampleCache>();
+    return KeptLocationFolder::setAside(which_location, placeName, nowDate(), error);
 }
 
 void NivoDataManager::setupSampleZero()

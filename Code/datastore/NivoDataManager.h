@@ -67,6 +67,10 @@ public:
     bool isReadOnly() const { return readOnly; }
     void createLocation();
     bool eraseLocation();
+    // Saves what is recorded and moves the place's folder aside under the old place's name and
+    // today's date (KeptLocationFolder), so that the next initLocation starts a fresh history.
+    // The folder's new path; empty when there was none, or with *error when it could not move.
+    QString setAsideLocation(const QString &placeName, QString *error);
     void setupSampleZero();
 
     // Units.

@@ -107,7 +107,7 @@ private:
 };
 
 // The value of an item of a sample, as the data manager's accessors give it.
-float convertedValue(const NivoDataManager &manager, const WeatherSample &sample, int item)
+float convertedValue(const NivoUnits &manager, const WeatherSample &sample, int item)
 {
     switch (item) {
     case DataExportText::ItemTemperature:
@@ -265,11 +265,28 @@ QString DataExportText::createData() const
 QString DataExportText::createData(int locationSet) const
 {
     logEntry(L("Processing data export"));
-    QString text =
-        L("Nivo Data Export created at ") +
-        NivoFormat::formatDate(QStringLiteral("%H:%M:%S %d-%b-%y"),
-                               TimeBaseManager::sharedInstance()->getCurrentTimeAsDate()) +
-        QStringLiteral("\n\n");
+    const QString text = createData(*takeSnapshot(locationSet));
+    logEntry(L("Finished processing data export"));
+    return text;
+}
+
+qint64 DataExportText::Snapshot::sampleCount() const
+{
+    qint64 count = 0;
+    for (const std::unique_ptr<Place> &place : places) {
+        if (place)
+            count += qint64(place->samples.size());
+    }
+    return count;
+}
+
+std::unique_ptr<DataExportText::Snapshot> DataExportText::takeSnapshot(int locationSet) const
+{
+    auto snapshot = std::make_unique<Snapshot>();
+    SettingsStore *settings = SettingsStore::sharedInstance();
+    snapshot->createdAt = TimeBaseManager::sharedInstance()->getCurrentTimeAsDate();
+    snapshot->showLocation = settings->boolForKey(QStringLiteral("exportShowLocationCheckBox"));
+    snapshot->showHeader = settings->boolForKey(QStringLiteral("exportShowHeaderCheckBox"));
     for (int location = 0; location < 3; ++location) {
         if (!(locationSet & (1 << location)))
             continue;
@@ -277,62 +294,102 @@ QString DataExportText::createData(int locationSet) const
         if (!manager)
             continue;
         // Each location's own cache turns the dates into its indices.
-        text += createDataForLocation(location, manager->getIndexFromdate(fromDate),
-                                      manager->getIndexFromdate(toDate));
+        snapshotPlace(snapshot.get(), location, manager->getIndexFromdate(fromDate),
+                      manager->getIndexFromdate(toDate));
     }
-    logEntry(L("Finished processing data export"));
+    return snapshot;
+}
+
+void DataExportText::snapshotPlace(Snapshot *snapshot, int location, int fromIndex,
+                                   int toIndex) const
+{
+    NivoDataManager *manager = managers(location);
+    if (!manager || !manager->isLocationInUse())
+        return;
+    auto place = std::make_unique<Place>();
+    place->name = SettingsStore::sharedInstance()->stringForKey(locationKeyOfIndex(location));
+    const NivoUnits &units = manager->getUnits();
+    place->units.t_units_type = units.t_units_type;
+    place->units.d_units_type = units.d_units_type;
+    place->units.p_units_type = units.p_units_type;
+    place->units.w_units_type = units.w_units_type;
+    place->units.winddirection_units_type = units.winddirection_units_type;
+    place->units.precipitation_units_type = units.precipitation_units_type;
+    place->units.rh_units_type = units.rh_units_type;
+    place->lastSampleTime = manager->getTIofLastSample();
+    // Oldest first down to, not including, the index of the end date.
+    const qint64 start = std::min<qint64>(fromIndex, manager->getOldestIndex());
+    place->newestIndex = toIndex + 1;
+    if (start > toIndex) {
+        place->samples.resize(size_t(start - toIndex));
+        for (qint64 i = toIndex + 1; i <= start; ++i)
+            place->samples[size_t(i - toIndex - 1)] = manager->getSampleByIndex(int(i));
+    }
+    snapshot->places[size_t(location)] = std::move(place);
+}
+
+QString DataExportText::createData(const Snapshot &snapshot, std::atomic<qint64> *progress) const
+{
+    QString text = L("Nivo Data Export created at ") +
+                   NivoFormat::formatDate(QStringLiteral("%H:%M:%S %d-%b-%y"), snapshot.createdAt) +
+                   QStringLiteral("\n\n");
+    for (const std::unique_ptr<Place> &place : snapshot.places) {
+        if (place)
+            appendPlace(&text, snapshot, *place, progress);
+    }
     return text;
 }
 
 QString DataExportText::createDataForLocation(int location, int fromIndex, int toIndex) const
 {
-    NivoDataManager *manager = managers(location);
-    if (!manager || !manager->isLocationInUse())
-        return {};
+    Snapshot snapshot;
     SettingsStore *settings = SettingsStore::sharedInstance();
+    snapshot.showLocation = settings->boolForKey(QStringLiteral("exportShowLocationCheckBox"));
+    snapshot.showHeader = settings->boolForKey(QStringLiteral("exportShowHeaderCheckBox"));
+    snapshotPlace(&snapshot, location, fromIndex, toIndex);
     QString text;
-    if (settings->boolForKey(QStringLiteral("exportShowLocationCheckBox"))) {
-        text += L("\n\nData for ") +
-                NivoFormat::format(L("%@ follows.\n\n"),
-                                   {settings->stringForKey(locationKeyOfIndex(location))});
-    }
-    const bool header = settings->boolForKey(QStringLiteral("exportShowHeaderCheckBox"));
-    if (header)
-        text += getTitleString();
-    appendRows(&text, *manager, fromIndex, toIndex);
-    if (header)
-        text += QString(120, u'-');
+    if (const Place *place = snapshot.places[size_t(location)].get())
+        appendPlace(&text, snapshot, *place, nullptr);
     return text;
 }
 
-void DataExportText::appendRows(QString *text, NivoDataManager &manager, int fromIndex,
-                                int toIndex) const
+void DataExportText::appendPlace(QString *text, const Snapshot &snapshot, const Place &place,
+                                 std::atomic<qint64> *progress) const
 {
+    if (snapshot.showLocation)
+        *text += L("\n\nData for ") + NivoFormat::format(L("%@ follows.\n\n"), {place.name});
+    if (snapshot.showHeader)
+        *text += getTitleString();
     const QStringView separator = doing_export ? QStringView(u"\t") : QStringView(u", ");
-    const qint64 start = std::min<qint64>(fromIndex, manager.getOldestIndex());
-    if (start > toIndex)
-        text->reserve(text->size() + (start - toIndex) * 80);
+    text->reserve(text->size() + qsizetype(place.samples.size()) * 80);
     RowText row;
-    for (qint64 i = start; i > toIndex; --i) {
-        const int index = int(i);
-        const WeatherSample sample = manager.getSampleByIndex(index);
+    size_t done = 0;
+    for (size_t k = place.samples.size(); k-- > 0;) {
+        const WeatherSample &sample = place.samples[k];
+        if (progress && (++done & 1023) == 0)
+            progress->fetch_add(1024, std::memory_order_relaxed);
         if (sample.validation == SampleEmpty || sample.validation == SampleVoid)
             continue;
-        for (int k = 0; k < ItemCount; ++k) {
-            if (!items[size_t(k)])
+        const int index = place.newestIndex + int(k);
+        for (int item = 0; item < ItemCount; ++item) {
+            if (!items[size_t(item)])
                 continue;
-            if (k == ItemTime)
+            if (item == ItemTime)
                 // getDateAtIndexAsString: the dates count back from the newest reading.
-                row.addDate(manager.getTIofLastSample() - 900.0 * index);
-            else if (k == ItemConditions)
+                row.addDate(place.lastSampleTime - 900.0 * index);
+            else if (item == ItemConditions)
                 row.addConditions(sample);
             else
-                row.addNumber(convertedValue(manager, sample, k));
+                row.addNumber(convertedValue(place.units, sample, item));
             row.add(separator);
         }
         row.add(u"\n");
         row.appendTo(text);
     }
+    if (progress)
+        progress->fetch_add(qint64(done & 1023), std::memory_order_relaxed);
+    if (snapshot.showHeader)
+        *text += QString(120, u'-');
 }
 
 QString DataExportText::getDataString(int location, int item, int index) const

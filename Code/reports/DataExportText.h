@@ -1,10 +1,15 @@
 #pragma once
 #include "DataManagerLookup.h"
+#include "datastore/NivoUnits.h"
+#include "datastore/WeatherSample.h"
 
 #include <QDateTime>
 #include <QString>
 #include <QStringList>
 #include <array>
+#include <atomic>
+#include <memory>
+#include <vector>
 
 class NivoDataManager;
 
@@ -27,6 +32,25 @@ public:
         ItemCount
     };
     using Items = std::array<bool, ItemCount>;
+
+    // What an export reads of the places and the settings, taken at once on the thread that
+    // owns the places, so that the text can then be made on any thread.
+    struct Place
+    {
+        QString name;
+        NivoUnits units;
+        double lastSampleTime = 0;   // index i is lastSampleTime - 900 i
+        int newestIndex = 0;         // samples[k] is the sample of index newestIndex + k
+        std::vector<WeatherSample> samples;
+    };
+    struct Snapshot
+    {
+        QDateTime createdAt;
+        bool showLocation = false;
+        bool showHeader = false;
+        std::array<std::unique_ptr<Place>, 3> places;   // null: not exported
+        qint64 sampleCount() const;
+    };
 
     explicit DataExportText(DataManagerLookup managers);
 
@@ -53,6 +77,10 @@ public:
     QString createData() const;
     QString createData(int locationSet) const;
     QString createDataForLocation(int location, int fromIndex, int toIndex) const;
+    // The same in two steps: the snapshot of the locations of the bit set (on the places'
+    // thread), then its text, on any thread. progress, when given, counts the samples done.
+    std::unique_ptr<Snapshot> takeSnapshot(int locationSet) const;
+    QString createData(const Snapshot &snapshot, std::atomic<qint64> *progress = nullptr) const;
     QString getDataString(int location, int item, int index) const;
     // "Nivo Export <from> to <to>.txt" without colons.
     QString proposedFileName() const;
@@ -74,7 +102,9 @@ public:
     bool toUnderstood = true;
 
 private:
-    void appendRows(QString *text, NivoDataManager &manager, int fromIndex, int toIndex) const;
+    void snapshotPlace(Snapshot *snapshot, int location, int fromIndex, int toIndex) const;
+    void appendPlace(QString *text, const Snapshot &snapshot, const Place &place,
+                     std::atomic<qint64> *progress) const;
 
     DataManagerLookup managers;
     Items items = allItems();

@@ -55,6 +55,25 @@ int DateRangeQueries::selectorOfMenuItem(int item)
     }
 }
 
+StatsQuery DateRangeQueries::queryForDates(int type, int selector, int location,
+                                           const QDateTime &from, const QDateTime &to) const
+{
+    StatsQuery query;
+    query.type = type;
+    query.selector = selector;
+    query.location = location;
+    if (NivoDataManager *manager = managers(location)) {
+        query.older_index = manager->getIndexFromdate(from);
+        query.newer_index = manager->getIndexFromdate(to);
+    }
+    return query;
+}
+
+QString DateRangeQueries::answer(const StatsQuery &query)
+{
+    return convertReplyToString(handleQuery(query));
+}
+
 StatsQueryReply DateRangeQueries::handleQuery(const StatsQuery &query)
 {
     StatsQueryReply reply;

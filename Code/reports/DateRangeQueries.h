@@ -2,6 +2,7 @@
 #include "DataManagerLookup.h"
 #include "StatsQuery.h"
 
+#include <QDateTime>
 #include <QString>
 
 // Answers a query over a stretch of one location's history from its sample cache, and words
@@ -10,6 +11,13 @@ class DateRangeQueries final
 {
 public:
     explicit DateRangeQueries(DataManagerLookup managers);
+
+    // The query of a range of dates, in the indices of the location's own history: the query
+    // window and the query command put theirs together here.
+    StatsQuery queryForDates(int type, int selector, int location, const QDateTime &from,
+                             const QDateTime &to) const;
+    // The answer sentence of a query.
+    QString answer(const StatsQuery &query);
 
     StatsQueryReply handleQuery(const StatsQuery &query);
     // Each returns the number of measured samples (validation 4) the value rests on.

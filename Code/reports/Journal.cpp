@@ -312,5 +312,13 @@ QString Journal::generateHTMLForLocation(int location)
                                    {entry.value(timeKey).toString().toHtmlEscaped(),
                                     entry.value(noteKey).toString().toHtmlEscaped()});
     }
+    // An empty journal says so on its page rather than leaving a blank.
+    if (html.isEmpty())
+        return emptyJournalText().toHtmlEscaped();
     return html.replace(u'\n', QStringLiteral("<BR>"));
+}
+
+QString Journal::emptyJournalText()
+{
+    return L("No journal entries yet");
 }

@@ -46,8 +46,10 @@ public:
     void autoSaveJournal();
     void doQuit() { saveJournal(); }
 
-    // The HTML of a place's journal for the web pages; the open journal is saved first.
+    // The HTML of a place's journal for the web pages; the open journal is saved first. An
+    // empty journal gives emptyJournalText.
     QString generateHTMLForLocation(int location);
+    static QString emptyJournalText();
 
     int location() const { return theLocation; }
     int currentEntry() const { return theEntry; }

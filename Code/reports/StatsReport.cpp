@@ -112,8 +112,26 @@ void StatsReport::appendTo(StyledText *text) const
         }
         return values;
     };
+    const auto cells = [](const QVariantList &values, const char *format) {
+        QStringList shown;
+        for (const QVariant &value : values)
+            shown << (value.typeId() == QMetaType::QString
+                          ? value.toString()
+                          : NivoFormat::format(QLatin1String(format), {value}));
+        return shown;
+    };
+    const QStringList periods = {QString(), L("28 days"), L("7 days"), L("1 day")};
 
     QString block = records();
+    QList<StyledText::Table> shownTables;
+    // Lines just appended to the block, shown as a table of the three periods.
+    const auto addTable = [&](qsizetype start, const QList<QStringList> &rows) {
+        StyledText::Table table;
+        table.start = start;
+        table.length = block.size() - start;
+        table.rows = rows;
+        shownTables.append(table);
+    };
     struct Summary
     {
         const char *heading;
@@ -124,14 +142,19 @@ void StatsReport::appendTo(StyledText *text) const
     };
     const auto summary = [&](const Summary &s) {
         block += NivoFormat::format(L(s.heading), {unitLabel(s.selector)});
+        const qsizetype start = block.size();
+        const QVariantList maxima = three([&](int p) { return ranges[size_t(p)].*s.maximum; });
+        const QVariantList minima = three([&](int p) { return ranges[size_t(p)].*s.minimum; });
+        const QVariantList mean = three([&](int p) { return means[size_t(p)].*s.mean; });
         block += NivoFormat::format(
             L("\tMaximum: 28 days: %-8.1f  7 days: %-8.1f  1 day: %-8.1f\n\tMinimum: 28 days: "
               "%-8.1f  7 days: %-8.1f  1 day: %-8.1f\n"),
-            three([&](int p) { return ranges[size_t(p)].*s.maximum; }) +
-                three([&](int p) { return ranges[size_t(p)].*s.minimum; }));
-        block +=
-            NivoFormat::format(L("\tAverage: 28 days: %-8.1f  7 days: %-8.1f  1 day: %-8.1f\n"),
-                               three([&](int p) { return means[size_t(p)].*s.mean; }));
+            maxima + minima);
+        block += NivoFormat::format(
+            L("\tAverage: 28 days: %-8.1f  7 days: %-8.1f  1 day: %-8.1f\n"), mean);
+        addTable(start, {periods, QStringList{L("Maximum")} + cells(maxima, "%.1f"),
+                         QStringList{L("Minimum")} + cells(minima, "%.1f"),
+                         QStringList{L("Average")} + cells(mean, "%.1f")});
     };
     const Summary summaries[] = {
         {"\nTemperature (%@)\n", SelectorTemperature, &MinMaxStruct::min_temp,
@@ -150,8 +173,11 @@ void StatsReport::appendTo(StyledText *text) const
     const auto direction = [&](int p) { return means[size_t(p)].winddirection; };
     if (directionUnits == 0) {
         block += L("\nWind Direction (Degrees)\n");
+        const qsizetype start = block.size();
+        const QVariantList averages = three(direction);
         block += NivoFormat::format(
-            L("\tAverage: 28 days: %-8.0f  7 days: %-8.0f  1 day: %-8.0f\n"), three(direction));
+            L("\tAverage: 28 days: %-8.0f  7 days: %-8.0f  1 day: %-8.0f\n"), averages);
+        addTable(start, {periods, QStringList{L("Average")} + cells(averages, "%.0f")});
     } else {
         block += directionUnits == 1 ? L("\nWind Direction (Compass)\n")
                                      : L("\nWind Direction (Cardinal)\n");
@@ -161,17 +187,24 @@ void StatsReport::appendTo(StyledText *text) const
                           ? QStringLiteral("N/A")
                           : NivoUnits::getDirectionAsCompass(direction(p), directionUnits));
         }
+        const qsizetype start = block.size();
         block += NivoFormat::format(L("\tAverage: 28 days: %@  7 days: %@  1 day: %@\n"), names);
+        addTable(start, {periods, QStringList{L("Average")} + cells(names, "%@")});
     }
 
     summary({"\nPressure (%@)\n", SelectorPressure, &MinMaxStruct::min_pressure,
              &MinMaxStruct::max_pressure, &PeriodAverages::pressure});
 
     block += NivoFormat::format(L("\nPrecipitation (%@)\n"), {unitLabel(SelectorPrecipitation)});
-    block += NivoFormat::format(L("\tMax(/h): 28 days: %-8.2f  7 days: %-8.2f  1 day: %-8.2f\n"),
-                                three([&](int p) { return ranges[size_t(p)].max_precipitation; }));
-    block += NivoFormat::format(L("\tTotals:  28 days: %-8.2f  7 days: %-8.2f  24hrs: %-8.2f\n"),
-                                three([&](int p) { return totals[size_t(p)]; }));
+    const qsizetype rainStart = block.size();
+    const QVariantList rates = three([&](int p) { return ranges[size_t(p)].max_precipitation; });
+    const QVariantList sums = three([&](int p) { return totals[size_t(p)]; });
+    block +=
+        NivoFormat::format(L("\tMax(/h): 28 days: %-8.2f  7 days: %-8.2f  1 day: %-8.2f\n"), rates);
+    block +=
+        NivoFormat::format(L("\tTotals:  28 days: %-8.2f  7 days: %-8.2f  24hrs: %-8.2f\n"), sums);
+    addTable(rainStart, {periods, QStringList{L("Max(/h)")} + cells(rates, "%.2f"),
+                         QStringList{L("Totals")} + cells(sums, "%.2f")});
 
     struct Table
     {
@@ -195,9 +228,12 @@ void StatsReport::appendTo(StyledText *text) const
     };
     for (const Table &table : tables) {
         block += NivoFormat::format(L(table.heading), {unitLabel(table.selector)});
-        block += monthTable(table.selector, table.type);
+        const qsizetype start = block.size();
+        const QList<QStringList> rows = monthRows(table.selector, table.type);
+        block += monthTable(rows);
+        addTable(start, rows);
     }
-    text->append(block, StyledText::Font::FixedPitch, fixedSize);
+    text->append(block, StyledText::Font::FixedPitch, fixedSize, shownTables);
 }
 
 QString StatsReport::cellText(int year, int month, HistoryScan::Quantity quantity, int type) const
@@ -235,22 +271,45 @@ QString StatsReport::cellText(int year, int month, HistoryScan::Quantity quantit
     return NivoFormat::format(QStringLiteral("%-7.1f"), {double(converted(value, selectors[q]))});
 }
 
-QString StatsReport::monthTable(DataSelector selector, int type) const
+QString StatsReport::monthHeader()
+{
+    return L("      Jan    Feb    Mar    Apr    May    June   July   Aug    Sept   Oct    "
+             "Nov    Dec\n");
+}
+
+QList<QStringList> StatsReport::monthRows(DataSelector selector, int type) const
 {
     const HistoryScan::Quantity quantity = quantityOf(selector);
-    QString text = L("      Jan    Feb    Mar    Apr    May    June   July   Aug    Sept   Oct    "
-                     "Nov    Dec\n");
+    QList<QStringList> rows;
+    rows.append(QStringList{QString()} + monthHeader().split(u' ', Qt::SkipEmptyParts));
+    rows.first().last() = rows.first().last().trimmed();
     const int thisYear = TimeBaseManager::sharedInstance()->getCurrentTimeAsDate().date().year();
-    int year = thisYear;
-    text += NivoFormat::format(QStringLiteral("%i  "), {year});
-    for (;;) {
+    for (int year = thisYear;; --year) {
+        QStringList row{QString::number(year)};
         for (int month = 1; month <= 12; ++month)
-            text += cellText(year, month, quantity, type);
+            row.append(cellText(year, month, quantity, type));
+        rows.append(row);
         // A row for each year back to the one the measured history begins in.
-        --year;
-        if (scan.firstYear() == 0 || year < scan.firstYear() || !scan.cell(year, 1))
+        if (scan.firstYear() == 0 || year - 1 < scan.firstYear() || !scan.cell(year - 1, 1))
             break;
-        text += NivoFormat::format(QStringLiteral("\n%i  "), {year});
+    }
+    return rows;
+}
+
+QString StatsReport::monthTable(const QList<QStringList> &rows)
+{
+    QString text = monthHeader();
+    for (qsizetype r = 1; r < rows.size(); ++r) {
+        if (r > 1)
+            text += u'\n';
+        text += rows.at(r).first() + QStringLiteral("  ");
+        for (qsizetype c = 1; c < rows.at(r).size(); ++c)
+            text += rows.at(r).at(c);
     }
     return text;
+}
+
+QString StatsReport::monthTable(DataSelector selector, int type) const
+{
+    return monthTable(monthRows(selector, type));
 }

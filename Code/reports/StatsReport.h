@@ -3,7 +3,9 @@
 #include "StyledText.h"
 #include "datastore/DataSelector.h"
 
+#include <QList>
 #include <QString>
+#include <QStringList>
 
 class NivoDataManager;
 
@@ -17,6 +19,8 @@ public:
     void appendTo(StyledText *text) const;
     // One month table: the header, then a row of twelve cells a year from this year back.
     QString monthTable(DataSelector selector, int type) const;
+    // The same as rows: the month names, then a year a row (its first cell the year).
+    QList<QStringList> monthRows(DataSelector selector, int type) const;
 
     enum TableType
     {
@@ -27,6 +31,8 @@ public:
     };
 
 private:
+    static QString monthHeader();
+    static QString monthTable(const QList<QStringList> &rows);
     QString records() const;
     QString cellText(int year, int month, HistoryScan::Quantity quantity, int type) const;
     float converted(float value, DataSelector selector) const;

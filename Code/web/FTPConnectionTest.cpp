@@ -2,9 +2,12 @@
 #include "NivoWebGen.h"
 #include "NivoWebGenFTP.h"
 #include "base/Localization.h"
+#include "base/NivoFormat.h"
 #include "base/TimeBaseManager.h"
 
 #include <QFile>
+#include <QUrl>
+#include <curl/curl.h>
 
 FTPConnectionTest::FTPConnectionTest(QObject *parent) : QObject(parent)
 {
@@ -26,6 +29,7 @@ void FTPConnectionTest::FTPDetailsTest(const QString &newUser, const QString &ne
     url = newUrl;
     myStreamRef.reset();
     testPassed = false;
+    failureCause = Cause::None;
     show(QString());
     test_upload_state = 0;
     setProgress(0.1);
@@ -64,6 +68,35 @@ void FTPConnectionTest::stopWith(const QString &line, bool passedTest)
     show(line);
     stopTest();
     Q_EMIT finished(passedTest, line);
+}
+
+QString FTPConnectionTest::openingFailure()
+{
+    // Each cause its own line, so that a refused connection is not taken for a wrong password.
+    switch (myStreamRef->resultCode()) {
+    case CURLE_COULDNT_CONNECT:
+        failureCause = Cause::ConnectionRefused;
+        return L("Failed: The server refused the connection. Check the server's address and "
+                 "port.");
+    case CURLE_COULDNT_RESOLVE_HOST:
+        failureCause = Cause::HostUnknown;
+        return L("Failed: No server of that name was found. Check the server's address.");
+    case CURLE_LOGIN_DENIED:
+        failureCause = Cause::LoginRefused;
+        return L("Failed: Failed to open connection. Check name and password.");
+    case CURLE_REMOTE_ACCESS_DENIED:
+    case CURLE_REMOTE_FILE_NOT_FOUND:
+    case CURLE_FTP_COULDNT_RETR_FILE: {
+        failureCause = Cause::FolderMissing;
+        const QString folder = QUrl(url).path();
+        return NivoFormat::format(
+            L("Failed: The folder '%@' does not exist on the server, or may not be written to."),
+            {folder.isEmpty() ? QStringLiteral("/") : folder});
+    }
+    default:
+        failureCause = Cause::Other;
+        return L("Failed: Failed to open connection. Check name and password.");
+    }
 }
 
 void FTPConnectionTest::testFTP()
@@ -108,6 +141,7 @@ void FTPConnectionTest::testFTP()
             return stopWith(L("Couldn't find local test file! Please reinstall Nivo"), false);
         setProgress(2.0);
         myStreamRef = std::make_unique<FTPTransfer>();
+        myStreamRef->setCreateMissingFolders(createFolder);
         QString error;
         if (!myStreamRef->start({address, user, password, caFile}, page.readAll(), &error))
             return stopWith(L("Failed: Couldn't open connection. Check name and password."), false);
@@ -127,8 +161,7 @@ void FTPConnectionTest::testFTP()
                 false);
         }
         if (status == FTPTransfer::Status::Error && !myStreamRef->wasOpened())
-            return stopWith(L("Failed: Failed to open connection. Check name and password."),
-                            false);
+            return stopWith(openingFailure(), false);
         setProgress(7.0);
         show(L("Writing 'Nivo_test.html' to server."));
         ++test_upload_state;
@@ -141,8 +174,10 @@ void FTPConnectionTest::testFTP()
             return;
         }
         setProgress(9.0);
-        if (status == FTPTransfer::Status::Error)
+        if (status == FTPTransfer::Status::Error) {
+            failureCause = Cause::Other;
             return stopWith(NivoWebGenFTP::describeError(*myStreamRef), false);
+        }
         return stopWith(L("File 'Nivo_test.html' uploaded OK. Test Passed."), true);
     }
     default:

@@ -13,6 +13,17 @@ class FTPConnectionTest final : public QObject
     Q_OBJECT
     Q_DISABLE_COPY_MOVE(FTPConnectionTest)
 public:
+    // Why a test failed, where the server said.
+    enum class Cause
+    {
+        None,
+        ConnectionRefused,
+        HostUnknown,
+        LoginRefused,
+        FolderMissing,
+        Other
+    };
+
     explicit FTPConnectionTest(QObject *parent = nullptr);
     ~FTPConnectionTest() override;
 
@@ -26,6 +37,9 @@ public:
     double progress() const { return progress_value; }
     const QString &text() const { return testText; }
     bool passed() const { return testPassed; }
+    Cause cause() const { return failureCause; }
+    // The next test makes the address's folders the server lacks.
+    void setCreateMissingFolder(bool create) { createFolder = create; }
 
     // A file of certificate authorities to trust instead of the system's.
     void setCertificateAuthorities(const QString &file) { caFile = file; }
@@ -39,6 +53,8 @@ private:
     void show(const QString &line);
     void setProgress(double value);
     void stopWith(const QString &line, bool passedTest);
+    // The line for a connection that failed before the server asked for the file.
+    QString openingFailure();
 
     std::unique_ptr<FTPTransfer> myStreamRef;
     QString user, password, url, caFile;
@@ -47,4 +63,6 @@ private:
     int test_upload_state = 0;
     bool running = false;
     bool testPassed = false;
+    bool createFolder = false;
+    Cause failureCause = Cause::None;
 };

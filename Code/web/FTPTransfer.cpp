@@ -182,6 +182,8 @@ bool FTPTransfer::start(const Target &target, const QByteArray &data, QString *e
     // A server that stops taking data ends the transfer instead of holding it for ever.
     curl_easy_setopt(handle, CURLOPT_LOW_SPEED_LIMIT, 1L);
     curl_easy_setopt(handle, CURLOPT_LOW_SPEED_TIME, 80L);
+    if (createFolders)
+        curl_easy_setopt(handle, CURLOPT_FTP_CREATE_MISSING_DIRS, long(CURLFTP_CREATE_DIR_RETRY));
     if (explicitTls)
         curl_easy_setopt(handle, CURLOPT_USE_SSL, long(CURLUSESSL_ALL));
     if (!caFile.isEmpty())

@@ -38,6 +38,8 @@ public:
     // True when the transfer is on its way; false with the reason when it could not start.
     bool start(const Target &target, const QByteArray &data, QString *error);
     Status poll();
+    // Folders of the address the server lacks are made before the file is sent.
+    void setCreateMissingFolders(bool create) { createFolders = create; }
 
     // The server asked for the data: connected and logged in.
     bool wasOpened() const { return asked; }
@@ -72,5 +74,6 @@ private:
     int result = 0;
     QString detail;
     bool asked = false;
+    bool createFolders = false;
     Status status = Status::Error;
 };

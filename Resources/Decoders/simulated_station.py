@@ -5,7 +5,8 @@
   -W "seed"        plausible weather for now at the station the seed names; a seed of the form
                    "lat,lon" sets the climate (warmer towards the equator) and the solar time
                    of the daily cycle, any other text picks both from the text
-  -L "place"       one made-up station whose url (the seed) is the search text
+  -L "place"       the places of a built-in list of real places whose name contains the search
+                   text (case and accents aside); each url is the place's "lat,lon"
 
 The weather is a smooth function of the seed and the time: a daily temperature cycle, seasons,
 pressure systems a few days long, and showers now and then when the pressure is low. The same
@@ -171,13 +172,78 @@ def weather(frame, http, source):
     frame.text("OBS.currentconditions", values["conditions"])
 
 
+# (name, region or country, latitude, longitude): a few dozen real places, so that a place can
+# be looked up and changed without a network.
+PLACES = [
+    ("Glasgow", "United Kingdom", 55.8642, -4.2518),
+    ("Edinburgh", "United Kingdom", 55.9533, -3.1883),
+    ("London", "United Kingdom", 51.5074, -0.1278),
+    ("Manchester", "United Kingdom", 53.4808, -2.2426),
+    ("Dublin", "Ireland", 53.3498, -6.2603),
+    ("Reykjavik", "Iceland", 64.1466, -21.9426),
+    ("Oslo", "Norway", 59.9139, 10.7522),
+    ("Stockholm", "Sweden", 59.3293, 18.0686),
+    ("Helsinki", "Finland", 60.1699, 24.9384),
+    ("Copenhagen", "Denmark", 55.6761, 12.5683),
+    ("Amsterdam", "Netherlands", 52.3676, 4.9041),
+    ("Paris", "France", 48.8566, 2.3522),
+    ("Berlin", "Germany", 52.5200, 13.4050),
+    ("Munich", "Germany", 48.1351, 11.5820),
+    ("Zurich", "Switzerland", 47.3769, 8.5417),
+    ("Vienna", "Austria", 48.2082, 16.3738),
+    ("Prague", "Czechia", 50.0755, 14.4378),
+    ("Warsaw", "Poland", 52.2297, 21.0122),
+    ("Rome", "Italy", 41.9028, 12.4964),
+    ("Madrid", "Spain", 40.4168, -3.7038),
+    ("Lisbon", "Portugal", 38.7223, -9.1393),
+    ("Athens", "Greece", 37.9838, 23.7275),
+    ("Istanbul", "Turkey", 41.0082, 28.9784),
+    ("Cairo", "Egypt", 30.0444, 31.2357),
+    ("Nairobi", "Kenya", -1.2921, 36.8219),
+    ("Cape Town", "South Africa", -33.9249, 18.4241),
+    ("Dubai", "United Arab Emirates", 25.2048, 55.2708),
+    ("Mumbai", "India", 19.0760, 72.8777),
+    ("Singapore", "Singapore", 1.3521, 103.8198),
+    ("Hong Kong", "China", 22.3193, 114.1694),
+    ("Beijing", "China", 39.9042, 116.4074),
+    ("Tokyo", "Japan", 35.6762, 139.6503),
+    ("Sydney", "New South Wales, Australia", -33.8688, 151.2093),
+    ("Melbourne", "Victoria, Australia", -37.8136, 144.9631),
+    ("Auckland", "New Zealand", -36.8485, 174.7633),
+    ("Honolulu", "Hawaii, United States", 21.3069, -157.8583),
+    ("Anchorage", "Alaska, United States", 61.2181, -149.9003),
+    ("Vancouver", "British Columbia, Canada", 49.2827, -123.1207),
+    ("Cupertino", "California, United States", 37.3230, -122.0322),
+    ("San Francisco", "California, United States", 37.7749, -122.4194),
+    ("Denver", "Colorado, United States", 39.7392, -104.9903),
+    ("Chicago", "Illinois, United States", 41.8781, -87.6298),
+    ("Toronto", "Ontario, Canada", 43.6532, -79.3832),
+    ("New York", "New York, United States", 40.7128, -74.0060),
+    ("Mexico City", "Mexico", 19.4326, -99.1332),
+    ("Sao Paulo", "Brazil", -23.5505, -46.6333),
+    ("Buenos Aires", "Argentina", -34.6037, -58.3816),
+    ("Ushuaia", "Argentina", -54.8019, -68.3030),
+]
+MOST_PLACES = 10
+
+
+def folded(text):
+    return common.ascii_text(text).casefold()
+
+
 def lookup(frame, http, text):
-    seed = common.ascii_text(text)
-    if not seed:
+    wanted = folded(text)
+    if not wanted:
         raise common.DecoderError("nothing to search for")
-    frame.text("service", SERVICE)
-    frame.text("location", seed + " (simulated)")
-    frame.text("url", seed)
+    found = [p for p in PLACES if wanted in folded("%s, %s" % (p[0], p[1]))]
+    # Places whose own name matches come before those matched by their country only.
+    found.sort(key=lambda p: wanted not in folded(p[0]))
+    if not found:
+        raise common.DecoderError("no place of the built-in list matches %r" % wanted)
+    for name, region, lat, lon in found[:MOST_PLACES]:
+        frame.text("service", SERVICE)
+        frame.text("location", "%s, %s" % (name, region))
+        frame.text("url", "%.4f,%.4f" % (lat, lon))
 
 
 if __name__ == "__main__":

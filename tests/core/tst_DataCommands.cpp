@@ -136,7 +136,7 @@ void tst_DataCommands::restoreRefusedWhileTheProgramRuns()
     QCOMPARE(run({QStringLiteral("data"), QStringLiteral("restore"), backupPath(),
                   QStringLiteral("--yes")}),
              1);
-    QVERIFY2(err.contains("another Nivostat is running"), err.constData());
+    QVERIFY2(err.contains("another Nivostat is already running"), err.constData());
     QCOMPARE(run({QStringLiteral("generate-test-archive"), QStringLiteral("--force")}), 1);
     QCOMPARE(contentsOf(profile->dataDir()), before);
     running.unlock();

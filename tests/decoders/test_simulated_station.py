@@ -56,14 +56,48 @@ class FrameTest(unittest.TestCase):
         self.assertNotEqual(self.weather("Glasgow", "2026-12-18T15:00:00Z").stdout, first)
         self.assertNotEqual(self.weather("Sydney", "2026-12-18T09:00:00Z").stdout, first)
 
-    def test_lookup_returns_a_seed(self):
-        run = run_decoder(SIMULATED, ["-L", '"Glasgow"'], decoder_env())
+    def lookup(self, text):
+        run = run_decoder(SIMULATED, ["-L", '"%s"' % text], decoder_env())
+        return run, read_lookup(normalise(run.stdout.decode("ascii")))
+
+    def test_lookup_finds_real_places(self):
+        run, rows = self.lookup("Glasgow")
         self.assertEqual(run.returncode, 0, run.stderr)
         self.assertEqual(run.stdout, frame('service:"Simulated station"',
-                                           'location:"Glasgow (simulated)"', 'url:"Glasgow"'))
-        rows = read_lookup(normalise(run.stdout.decode("ascii")))
+                                           'location:"Glasgow, United Kingdom"',
+                                           'url:"55.8642,-4.2518"'))
+        # The address is the place's position, which the weather run reads as its climate.
         seed_run = self.weather(rows[0][2], "2026-12-18T09:00:00Z")
         self.assertEqual(seed_run.returncode, 0)
+
+    def test_lookup_table(self):
+        for text, places in (
+                ("glasgow", ["Glasgow, United Kingdom"]),
+                ("Z\u00fcrich", ["Zurich, Switzerland"]),
+                ("cape town", ["Cape Town, South Africa"]),
+                # A place's own name first, then those of the country.
+                ("new york", ["New York, New York, United States"]),
+                ("Kingdom", ["Glasgow, United Kingdom", "Edinburgh, United Kingdom",
+                             "London, United Kingdom", "Manchester, United Kingdom"])):
+            with self.subTest(text):
+                run, rows = self.lookup(text)
+                self.assertEqual(run.returncode, 0, run.stderr)
+                self.assertEqual([row[1] for row in rows], places)
+                for row in rows:
+                    self.assertEqual(row[0], "Simulated station")
+                    self.assertRegex(row[2], r"^-?\d+\.\d{4},-?\d+\.\d{4}$")
+
+    def test_lookup_of_a_place_not_in_the_list_finds_nothing(self):
+        run, rows = self.lookup("Atlantis")
+        self.assertEqual(run.returncode, 1)
+        self.assertEqual(rows, [])
+        self.assertEqual(run.stdout, b"")
+        self.assertIn(b"Atlantis".lower(), run.stderr.lower())
+
+    def test_at_most_ten_places(self):
+        run, rows = self.lookup("a")
+        self.assertEqual(run.returncode, 0, run.stderr)
+        self.assertEqual(len(rows), 10)
 
     def test_bad_input(self):
         for name, args, env in (

@@ -203,7 +203,7 @@ void tst_Journal::html_data()
 {
     QTest::addColumn<QStringList>("notes");   // typed into new entries, oldest first
     QTest::addColumn<QString>("html");
-    QTest::newRow("none") << QStringList{} << QString();
+    QTest::newRow("none") << QStringList{} << QStringLiteral("No journal entries yet");
     QTest::newRow("line breaks and specials")
         << QStringList{QStringLiteral("Snow <b>deep</b> & crisp\nand even\n")}
         << QStringLiteral("<BR><B>08-Mar-2005, 09:41</B><BR>Snow &lt;b&gt;deep&lt;/b&gt; &amp; "
@@ -232,7 +232,8 @@ void tst_Journal::html()
     }
     // Pending text is saved first; the place's file is read afresh.
     QCOMPARE(journal->generateHTMLForLocation(1), html);
-    QCOMPARE(journal->generateHTMLForLocation(0), QString());
+    // A journal without entries says so on its page.
+    QCOMPARE(journal->generateHTMLForLocation(0), QStringLiteral("No journal entries yet"));
 }
 
 // An unreadable file is renamed, logged, and an empty journal used; the new journal's save

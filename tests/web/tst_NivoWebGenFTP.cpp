@@ -1,4 +1,5 @@
 #include "FtpTestServer.h"
+#include "SmtpTestServer.h"
 #include "TestProfile.h"
 #include "base/LogManager.h"
 #include "base/NivoPaths.h"
@@ -11,6 +12,7 @@
 
 #include <QDir>
 #include <QFile>
+#include <QFileInfo>
 #include <QSignalSpy>
 #include <QTest>
 
@@ -77,6 +79,9 @@ private Q_SLOTS:
     void quitEndsAnUploadAtItsTimeLimit();
     void connectionTest_data();
     void connectionTest();
+    void connectionTestNamesTheCause_data();
+    void connectionTestNamesTheCause();
+    void connectionTestMakesTheFolderWhenAsked();
 
 private:
     void useServer(const FtpTestServer &server, const QString &folder = QString());
@@ -497,6 +502,63 @@ void tst_NivoWebGenFTP::connectionTest()
     QVERIFY(!test.isRunning());
     QCOMPARE(server.receivedFiles(),
              passed ? QStringList{QStringLiteral("Nivo_test.html")} : QStringList());
+}
+
+void tst_NivoWebGenFTP::connectionTestNamesTheCause_data()
+{
+    QTest::addColumn<QString>("url");   // "SERVER" is the test server's address
+    QTest::addColumn<QString>("password");
+    QTest::addColumn<int>("cause");
+    QTest::addColumn<QString>("expected");
+    using Cause = FTPConnectionTest::Cause;
+    QTest::newRow("nothing listens")
+        << QStringLiteral("ftp://127.0.0.1:%1").arg(SmtpTestServer::unusedPort())
+        << FtpTestServer::password() << int(Cause::ConnectionRefused)
+        << QStringLiteral("Failed: The server refused the connection. Check the server's "
+                          "address and port.");
+    QTest::newRow("wrong password")
+        << QStringLiteral("SERVER") << QStringLiteral("wrong") << int(Cause::LoginRefused)
+        << QStringLiteral("Failed: Failed to open connection. Check name and password.");
+    QTest::newRow("no such folder")
+        << QStringLiteral("SERVER/www/weather") << FtpTestServer::password()
+        << int(Cause::FolderMissing)
+        << QStringLiteral("Failed: The folder '/www/weather' does not exist on the server, or "
+                          "may not be written to.");
+    QTest::newRow("passes") << QStringLiteral("SERVER") << FtpTestServer::password()
+                            << int(Cause::None)
+                            << QStringLiteral("File 'Nivo_test.html' uploaded OK. Test Passed.");
+}
+
+// A failed test says what the server refused: the connection, the login or the folder.
+void tst_NivoWebGenFTP::connectionTestNamesTheCause()
+{
+    QFETCH(QString, url);
+    QFETCH(QString, password);
+    QFETCH(int, cause);
+    QFETCH(QString, expected);
+    FtpTestServer server;
+    QVERIFY(server.isRunning());
+    url.replace(QStringLiteral("SERVER"), server.url());
+    FTPConnectionTest test;
+    QSignalSpy finished(&test, &FTPConnectionTest::finished);
+    test.FTPDetailsTest(FtpTestServer::user(), password, url);
+    QTRY_COMPARE_WITH_TIMEOUT(finished.size(), 1, generous);
+    QCOMPARE(test.text(), expected);
+    QCOMPARE(int(test.cause()), cause);
+}
+
+void tst_NivoWebGenFTP::connectionTestMakesTheFolderWhenAsked()
+{
+    FtpTestServer server;
+    QVERIFY(server.isRunning());
+    FTPConnectionTest test;
+    QSignalSpy finished(&test, &FTPConnectionTest::finished);
+    test.setCreateMissingFolder(true);
+    test.FTPDetailsTest(FtpTestServer::user(), FtpTestServer::password(),
+                        server.url(QStringLiteral("www/weather")));
+    QTRY_COMPARE_WITH_TIMEOUT(finished.size(), 1, generous);
+    QVERIFY2(test.passed(), qPrintable(test.text()));
+    QVERIFY(QFileInfo(server.root() + QStringLiteral("/www/weather/Nivo_test.html")).isFile());
 }
 
 QTEST_GUILESS_MAIN(tst_NivoWebGenFTP)

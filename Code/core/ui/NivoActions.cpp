@@ -18,10 +18,13 @@ NivoActions::NivoActions(QObject *parent) : QObject(parent)
     make(ShowFloater, tr("&Floating Window"), "showFloater");
     make(ShowImageViewer, tr("&Image Viewer"), "showImageViewer");
     make(ShowStats, tr("&Statistics"), "showStats");
+    make(ShowQuery, tr("&Queries\u2026"), "showQuery");
+    make(ShowJournal, tr("&Journal"), "showJournal");
+    make(ShowExport, tr("&Export Data\u2026"), "showExport");
     make(ShowVControlPanel, tr("&Vertical Control Panel"), "showVControlPanel");
     make(ShowHControlPanel, tr("&Horizontal Control Panel"), "showHControlPanel");
     make(ShowLiveVideo, tr("&Web Cam"), "showLiveVideo");
-    make(ShowAllWindows, tr("Show the &Windows"), "showAllWindows");
+    make(ShowAllWindows, tr("Show the Wi&ndows"), "showAllWindows");
     make(ShowGraphTemp, tr("&Temperature"), "showGraphTemp");
     make(ShowGraphDew, tr("&Dew Point"), "showGraphDew");
     make(ShowGraphWindchill, tr("Wind&chill"), "showGraphWindchill");
@@ -32,10 +35,10 @@ NivoActions::NivoActions(QObject *parent) : QObject(parent)
     make(ShowGraphCPrecipitation, tr("C&umulative Precipitation"), "showGraphCPrecipitation");
     make(ShowGraphRH, tr("Relative &Humidity"), "showGraphRH");
     make(ScrollBack, tr("&Back"), "scrollBack");
-    make(ScrollBackMore, tr("Back &Further"), "scrollBackMore");
+    make(ScrollBackMore, tr("B&ack Further"), "scrollBackMore");
     make(ScrollToOldest, tr("To the &Oldest"), "scrollToOldest");
     make(ScrollForward, tr("&Forward"), "scrollForward");
-    make(ScrollForwardMore, tr("Forward F&urther"), "scrollForwardMore");
+    make(ScrollForwardMore, tr("For&ward Further"), "scrollForwardMore");
     make(ScrollToNow, tr("To &Now"), "scrollToNow");
     for (int set = 0; set < 5; ++set) {
         make(Id(SaveWindowPositions1 + set), tr("Set &%1").arg(set + 1), "saveWindowPositions");
@@ -108,6 +111,7 @@ QMenuBar *NivoActions::buildMenuBar(QWidget *window) const
     file->addAction(actions[UpdateNow]);
     file->addSeparator();
     file->addAction(actions[Print]);
+    file->addAction(actions[ShowExport]);
     file->addSeparator();
     file->addAction(actions[CloseWindow]);
     file->addAction(actions[Quit]);
@@ -123,7 +127,8 @@ QMenuBar *NivoActions::buildMenuBar(QWidget *window) const
         graphs->addAction(actions[id]);
 
     QMenu *windows = bar->addMenu(tr("&Window"));
-    for (Id id : {ShowCC, ShowFloater, ShowLog, ShowStats, ShowImageViewer, ShowLiveVideo})
+    for (Id id : {ShowCC, ShowFloater, ShowLog, ShowStats, ShowQuery, ShowJournal, ShowImageViewer,
+                  ShowLiveVideo})
         windows->addAction(actions[id]);
     windows->addSeparator();
     windows->addAction(actions[ShowDataManagement]);
@@ -132,7 +137,7 @@ QMenuBar *NivoActions::buildMenuBar(QWidget *window) const
     windows->addAction(actions[ShowVControlPanel]);
     windows->addAction(actions[ShowHControlPanel]);
     windows->addSeparator();
-    QMenu *save = windows->addMenu(tr("&Save Window Positions"));
+    QMenu *save = windows->addMenu(tr("Save Window &Positions"));
     for (int id = SaveWindowPositions1; id <= SaveWindowPositions5; ++id)
         save->addAction(actions[id]);
     QMenu *restore = windows->addMenu(tr("&Restore Window Positions"));

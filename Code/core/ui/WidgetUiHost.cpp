@@ -20,6 +20,12 @@
 #include "presentation/ui/PresentationWindows.h"
 #include "presentation/ui/currentConditionsView.h"
 #include "presentation/ui/floaterView.h"
+#include "reports/Journal.h"
+#include "reports/StatsManager.h"
+#include "reports/ui/DataExport.h"
+#include "reports/ui/JournalWindow.h"
+#include "reports/ui/QueryDialog.h"
+#include "reports/ui/StatsWindow.h"
 #include "settings/SettingsStore.h"
 #include "web/VideoObject.h"
 #include "web/ui/LiveVideoWindow.h"
@@ -34,15 +40,20 @@
 #include <QUrl>
 #include <QUrlQuery>
 
+namespace {
+NivoDataManager *placeOf(int locationIndex)
+{
+    const NivoController *main = NivoController::main_controller();
+    return main ? main->get_Nivodatamanager(locationIndex) : nullptr;
+}
+}   // namespace
+
 WidgetUiHost::WidgetUiHost(QObject *parent)
     : QObject(parent), menuActions(std::make_unique<NivoActions>()),
       logWin(std::make_unique<LogWindow>(LogManager::sharedInstance())),
       bootWin(std::make_unique<BootWindow>(LogManager::sharedInstance())),
       CCWin(std::make_unique<ConditionsWindow>()), floaterWin(std::make_unique<FloaterWindow>()),
-      graphs(std::make_unique<PresentationWindows>([](int locationIndex) -> NivoDataManager * {
-          const NivoController *main = NivoController::main_controller();
-          return main ? main->get_Nivodatamanager(locationIndex) : nullptr;
-      }))
+      graphs(std::make_unique<PresentationWindows>(&placeOf))
 {
     menuActions->installMenuBar(logWin.get());
     menuActions->installMenuBar(CCWin.get());
@@ -124,6 +135,10 @@ void WidgetUiHost::attachController(NivoController *owner)
     a->hook(NivoActions::Quit, controller, &NivoController::NivoQuit);
     a->hook(NivoActions::ShowImageViewer, this, &WidgetUiHost::showImageViewer);
     a->hook(NivoActions::ShowLiveVideo, this, &WidgetUiHost::showLiveVideo);
+    a->hook(NivoActions::ShowStats, this, &WidgetUiHost::showStats);
+    a->hook(NivoActions::ShowQuery, this, &WidgetUiHost::showQuery);
+    a->hook(NivoActions::ShowJournal, this, &WidgetUiHost::showJournal);
+    a->hook(NivoActions::ShowExport, this, &WidgetUiHost::showExport);
     a->hook(NivoActions::Preferences, this, &WidgetUiHost::showPrefs);
     connect(TimeBaseManager::sharedInstance(), &TimeBaseManager::dockIconTick, icon.get(),
             &ApplicationIcon::set_dock_icon);
@@ -217,6 +232,53 @@ void WidgetUiHost::showLiveVideo()
     liveVideo->raise();
 }
 
+void WidgetUiHost::showStats()
+{
+    if (!controller)
+        return;
+    if (!statsWin) {
+        statsWin = std::make_unique<StatsWindow>(StatsManager::sharedInstance());
+        menuActions->installMenuBar(statsWin.get());
+        connect(statsWin.get(), &StatsWindow::queryRequested, this, &WidgetUiHost::showQuery);
+    }
+    statsWin->showStats();
+}
+
+void WidgetUiHost::showQuery()
+{
+    if (!controller)
+        return;
+    if (!queryWin) {
+        queryWin = std::make_unique<QueryDialog>(&placeOf);
+        menuActions->installMenuBar(queryWin.get());
+    }
+    queryWin->doQuery();
+}
+
+void WidgetUiHost::showJournal()
+{
+    if (!controller)
+        return;
+    if (!journalWin) {
+        Journal *journal = Journal::sharedInstance();
+        journalWin = std::make_unique<JournalWindow>(journal);
+        menuActions->installMenuBar(journalWin.get());
+        connect(journal, &Journal::viewDateRequested, graphs.get(), &PresentationWindows::viewDate);
+    }
+    journalWin->showJournal();
+}
+
+void WidgetUiHost::showExport()
+{
+    if (!controller)
+        return;
+    if (!exportWin) {
+        exportWin = std::make_unique<DataExport>(&placeOf);
+        menuActions->installMenuBar(exportWin.get());
+    }
+    exportWin->showExport();
+}
+
 void WidgetUiHost::showPrefs()
 {
     if (!prefsWin)
@@ -253,6 +315,11 @@ void WidgetUiHost::reopenWindows()
 {
     showFloater();
     graphs->reopenWindows();
+    SettingsStore *settings = SettingsStore::sharedInstance();
+    if (settings->boolForKey(QStringLiteral("StatsWinOpen")))
+        showStats();
+    if (settings->boolForKey(QStringLiteral("JournalWinOpen")))
+        showJournal();
 }
 
 void WidgetUiHost::setStatusBarText(const QString &text)

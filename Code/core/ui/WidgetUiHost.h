@@ -8,6 +8,10 @@ class ApplicationIcon;
 class BootWindow;
 class ConditionsWindow;
 class ControllerViewSource;
+class DataExport;
+class JournalWindow;
+class QueryDialog;
+class StatsWindow;
 class FloaterWindow;
 class LiveVideoWindow;
 class LogWindow;
@@ -44,6 +48,15 @@ public:
     void showFloater();
     void showImageViewer();
     void showLiveVideo();
+    // The statistics, query, journal and export windows, each made when first shown.
+    void showStats();
+    void showQuery();
+    void showJournal();
+    void showExport();
+    StatsWindow *statsWindow() const { return statsWin.get(); }
+    QueryDialog *queryDialog() const { return queryWin.get(); }
+    JournalWindow *journalWindow() const { return journalWin.get(); }
+    DataExport *dataExport() const { return exportWin.get(); }
     // Edit > Preferences: the one preferences window of the run.
     void showPrefs();
     PreferencesWindow *preferencesWindow() const { return prefsWin.get(); }
@@ -82,6 +95,10 @@ private:
     std::unique_ptr<PresentationWindows> graphs;
     std::unique_ptr<NivoImageViewer> imageViewer;   // made when first shown
     std::unique_ptr<LiveVideoWindow> liveVideo;     // made when first shown
+    std::unique_ptr<StatsWindow> statsWin;          // made when first shown
+    std::unique_ptr<QueryDialog> queryWin;          // made when first shown
+    std::unique_ptr<JournalWindow> journalWin;      // made when first shown
+    std::unique_ptr<DataExport> exportWin;          // made when first shown
     std::unique_ptr<PreferencesWindow> prefsWin;    // made when first shown
     NivoController *controller = nullptr;           // not owned
     QString statusText;

@@ -17,6 +17,7 @@
 #include <QDesktopServices>
 #include <QFileInfo>
 #include <QLabel>
+#include <QMap>
 #include <QMenu>
 #include <QMenuBar>
 #include <QMouseEvent>
@@ -40,6 +41,7 @@ private Q_SLOTS:
     void standardShortcuts();
     void shortcutClosesTheActiveWindow();
     void commandsWithoutTheirWindowWaitDisabled();
+    void accessKeysDifferWithinEachMenu();
     void imageViewerFromTheMenu();
     void liveVideoFromTheMenu();
     void quitFromTheMenu();
@@ -192,10 +194,10 @@ void tst_Windows::commandsWithoutTheirWindowWaitDisabled()
     for (NivoActions::Id id :
          {NivoActions::UpdateNow, NivoActions::Quit, NivoActions::CloseWindow, NivoActions::ShowLog,
           NivoActions::ShowCC, NivoActions::ShowFloater, NivoActions::ShowAllWindows,
-          NivoActions::DisplayManual, NivoActions::DisplayLicense, NivoActions::Preferences})
+          NivoActions::DisplayManual, NivoActions::DisplayLicense, NivoActions::Preferences,
+          NivoActions::ShowStats, NivoActions::ShowQuery, NivoActions::ShowJournal,
+          NivoActions::ShowExport})
         QVERIFY2(actions->action(id)->isEnabled(), qPrintable(actions->action(id)->objectName()));
-    for (NivoActions::Id id : {NivoActions::ShowStats})
-        QVERIFY2(!actions->action(id)->isEnabled(), qPrintable(actions->action(id)->objectName()));
     QCOMPARE(NivoActions::tag(NivoActions::ScrollToOldest), 3);
     QCOMPARE(actions->action(NivoActions::ScrollToNow)->data().toInt(), 6);
     QCOMPARE(actions->action(NivoActions::RestoreWindowPositions5)->data().toInt(), 5);
@@ -209,6 +211,42 @@ void tst_Windows::commandsWithoutTheirWindowWaitDisabled()
 }
 
 // Window > Image Viewer opens the pictures' window, remembered as open.
+// Alt and a letter reaches one item of an open menu, never two.
+void tst_Windows::accessKeysDifferWithinEachMenu()
+{
+    NivoActions actions;
+    QWidget window;
+    QMenuBar *bar = actions.buildMenuBar(&window);
+    QList<QMenu *> menus;
+    QSet<QChar> barKeys;
+    for (QAction *top : bar->actions()) {
+        const QKeySequence key = QKeySequence::mnemonic(top->text());
+        QVERIFY2(!key.isEmpty(), qPrintable(top->text()));
+        QVERIFY2(!barKeys.contains(top->text().at(top->text().indexOf(u'&') + 1).toLower()),
+                 qPrintable(top->text()));
+        barKeys.insert(top->text().at(top->text().indexOf(u'&') + 1).toLower());
+        menus.append(top->menu());
+    }
+    while (!menus.isEmpty()) {
+        QMenu *menu = menus.takeFirst();
+        QMap<QChar, QString> taken;
+        for (QAction *item : menu->actions()) {
+            if (item->isSeparator())
+                continue;
+            if (item->menu())
+                menus.append(item->menu());
+            const QString text = item->text();
+            const qsizetype amp = text.indexOf(u'&');
+            QVERIFY2(amp >= 0 && amp + 1 < text.size(), qPrintable(menu->title() + u'/' + text));
+            const QChar letter = text.at(amp + 1).toLower();
+            QVERIFY2(!taken.contains(letter),
+                     qPrintable(menu->title() + QStringLiteral(": ") + taken.value(letter) +
+                                QStringLiteral(" and ") + text));
+            taken.insert(letter, text);
+        }
+    }
+}
+
 void tst_Windows::imageViewerFromTheMenu()
 {
     start();

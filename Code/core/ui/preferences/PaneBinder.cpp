@@ -35,6 +35,18 @@ QCheckBox *PaneBinder::check(QCheckBox *box, const QString &key, After after)
     return box;
 }
 
+QCheckBox *PaneBinder::numberCheck(QCheckBox *box, const QString &key, After after)
+{
+    named(box, key);
+    QObject::connect(box, &QCheckBox::toggled, box, [key, after](bool on) {
+        settings()->setInteger(on ? 1 : 0, key);
+        if (after)
+            after();
+    });
+    bound.append({box, key, 1, true});
+    return box;
+}
+
 QComboBox *PaneBinder::menu(QComboBox *menu, const QString &key, After after)
 {
     named(menu, key);
@@ -52,6 +64,7 @@ QComboBox *PaneBinder::menu(QComboBox *menu, const QString &key, After after)
 QDoubleSpinBox *PaneBinder::number(QDoubleSpinBox *box, const QString &key, After after)
 {
     named(box, key);
+    box->setKeyboardTracking(false);
     // The box holds its value within its range, so whatever it shows can be stored.
     QObject::connect(box, &QDoubleSpinBox::valueChanged, box, [key, after](double value) {
         settings()->setFloat(float(value), key);
@@ -109,7 +122,8 @@ void PaneBinder::load()
                 } else {
                     const QSignalBlocker quiet(control);
                     if constexpr (std::is_same_v<Control, QCheckBox>)
-                        control->setChecked(s->boolForKey(each.key));
+                        control->setChecked(each.asNumber ? s->integerForKey(each.key) != 0
+                                                          : s->boolForKey(each.key));
                     else if constexpr (std::is_same_v<Control, QComboBox>)
                         control->setCurrentIndex(
                             std::clamp(int(s->integerForKey(each.key)), 0, control->count() - 1));

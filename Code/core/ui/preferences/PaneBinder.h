@@ -26,6 +26,8 @@ public:
     PaneBinder() = default;
 
     QCheckBox *check(QCheckBox *box, const QString &key, After after = {});
+    // A check box over an index key: stored as 1 or 0.
+    QCheckBox *numberCheck(QCheckBox *box, const QString &key, After after = {});
     // A menu whose index is the stored value.
     QComboBox *menu(QComboBox *menu, const QString &key, After after = {});
     // A number with a range, stored as a float.
@@ -47,6 +49,7 @@ private:
             control;
         QString key;
         double scale = 1;
+        bool asNumber = false;
     };
     QList<Bound> bound;
 };

@@ -1,7 +1,15 @@
 #include "PreferencesPanes.h"
+#include "AdvancedPane.h"
+#include "AlertsPane.h"
+#include "ColoursPane.h"
 #include "CustomAlertsPrefsPane.h"
+#include "DockPane.h"
+#include "ImageryPane.h"
+#include "MailPane.h"
 #include "PlaceholderPane.h"
+#include "SpeechPane.h"
 #include "UnitsPane.h"
+#include "WebPane.h"
 
 #include <QCoreApplication>
 
@@ -30,16 +38,14 @@ QList<PreferencesPanes::Entry> PreferencesPanes::all()
         {"locationsPane", tr("Locations"), "go-home",
          placeholder("The places are changed here in a later version.")},
         {"unitsPane", tr("Units"), "accessories-calculator", made<UnitsPane>()},
-        {"alertsPane", tr("Alerts"), "dialog-warning", placeholder("Coming soon.")},
-        {"mailPane", tr("E-mail & SMS"), "mail-send", placeholder("Coming soon.")},
-        {"speechPane", tr("Speech"), "audio-volume-high", placeholder("Coming soon.")},
-        {"dockPane", tr("Dock & Floating window"), "preferences-desktop",
-         placeholder("Coming soon.")},
-        {"coloursPane", tr("Colours & Graphs"), "applications-graphics",
-         placeholder("Coming soon.")},
-        {"webPane", tr("Web & FTP"), "network-server", placeholder("Coming soon.")},
-        {"imageryPane", tr("Imagery"), "image-x-generic", placeholder("Coming soon.")},
+        {"alertsPane", tr("Alerts"), "dialog-warning", made<AlertsPane>()},
+        {"mailPane", tr("E-mail & SMS"), "mail-send", made<MailPane>()},
+        {"speechPane", tr("Speech"), "audio-volume-high", made<SpeechPane>()},
+        {"dockPane", tr("Dock & Floating window"), "preferences-desktop", made<DockPane>()},
+        {"coloursPane", tr("Colours & Graphs"), "applications-graphics", made<ColoursPane>()},
+        {"webPane", tr("Web & FTP"), "network-server", made<WebPane>()},
+        {"imageryPane", tr("Imagery"), "image-x-generic", made<ImageryPane>()},
         {"customAlertsPane", tr("Custom alerts"), "appointment-new", made<CustomAlertsPrefsPane>()},
-        {"advancedPane", tr("Advanced"), "preferences-system", placeholder("Coming soon.")},
+        {"advancedPane", tr("Advanced"), "preferences-system", made<AdvancedPane>()},
     };
 }

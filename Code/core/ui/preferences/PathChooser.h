@@ -1,0 +1,36 @@
+#pragma once
+#include "CheckedField.h"
+
+#include <QWidget>
+
+class QPushButton;
+
+// A checked path field with a "Choose…" button that opens a file or folder chooser.
+class PathChooser final : public QWidget
+{
+    Q_OBJECT
+    Q_DISABLE_COPY_MOVE(PathChooser)
+public:
+    enum class Kind
+    {
+        File,
+        Folder
+    };
+
+    PathChooser(const QString &key, FieldChecks::Check check, Kind kind, QWidget *parent = nullptr);
+
+    CheckedField *field() const { return pathField; }
+    QPushButton *chooseButton() const { return button; }
+    // Name filters of the file chooser ("Pictures (*.jpg *.jpeg)").
+    void setFilter(const QString &filter) { nameFilter = filter; }
+    // Puts a chosen path in the field and stores it as if typed.
+    void choose(const QString &path);
+
+private:
+    void openChooser();
+
+    CheckedField *pathField = nullptr;   // children
+    QPushButton *button = nullptr;
+    Kind chooserKind;
+    QString nameFilter;
+};
