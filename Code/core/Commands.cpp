@@ -1,5 +1,6 @@
 #include "Commands.h"
 #include "DataCommand.h"
+#include "DoctorCommand.h"
 #include "ExportCommand.h"
 #include "GenerateTestArchiveCommand.h"
 #include "LocationCommand.h"
@@ -16,6 +17,7 @@ const std::vector<Commands::Entry> &entries()
 {
     static const std::vector<Commands::Entry> table = {
         {"data", DataCommand::usage, DataCommand::summary, &DataCommand::run},
+        {"doctor", DoctorCommand::usage, DoctorCommand::summary, &DoctorCommand::run},
         {"export", ExportCommand::usage, ExportCommand::summary, &ExportCommand::run},
         {"query", QueryCommand::usage, QueryCommand::summary, &QueryCommand::run},
         {"generate-test-archive", GenerateTestArchiveCommand::usage,

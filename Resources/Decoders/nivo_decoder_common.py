@@ -10,6 +10,7 @@ Everything is collected first and written only when the run succeeded, so a fail
 nothing of the frame.
 """
 
+import glob
 import http.client
 import ipaddress
 import json
@@ -113,10 +114,14 @@ def time_limit():
 def _system_proxy():
     """(host, port) from OMGetProxies; ("", 0) for a direct connection; None without the module."""
     here = os.path.dirname(os.path.realpath(__file__))
-    # Installed, the module sits in this folder (already on the path); in a build tree it is
-    # built in <build>/proxy_module beside <build>/Resources/Decoders.
-    for folder in (os.path.join(here, os.pardir, os.pardir, "proxy_module"),
-                   os.environ.get("NIVO_PROXY_MODULE_DIR")):
+    # Installed in <prefix>/share/nivostat/Decoders, the module is in
+    # <prefix>/lib[/<architecture>]/nivostat/python3; in a build tree it is built in
+    # <build>/proxy_module beside <build>/Resources/Decoders.
+    prefix = os.path.join(here, os.pardir, os.pardir, os.pardir)
+    installed = sorted(glob.glob(os.path.join(prefix, "lib*", "nivostat", "python3")) +
+                       glob.glob(os.path.join(prefix, "lib", "*", "nivostat", "python3")))
+    for folder in [os.path.join(here, os.pardir, os.pardir, "proxy_module"),
+                   os.environ.get("NIVO_PROXY_MODULE_DIR")] + installed:
         if folder and os.path.isdir(folder) and folder not in sys.path:
             sys.path.insert(0, folder)
     try:

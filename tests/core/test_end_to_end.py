@@ -45,7 +45,7 @@ class EndToEnd(unittest.TestCase):
         env = dict(os.environ)
         env.pop("DISPLAY", None)
         run = subprocess.run(
-            [os.environ["NIVO_EXECUTABLE"], "--headless", "--profile", self.profile,
+            [os.environ["NIVO_EXECUTABLE"], "--headless", "--verbose", "--profile", self.profile,
              "--resources", self.resources, "--cycles", "3",
              "--clock", "2026-03-01T00:00:00@300"] + settings,
             env=env, capture_output=True, text=True, timeout=240)

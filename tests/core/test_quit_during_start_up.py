@@ -109,7 +109,8 @@ class QuitDuringStartUp(unittest.TestCase):
         self.addCleanup(shutil.rmtree, self.work, ignore_errors=True)
 
     def start(self, identity_seconds, *extra):
-        run = Run(["--headless", "--profile", self.profile, "--resources", self.resources,
+        run = Run(["--headless", "--verbose", "--profile", self.profile,
+                   "--resources", self.resources,
                    "--set", "Location1decoderName=Slow Identity",
                    "--set", "Location1decoderName2="] + list(extra), identity_seconds)
         self.addCleanup(run.kill)

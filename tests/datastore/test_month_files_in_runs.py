@@ -52,7 +52,8 @@ class MonthFilesInRuns(unittest.TestCase):
         env.pop("DISPLAY", None)
         env["TZ"] = zone
         return subprocess.run(
-            [os.environ["NIVO_EXECUTABLE"], "--headless", "--profile", profile,
+            # --verbose: the saves' console lines are counted.
+            [os.environ["NIVO_EXECUTABLE"], "--headless", "--verbose", "--profile", profile,
              "--resources", self.resources, "--cycles", str(cycles), "--clock", clock,
              "--set", "Location1_URL=%s" % temperature,
              "--set", "Location1decoderName=Fixture station",

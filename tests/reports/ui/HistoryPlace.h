@@ -77,6 +77,8 @@ public:
         profile.setNow(NivoTime::fromDateTime(now));
         manager = std::make_unique<NivoDataManager>(0, TimeBaseManager::sharedInstance()->clock());
         manager->init();
+        // The newest reading is the one of now, as after a fetch.
+        manager->setTimeOfLastGoodSample(NivoTime::fromDateTime(now));
     }
     NivoDataManager *place() const { return manager.get(); }
     NivoDataManager *lookup(int location) const { return location == 0 ? manager.get() : nullptr; }
