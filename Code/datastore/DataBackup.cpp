@@ -251,48 +251,66 @@ DataBackup::Plan DataBackup::plan(const Manifest &manifest, const QString &dataD
     return result;
 }
 
-bool DataBackup::restore(const QString &path, const QString &dataDir, QString *reason,
-                         const Progress &progress)
+DataBackup::Unpacked::Unpacked() = default;
+DataBackup::Unpacked::~Unpacked() = default;
+
+std::unique_ptr<DataBackup::Unpacked> DataBackup::unpack(const QString &path,
+                                                         const QString &dataDir, QString *reason,
+                                                         const Progress &progress)
 {
     // Unpacked beside the data folder (the same file system), so each file is moved into place
     // by a rename once the whole backup has proved sound.
     const QString parent = QFileInfo(QDir(dataDir).absolutePath()).absolutePath();
     QDir().mkpath(parent);
-    QTemporaryDir staging(parent + QStringLiteral("/restore-XXXXXX"));
-    if (!staging.isValid()) {
+    auto unpacked = std::make_unique<Unpacked>();
+    unpacked->staging = std::make_unique<QTemporaryDir>(parent + QStringLiteral("/restore-XXXXXX"));
+    if (!unpacked->staging->isValid()) {
         *reason = QStringLiteral("No room to unpack the backup beside %1.").arg(dataDir);
-        return false;
+        return nullptr;
     }
-    QHash<QString, qint64> modifiedOf;
-    Manifest manifest;
+    QTemporaryDir &staging = *unpacked->staging;
+    QHash<QString, qint64> &modifiedOf = unpacked->modified;
     const auto take = [&](const QString &name, const QByteArray &bytes, qint64 modified) {
-        const QString unpacked = staging.filePath(name);
-        QDir().mkpath(QFileInfo(unpacked).absolutePath());
-        QFile file(unpacked);
-        if (!file.open(QIODevice::WriteOnly) || file.write(bytes) != bytes.size())
+        const QString file = staging.filePath(name);
+        QDir().mkpath(QFileInfo(file).absolutePath());
+        QFile out(file);
+        if (!out.open(QIODevice::WriteOnly) || out.write(bytes) != bytes.size())
             return false;
         modifiedOf.insert(name, modified);
         return true;
     };
-    if (!readBackup(path, &manifest, reason, progress, take))
-        return false;
+    if (!readBackup(path, &unpacked->manifest, reason, progress, take))
+        return nullptr;
+    return unpacked;
+}
+
+bool DataBackup::putInPlace(Unpacked &unpacked, const QString &dataDir, QString *reason)
+{
     int moved = 0;
-    for (const FileRecord &record : manifest.files) {
+    for (const FileRecord &record : unpacked.manifest.files) {
         const QString target = QDir(dataDir).filePath(record.name);
         QDir().mkpath(QFileInfo(target).absolutePath());
-        if (std::rename(QFile::encodeName(staging.filePath(record.name)).constData(),
+        if (std::rename(QFile::encodeName(unpacked.staging->filePath(record.name)).constData(),
                         QFile::encodeName(target).constData()) != 0) {
             *reason = QStringLiteral("%1 of %2 files were restored; %3 could not be put in place.")
                           .arg(moved)
-                          .arg(manifest.files.size())
+                          .arg(unpacked.manifest.files.size())
                           .arg(record.name);
             return false;
         }
         QFile restored(target);
         if (restored.open(QIODevice::ReadWrite))
-            restored.setFileTime(QDateTime::fromSecsSinceEpoch(modifiedOf.value(record.name)),
-                                 QFileDevice::FileModificationTime);
+            restored.setFileTime(
+                QDateTime::fromSecsSinceEpoch(unpacked.modified.value(record.name)),
+                QFileDevice::FileModificationTime);
         ++moved;
     }
     return true;
+}
+
+bool DataBackup::restore(const QString &path, const QString &dataDir, QString *reason,
+                         const Progress &progress)
+{
+    const std::unique_ptr<Unpacked> unpacked = unpack(path, dataDir, reason, progress);
+    return unpacked && putInPlace(*unpacked, dataDir, reason);
 }

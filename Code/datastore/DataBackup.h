@@ -1,10 +1,14 @@
 #pragma once
 #include <QByteArray>
 #include <QDateTime>
+#include <QHash>
 #include <QList>
 #include <QString>
 #include <QStringList>
 #include <functional>
+#include <memory>
+
+class QTemporaryDir;
 
 // A backup of the whole data folder (month files, journals, rules) as one .tar.gz file that
 // standard tools read (tar -xzf), with a manifest of every file's size and SHA-256 as its last
@@ -47,6 +51,22 @@ bool backup(const QString &dataDir, const QString &path, QString *reason,
 bool verify(const QString &path, Manifest *manifest, QString *reason,
             const Progress &progress = {});
 Plan plan(const Manifest &manifest, const QString &dataDir);
+// A backup unpacked beside the data folder and checked whole, waiting to be put in place.
+struct Unpacked
+{
+    Unpacked();
+    ~Unpacked();
+    Q_DISABLE_COPY_MOVE(Unpacked)
+
+    Manifest manifest;
+    std::unique_ptr<QTemporaryDir> staging;
+    QHash<QString, qint64> modified;
+};
+// The first half of a restore, for a worker thread: nothing in dataDir changes.
+std::unique_ptr<Unpacked> unpack(const QString &path, const QString &dataDir, QString *reason,
+                                 const Progress &progress = {});
+// The second half: each file moved into place by a rename (quick, for the main thread).
+bool putInPlace(Unpacked &unpacked, const QString &dataDir, QString *reason);
 // Checks the backup again, then puts its files into dataDir, each replacing the file of its
 // name. Files of the data folder that the backup does not hold are kept. Nothing in dataDir
 // changes when the backup is not ours, damaged or truncated.
