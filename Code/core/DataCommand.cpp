@@ -5,7 +5,7 @@
 #include "base/NivoPaths.h"
 #include "datastore/DataBackup.h"
 #include "datastore/DataFolderSurvey.h"
-#include "settings/LocationKeys.h"
+#include "settings/SettingsKeys.h"
 #include "settings/SettingsStore.h"
 
 #include <QFileInfo>
@@ -43,7 +43,7 @@ int check()
         months += survey.months;
         problems += survey.problems;
         const QString placeName =
-            SettingsStore::sharedInstance()->stringForKey(locationKeyOfIndex(place));
+            SettingsStore::sharedInstance()->stringForKey(Keys::Location.ofIndex(place));
         text +=
             QStringLiteral("%1  %2  %3  %4  %5  %6  %7\n")
                 .arg(place + 1, -5)

@@ -5,7 +5,7 @@
 #include "datastore/DataBackup.h"
 #include "datastore/DataFolderSurvey.h"
 #include "datastore/NivoDataManager.h"
-#include "settings/LocationKeys.h"
+#include "settings/SettingsKeys.h"
 #include "settings/SettingsStore.h"
 #include "ui_DBManagement.h"
 
@@ -103,8 +103,8 @@ void DBManagement::fillTable(const QList<DataFolderSurvey::Place> &places)
 {
     const QLocale locale;
     for (const DataFolderSurvey::Place &place : places) {
-        const QString name =
-            SettingsStore::sharedInstance()->stringForKey(locationKeyOfIndex(place.locationIndex));
+        const QString name = SettingsStore::sharedInstance()->stringForKey(
+            Keys::Location.ofIndex(place.locationIndex));
         const QString filled =
             place.slotCount > 0
                 ? tr("%1 of %2 (%3%)")
