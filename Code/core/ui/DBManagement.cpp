@@ -9,6 +9,7 @@
 #include "settings/SettingsStore.h"
 #include "ui_DBManagement.h"
 
+#include <QCoreApplication>
 #include <QDir>
 #include <QFileDialog>
 #include <QHeaderView>
@@ -21,7 +22,8 @@
 namespace {
 QString when(const QDateTime &time)
 {
-    return time.isValid() ? QLocale().toString(time, QLocale::ShortFormat) : QStringLiteral("—");
+    return time.isValid() ? time.toString(QStringLiteral("d MMM yyyy, HH:mm"))
+                          : QStringLiteral("—");
 }
 
 QString sizeText(qint64 bytes)
@@ -126,6 +128,12 @@ void DBManagement::fillTable(const QList<DataFolderSurvey::Place> &places)
         }
     }
     ui->placesTable->resizeColumnsToContents();
+    // Three rows, no room left below them.
+    QTableWidget *table = ui->placesTable;
+    int height = table->horizontalHeader()->height() + 2 * table->frameWidth();
+    for (int row = 0; row < table->rowCount(); ++row)
+        height += table->rowHeight(row);
+    table->setFixedHeight(height);
 }
 
 void DBManagement::refresh()
@@ -300,14 +308,14 @@ void DBManagement::restoreFrom(const QString &path)
         });
 }
 
-QString DBManagement::restoreRefusal() const
+QString DBManagement::restoreRefusal(bool unsavedToo) const
 {
     if (!controller)
         return {};
     if (controller->fetchCycle() && controller->fetchCycle()->isFetching())
         return tr("Nivostat is recording a reading right now, and would write it over the "
                   "restored files. Restore again when the update has finished.");
-    for (int place = 0; place < 3; ++place) {
+    for (int place = 0; unsavedToo && place < 3; ++place) {
         const NivoDataManager *manager = controller->get_Nivodatamanager(place);
         if (manager && (manager->hasUnsavedMonths() || manager->unsavedReadingCount() > 0))
             return tr("Nivostat holds readings of location %1 that it could not save yet; they "
@@ -320,7 +328,7 @@ QString DBManagement::restoreRefusal() const
 
 void DBManagement::startRestore(const QString &path)
 {
-    if (const QString refusal = restoreRefusal(); !refusal.isEmpty()) {
+    if (const QString refusal = restoreRefusal(false); !refusal.isEmpty()) {
         showResults(refusal + u' ' + tr("Nothing was changed."));
         notify(tr("Not Now"), refusal, true);
         return;
@@ -343,15 +351,21 @@ void DBManagement::startRestore(const QString &path)
                 notify(tr("The backup cannot be restored"), text, true);
                 return;
             }
+            // What the program holds goes to disk first, so that nothing of it is written
+            // over the restored files afterwards; then the writers' reports come in.
+            for (int place = 0; controller && place < 3; ++place)
+                if (NivoDataManager *manager = controller->get_Nivodatamanager(place))
+                    manager->saveDataSet();
+            for (int place = 0; controller && place < 3; ++place)
+                if (NivoDataManager *manager = controller->get_Nivodatamanager(place))
+                    manager->waitForSaves();
+            QCoreApplication::processEvents(QEventLoop::ExcludeUserInputEvents);
             // An update may have begun while the backup was unpacked.
-            if (const QString refusal = restoreRefusal(); !refusal.isEmpty()) {
+            if (const QString refusal = restoreRefusal(true); !refusal.isEmpty()) {
                 showResults(refusal + u' ' + tr("Nothing was changed."));
                 notify(tr("Not Now"), refusal, true);
                 return;
             }
-            for (int place = 0; controller && place < 3; ++place)
-                if (NivoDataManager *manager = controller->get_Nivodatamanager(place))
-                    manager->waitForSaves();
             QString why;
             const bool placed = DataBackup::putInPlace(**unpacked, NivoPaths::nivoDataDir(), &why);
             // What the program holds in memory comes from the files again.

@@ -49,8 +49,9 @@ private:
     void chooseRestoreFile();
     void askToRestore(const QString &path);
     void startRestore(const QString &path);
-    // Why the running program would write over restored files now; empty when it would not.
-    QString restoreRefusal() const;
+    // Why the running program would write over restored files now (a reading being recorded;
+    // with unsavedToo, readings it could not save); empty when it would not.
+    QString restoreRefusal(bool unsavedToo) const;
     void fillTable(const QList<DataFolderSurvey::Place> &places);
     void showResults(const QString &text);
     void notify(const QString &title, const QString &text, bool warning);
