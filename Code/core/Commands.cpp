@@ -1,4 +1,5 @@
 #include "Commands.h"
+#include "ConfigCommand.h"
 #include "DataCommand.h"
 #include "DoctorCommand.h"
 #include "ExportCommand.h"
@@ -16,6 +17,7 @@ namespace {
 const std::vector<Commands::Entry> &entries()
 {
     static const std::vector<Commands::Entry> table = {
+        {"config", ConfigCommand::usage, ConfigCommand::summary, &ConfigCommand::run},
         {"data", DataCommand::usage, DataCommand::summary, &DataCommand::run},
         {"doctor", DoctorCommand::usage, DoctorCommand::summary, &DoctorCommand::run},
         {"export", ExportCommand::usage, ExportCommand::summary, &ExportCommand::run},
