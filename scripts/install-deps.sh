@@ -7,7 +7,8 @@ packages=(
     qt6-speech-dev qt6-multimedia-dev qtkeychain-qt6-dev libgl-dev
     libplist-dev libcurl4-openssl-dev libproxy-dev python3 python3-dev
     qt6-svg-dev qt6-speech-flite-plugin python3-aiosmtpd python3-pyftpdlib openssl
-    ghostscript
+    ghostscript libsystemd-dev
+    help2man desktop-file-utils appstream lintian bash-completion dpkg-dev
     clang-format
 )
 sudo=""

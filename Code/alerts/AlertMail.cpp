@@ -23,7 +23,10 @@ bool AlertMail::deliver(const QString &body, const QString &subject, const QStri
                         const QString &sentLog, const QString &failedLog)
 {
     const bool sent = channels.sendMail(body, subject, address);
-    logEntry(sent ? sentLog : failedLog);
+    if (sent)
+        logEntry(sentLog);
+    else
+        logError(failedLog);
     return sent;
 }
 

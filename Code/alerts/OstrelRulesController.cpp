@@ -31,14 +31,14 @@ bool OstrelRulesController::keepUnreadableFileAside()
 {
     const QString kept = RulesFile::keepAside(path, AlertCommon::now());
     if (kept.isEmpty()) {
-        logEntry(NivoFormat::format(L("The alert rules file %@ cannot be read and could not be "
+        logError(NivoFormat::format(L("The alert rules file %@ cannot be read and could not be "
                                       "moved aside; it is left as it is, and no alert rules are "
                                       "written over it."),
                                     {path}));
         return false;
     }
-    logEntry(NivoFormat::format(L("The alert rules file %@ cannot be read; it was kept as %@."),
-                                {path, kept}));
+    logWarning(NivoFormat::format(L("The alert rules file %@ cannot be read; it was kept as %@."),
+                                  {path, kept}));
     return true;
 }
 
@@ -52,7 +52,7 @@ void OstrelRulesController::initRulesArray()
         logEntry(L("Nivostat runs with no alert rules."));
     }
     if (create && !saveRulesArray())
-        logEntry(L("ERROR: Could not create Alert rules file."));
+        logError(L("ERROR: Could not create Alert rules file."));
     Q_EMIT numberOfRulesChanged(numberOfRules());
 }
 

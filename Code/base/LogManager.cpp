@@ -4,14 +4,31 @@
 #include "SharedServices.h"
 #include "TimeBaseManager.h"
 #include "platform/KeyboardState.h"
+#include "platform/ServiceManager.h"
 #include "settings/SettingsStore.h"
 
 #include <cstdio>
+#include <cstdlib>
 #include <memory>
 
 namespace {
-bool verbose_flag = true;
+bool verbose_flag = false;
 bool verbose_force_flag = false;
+// One line on standard error: under the journal with its priority and no stamp of its own (the
+// journal keeps the time), elsewhere after the entry's own stamp.
+void writeStandardErrorLine(const QString &stamp, QString text, LogPriority priority)
+{
+    text.replace(u'\n', u' ');
+    QByteArray line;
+    if (ServiceManager::standardErrorIsJournal())
+        line = '<' + QByteArray::number(int(priority)) + '>' + text.toLocal8Bit();
+    else if (stamp.isEmpty())
+        line = text.toLocal8Bit();
+    else
+        line = (stamp + QStringLiteral("  ") + text).toLocal8Bit();
+    std::fprintf(stderr, "%s\n", line.constData());
+    std::fflush(stderr);
+}
 }   // namespace
 
 LogManager *LogManager::sharedInstance()
@@ -41,7 +58,7 @@ QString LogManager::bounded(const QString &text)
     return text.first(length) + QChar(0x2026);
 }
 
-void LogManager::do_log_entry(const QString &fullEntry)
+void LogManager::do_log_entry(const QString &fullEntry, LogPriority priority)
 {
     const QString entry = bounded(fullEntry);
     const double now =
@@ -68,12 +85,9 @@ void LogManager::do_log_entry(const QString &fullEntry)
         Q_EMIT headTrimmed(trimLength);
     }
 
-    if (echoToStandardError) {
-        QString line = stamp.trimmed() + QStringLiteral("  ") + entry;
-        line.replace(u'\n', u' ');
-        std::fprintf(stderr, "%s\n", line.toLocal8Bit().constData());
-        std::fflush(stderr);
-    }
+    // A blank entry spaces the log window's text; on standard error it would be an empty line.
+    if (echoToStandardError && !entry.trimmed().isEmpty())
+        writeStandardErrorLine(stamp.trimmed(), entry, priority);
 }
 
 void LogManager::doLogEntrySMS(const QString &entry)
@@ -98,21 +112,53 @@ void logEntry(const QString &text)
     LogManager::sharedInstance()->do_log_entry(text);
 }
 
+void logWarning(const QString &text)
+{
+    LogManager::sharedInstance()->do_log_entry(text, LogPriority::Warning);
+}
+
+void logError(const QString &text)
+{
+    LogManager::sharedInstance()->do_log_entry(text, LogPriority::Error);
+}
+
 void NSLog(const QString &message)
 {
-    std::fprintf(stderr, "Nivostat: %s\n", LogManager::bounded(message).toLocal8Bit().constData());
-    std::fflush(stderr);
+    writeStandardErrorLine({}, QStringLiteral("Nivostat: ") + LogManager::bounded(message),
+                           LogPriority::Error);
 }
 
 void NSLogVerbose(const QString &message)
 {
     if (verbose_flag || verbose_force_flag)
-        NSLog(message);
+        writeStandardErrorLine({}, QStringLiteral("Nivostat: ") + LogManager::bounded(message),
+                               LogPriority::Info);
 }
 
 void setVerboseConsole(bool verbose)
 {
     verbose_flag = verbose;
+}
+
+void routeQtMessages()
+{
+    static QtMessageHandler standard = nullptr;
+    standard = qInstallMessageHandler(
+        [](QtMsgType type, const QMessageLogContext &context, const QString &message) {
+            if ((type == QtDebugMsg || type == QtInfoMsg) && !verbose_flag && !verbose_force_flag)
+                return;
+            if (standard && !ServiceManager::standardErrorIsJournal()) {
+                standard(type, context, message);
+                return;
+            }
+            const LogPriority priority = type == QtCriticalMsg || type == QtFatalMsg
+                                             ? LogPriority::Error
+                                         : type == QtWarningMsg ? LogPriority::Warning
+                                                                : LogPriority::Info;
+            writeStandardErrorLine({}, message, priority);
+            if (type == QtFatalMsg)
+                std::abort();
+        });
 }
 
 void CheckForceVerbose()

@@ -2,6 +2,14 @@
 #include <QObject>
 #include <QString>
 
+// How much a log entry matters; the numbers are syslog's, as the journal reads them.
+enum class LogPriority
+{
+    Error = 3,
+    Warning = 4,
+    Info = 6
+};
+
 // The program's running, time-stamped log; its first entries also drive the boot window. The
 // windows mirror it through the signals.
 class LogManager final : public QObject
@@ -25,7 +33,7 @@ public:
     void init();   // a new run: the boot window counts again from 0
     void setEchoToStandardError(bool echo) { echoToStandardError = echo; }
 
-    void do_log_entry(const QString &text);
+    void do_log_entry(const QString &text, LogPriority priority = LogPriority::Info);
     void doLogEntrySMS(const QString &text);
     void do_log_entry_web(const QString &text);
     void closeBootProgressWin();
@@ -49,13 +57,19 @@ private:
 
 // A log entry through the shared log.
 void logEntry(const QString &text);
+void logWarning(const QString &text);
+void logError(const QString &text);
 
-// Console messages for developers (standard error).
+// Console messages on standard error: NSLog for faults a person should see even without the log
+// (a journal error), NSLogVerbose for developers only.
 void NSLog(const QString &message);
 void NSLogVerbose(const QString &message);
-// Verbose console messages are on unless turned off (a command keeps its standard error for
-// its own messages); Shift held at launch turns them on again.
+// Verbose console messages are off unless asked for (--verbose); Shift held at a windowed
+// launch turns them on too.
 void setVerboseConsole(bool verbose);
+// Qt's own messages on standard error: debug lines only when verbose, and with the journal's
+// priorities when standard error is the journal.
+void routeQtMessages();
 // Shift held at launch forces verbose console messages.
 void CheckForceVerbose();
 bool isVerboseForced();

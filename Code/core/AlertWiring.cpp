@@ -20,7 +20,7 @@ bool AlertWiring::sendMail(const QString &body, const QString &subject, const QS
 void AlertWiring::sendSMS(const QString &text)
 {
     if (!isSignalConnected(QMetaMethod::fromSignal(&AlertWiring::smsRequested))) {
-        NSLog(QStringLiteral("No modem is set up; the text message was not sent: %1").arg(text));
+        logError(QStringLiteral("No modem is set up; the text message was not sent: %1").arg(text));
         return;
     }
     Q_EMIT smsRequested(text);
@@ -39,7 +39,7 @@ void AlertWiring::openItem(const QString &path)
         logEntry(NivoFormat::format(L("No desktop to open %@ on; it was not opened."), {path}));
         break;
     case Workspace::Outcome::Failed:
-        logEntry(NivoFormat::format(L("Could not open %@."), {path}));
+        logError(NivoFormat::format(L("Could not open %@."), {path}));
         break;
     }
 }

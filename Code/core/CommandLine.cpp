@@ -92,7 +92,8 @@ CommandLine::Action CommandLine::parse(const QStringList &arguments, LaunchOptio
         }
         QString value;
         const bool shared = name == QLatin1String("--profile") ||
-                            name == QLatin1String("--resources") || name == QLatin1String("--set");
+                            name == QLatin1String("--resources") ||
+                            name == QLatin1String("--set") || name == QLatin1String("--verbose");
         if (!options->command.isEmpty() && !shared) {
             options->commandArguments.append(arguments.at(i));
             continue;
@@ -109,6 +110,12 @@ CommandLine::Action CommandLine::parse(const QStringList &arguments, LaunchOptio
                 return Action::Error;
             }
             options->headless = true;
+        } else if (name == QLatin1String("--verbose")) {
+            if (!inlineValue.isNull()) {
+                *error = QStringLiteral("--verbose takes no value");
+                return Action::Error;
+            }
+            options->verbose = true;
         } else if (name == QLatin1String("--profile") || name == QLatin1String("--resources")) {
             if (!takeValue(arguments, &i, name, &inlineValue, &value, error))
                 return Action::Error;
@@ -192,6 +199,8 @@ QString CommandLine::helpText()
                "times "
                "sooner\n"
                "  --set KEY=VALUE         store a setting before start-up (repeatable)\n"
+               "  --verbose               also write the developer console lines to standard "
+               "error\n"
                "  --version               print the version and exit\n"
                "  --help                  print this help and exit\n\n"
                "%1"

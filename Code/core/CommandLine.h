@@ -8,6 +8,7 @@
 struct LaunchOptions
 {
     bool headless = false;
+    bool verbose = false;   // developer console lines on standard error
     QString profileDir;
     QString resourceDir;
     int cycles = -1;   // -1: run until asked to quit

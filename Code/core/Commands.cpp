@@ -1,4 +1,5 @@
 #include "Commands.h"
+#include "DoctorCommand.h"
 #include "ExportCommand.h"
 #include "LocationCommand.h"
 #include "PasswordCommand.h"
@@ -13,6 +14,7 @@ namespace {
 const std::vector<Commands::Entry> &entries()
 {
     static const std::vector<Commands::Entry> table = {
+        {"doctor", DoctorCommand::usage, DoctorCommand::summary, &DoctorCommand::run},
         {"export", ExportCommand::usage, ExportCommand::summary, &ExportCommand::run},
         {"query", QueryCommand::usage, QueryCommand::summary, &QueryCommand::run},
         {"password", "smtp|ftp", "store the SMTP or FTP password, read from standard input",

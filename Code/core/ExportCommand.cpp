@@ -143,7 +143,7 @@ int ExportCommand::run(const QStringList &arguments)
         return 0;
     }
     if (!DataExportText::writeFile(output, data, &error)) {
-        logEntry(QStringLiteral("***ERROR*** Couldn't export data to disk. Path was:"));
+        logError(QStringLiteral("***ERROR*** Couldn't export data to disk. Path was:"));
         logEntry(output);
         CommandOutput::fail(name, QStringLiteral("Data export failed. %1: %2").arg(output, error));
         return 1;

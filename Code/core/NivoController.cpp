@@ -211,7 +211,7 @@ void NivoController::finishStartUp()
             L("Please copy Nivo to your hard drive before running (we would suggest the "
               "'Applications' folder). Nivo is unable to run off a write protected disk.");
         ui->runAlert(NivoUiHost::AlertStyle::Critical, title, text, {L("Quit")});
-        NSLog(title + QStringLiteral(": ") + text);
+        NSLogVerbose(title + QStringLiteral(": ") + text);
         tools->quitKicker();
         Q_EMIT startupFailed();
         return;
@@ -493,13 +493,13 @@ void NivoController::do_awake()
 
 void NivoController::do_sleep_instance()
 {
-    logEntry(L("***WARNING*** This Mac\u2122 is going to sleep, Nivo will not issue any email "
-               "alerts."));
+    logWarning(L("***WARNING*** This Mac\u2122 is going to sleep, Nivo will not issue any email "
+                 "alerts."));
     NSLogVerbose(QStringLiteral("NivoController:do_sleep called"));
     sleep_time = TimeBaseManager::sharedInstance()->getCurrentTimeAsIntervalSinceReferenceDate();
     // The machine may not wake again: what was recorded is on disk before it sleeps.
     if (const int unsaved = saveAndWait(); unsaved > 0) {
-        logEntry(NivoFormat::format(
+        logError(NivoFormat::format(
             L("***ERROR*** %i readings could not be saved to disk before the sleep; they stay in "
               "memory and are saved later."),
             {unsaved}));
@@ -602,7 +602,7 @@ int NivoController::saveLocationsForQuit()
     const int unsaved = saveAndWait();
     if (unsaved == 0)
         return 0;
-    logEntry(unsaved == 1
+    logError(unsaved == 1
                  ? L("***ERROR*** 1 reading could not be saved to disk and is lost.")
                  : NivoFormat::format(
                        L("***ERROR*** %i readings could not be saved to disk and are lost."),

@@ -1,6 +1,7 @@
 #include "Watchdog.h"
 #include "base/LogManager.h"
 #include "base/MessagePort.h"
+#include "platform/ServiceManager.h"
 #include "settings/SettingsStore.h"
 
 #include <unistd.h>
@@ -36,8 +37,12 @@ void Watchdog::sendHelloMessage(MessagePort *mainPort)
 
 void Watchdog::handlePortMessage(const PortMessage &message)
 {
-    if (message.msgid == kickMessage)
-        kicked = true;
+    if (message.msgid != kickMessage)
+        return;
+    kicked = true;
+    // The kick came from the main thread just now: it is alive, so the service manager's own
+    // watchdog is fed from here and starves when the main thread hangs.
+    ServiceManager::notifyWatchdog();
 }
 
 void Watchdog::watchDogTick()

@@ -221,24 +221,24 @@ void WeatherFetchCycle::process_weather()
     }
     if (!got_temperature && !got_dewpoint && !got_pressure) {
         dm->insert_synth_data(true);
-        logEntry(L("Error: Didn't get pressure, dewpoint, temperature, windspeed or direction."));
-        logEntry(L("Couldn't fetch data from server. Data not valid."));
+        logError(L("Error: Didn't get pressure, dewpoint, temperature, windspeed or direction."));
+        logError(L("Couldn't fetch data from server. Data not valid."));
         Q_EMIT readingStored(current_location, ReadingKind::Synthesized);
         return;
     }
     if (!got_temperature) {
         current_temperature = dm->get_current_temperature();
-        logEntry(L("Error: Didn't get temperature, using last known or default."));
+        logError(L("Error: Didn't get temperature, using last known or default."));
     }
     if (!got_dewpoint) {
         current_dewpoint = dm->get_current_dewpoint();
-        logEntry(L("Error: Didn't get dew point, using last known or default."));
+        logError(L("Error: Didn't get dew point, using last known or default."));
     }
     if (!got_pressure) {
         current_pressure = dm->get_current_pressure();
         if (current_pressure < 10.0f)
             current_pressure = 1000.0f;
-        logEntry(L("Error: Didn't get pressure, using last known or default."));
+        logError(L("Error: Didn't get pressure, using last known or default."));
     }
     storeReading(conditions);
     raiseAlerts(conditions);

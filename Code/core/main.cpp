@@ -12,6 +12,7 @@
 #include "base/TimeBaseManager.h"
 #include "core/ui/WidgetUiHost.h"
 #include "platform/LogindPowerMonitor.h"
+#include "platform/ServiceManager.h"
 #include "platform/TerminationSignals.h"
 #include "settings/SettingsStore.h"
 
@@ -52,7 +53,7 @@ int runCommand(const QStringList &arguments, const LaunchOptions &options)
     if (!options.profileDir.isEmpty())
         useProfile(options.profileDir);
     // A script reads the command's own messages on standard error, not the store's diagnostics.
-    setVerboseConsole(false);
+    setVerboseConsole(options.verbose);
     std::vector<QByteArray> localArguments;
     for (const QString &argument : arguments)
         localArguments.push_back(argument.toLocal8Bit());
@@ -107,6 +108,8 @@ int main(int argc, char *argv[])
         break;
     }
 
+    setVerboseConsole(options.verbose);
+    routeQtMessages();
     if (!options.profileDir.isEmpty())
         useProfile(options.profileDir);
     if (options.headless) {
@@ -155,8 +158,8 @@ int main(int argc, char *argv[])
     }
     QString localizationError;
     if (!Localization::sharedInstance()->load(NivoPaths::localizationFile(), &localizationError))
-        NSLog(QStringLiteral("Cannot read the localization table %1: %2")
-                  .arg(NivoPaths::localizationFile(), localizationError));
+        logError(QStringLiteral("Cannot read the localization table %1: %2")
+                     .arg(NivoPaths::localizationFile(), localizationError));
 
     if (options.clockSet)
         TimeBaseManager::sharedInstance()->setClock(
@@ -188,6 +191,10 @@ int main(int argc, char *argv[])
 
     QObject::connect(&controller, &NivoController::startupFailed, &controller,
                      [] { QCoreApplication::exit(1); });
+    QObject::connect(&controller, &NivoController::startupFinished, &controller,
+                     [] { ServiceManager::notifyReady(); });
+    QObject::connect(&controller, &NivoController::terminating, &controller,
+                     [] { ServiceManager::notifyStopping(); });
     controller.awakeFromNib();
     const int status = QCoreApplication::exec();
     settings->synchronize();

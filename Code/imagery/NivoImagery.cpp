@@ -225,7 +225,7 @@ void NivoImagery::setDesktopPicture(const QImage &picture)
 {
     const QString folder = temporaryFolder();
     if (!QDir().mkpath(folder)) {
-        logEntry(NivoFormat::format(
+        logError(NivoFormat::format(
             L("***Error*** Couldn't make directory for temporary picture files. Path was: %@"),
             {folder}));
         return;
@@ -237,13 +237,13 @@ void NivoImagery::setDesktopPicture(const QImage &picture)
                              QStringLiteral("HHmmss"));
     QSaveFile file(path);
     if (!file.open(QIODevice::WriteOnly) || !picture.save(&file, "PNG") || !file.commit()) {
-        logEntry(NivoFormat::format(
+        logError(NivoFormat::format(
             L("***Error*** Couldn't write temporary picture file. File was: %@"), {path}));
         return;
     }
     QString error;
     if (desktop && !desktop->setPicture(path, &error))
-        logEntry(NivoFormat::format(L("Cannot set the desktop picture: %@"), {error}));
+        logError(NivoFormat::format(L("Cannot set the desktop picture: %@"), {error}));
 }
 
 void NivoImagery::deleteAllFilesAt(const QString &folder)

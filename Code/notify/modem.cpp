@@ -131,7 +131,7 @@ bool modem::openModemPort()
     for (const QString &notice : port.takeNotices())
         smsLog(notice);
     if (!opened) {
-        logEntry(QStringLiteral("SMS: Couldn't open the modem port %1 (%2); the SMS was not sent.")
+        logError(QStringLiteral("SMS: Couldn't open the modem port %1 (%2); the SMS was not sent.")
                      .arg(path, problem));
         return false;
     }

@@ -94,7 +94,7 @@ StatsQueryReply DateRangeQueries::handleQuery(const StatsQuery &query)
                                              query.newer_index, query.older_index);
         break;
     default:
-        logEntry(QStringLiteral("Error in StatsManager:handleQuery - hit default"));
+        logError(QStringLiteral("Error in StatsManager:handleQuery - hit default"));
         return reply;
     }
     reply.valid = 1;
@@ -170,7 +170,7 @@ int DateRangeQueries::findAverageInDateRange(float *value, int location, int sel
         *value = averages.precipitation;
         break;
     default:
-        logEntry(QStringLiteral("Error in StatsManager:findAverage - hit default"));
+        logError(QStringLiteral("Error in StatsManager:findAverage - hit default"));
         return 0;
     }
     return measuredSamples(*manager, hours, newer);
@@ -183,7 +183,7 @@ int DateRangeQueries::findTotalInDateRange(float *value, int location, int selec
     if (!manager)
         return 0;
     if (selector != SelectorPrecipitation) {
-        logEntry(QStringLiteral("Error in StatsManager:findTotalInDateRange - hit default"));
+        logError(QStringLiteral("Error in StatsManager:findTotalInDateRange - hit default"));
         return 0;
     }
     const int hours = hoursOfRange(newer, older);

@@ -95,14 +95,14 @@ void Journal::loadJournal(int location)
         const QString kept = JournalFile::keepAside(path, now());
         if (kept.isEmpty()) {
             writable = false;
-            logEntry(NivoFormat::format(L("The journal file %@ cannot be read and could not be "
+            logError(NivoFormat::format(L("The journal file %@ cannot be read and could not be "
                                           "moved aside; it is left as it is and this journal is "
                                           "not saved until it is moved."),
                                         {path}));
         } else {
-            logEntry(NivoFormat::format(L("The journal file %@ cannot be read; it was kept as %@ "
-                                          "and a new journal begins."),
-                                        {path, kept}));
+            logWarning(NivoFormat::format(L("The journal file %@ cannot be read; it was kept as %@ "
+                                            "and a new journal begins."),
+                                          {path, kept}));
         }
     }
     theJournal = std::move(loaded.entries);
@@ -170,11 +170,11 @@ void Journal::writeJournal()
         const QString kept = JournalFile::keepAside(path, now());
         writable = !kept.isEmpty();
         if (writable)
-            logEntry(NivoFormat::format(L("The journal file %@ cannot be read; it was kept as %@."),
-                                        {path, kept}));
+            logWarning(NivoFormat::format(
+                L("The journal file %@ cannot be read; it was kept as %@."), {path, kept}));
     }
     if (!writable) {
-        logEntry(NivoFormat::format(L("Journal not saved: %@ cannot be read and is in the way."),
+        logError(NivoFormat::format(L("Journal not saved: %@ cannot be read and is in the way."),
                                     {path}));
         return;
     }

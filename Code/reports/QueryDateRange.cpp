@@ -53,7 +53,7 @@ int QueryDateRange::menuStartIndex(int item)
 bool QueryDateRange::dateMenuAction(int item)
 {
     if (item < 0) {
-        logEntry(QStringLiteral("Error in QueryDialog:dateMenuAction - hit default"));
+        logError(QStringLiteral("Error in QueryDialog:dateMenuAction - hit default"));
         return false;
     }
     const int start = menuStartIndex(item);

@@ -315,7 +315,7 @@ void NivoToolManager::get_lookup_result(const QString &searchText, int tool_id,
     const bool finished = runLookupDecoder(tool.value(QStringLiteral("decoderPath")).toString(),
                                            argument, lookupFile, &startError);
     if (!startError.isEmpty()) {
-        logEntry(NivoFormat::format(L("Decoder %@ could not be started for the lookup: %@"),
+        logError(NivoFormat::format(L("Decoder %@ could not be started for the lookup: %@"),
                                     {name, startError}));
     } else if (!finished) {
         logEntry(NivoFormat::format(

@@ -63,8 +63,7 @@ void ToolManagerDataLookup::fetchWeather(const QString &address, const QString &
     if (path.isEmpty()) {
         const QString text = NivoFormat::format(
             L("ERROR: Couldn't find decoder named '%@'. Please re-install Nivo."), {toolName});
-        LogManager::sharedInstance()->do_log_entry(text);
-        NSLog(text);
+        LogManager::sharedInstance()->do_log_entry(text, LogPriority::Error);
         return;
     }
 
@@ -111,8 +110,7 @@ void ToolManagerDataLookup::toolTimedOut()
     timeout_flag = true;
     const QString entry =
         L("ToolManager: Decoder has timed out; terminating it with extreme prejudice.");
-    LogManager::sharedInstance()->do_log_entry(entry);
-    NSLog(entry);
+    LogManager::sharedInstance()->do_log_entry(entry, LogPriority::Warning);
 
     Q_EMIT decoderTimedOut(current_tool_name);
 
@@ -136,7 +134,7 @@ void ToolManagerDataLookup::parse_chunk(const QByteArray &data)
 void ToolManagerDataLookup::processFinished()
 {
     if (myTask && !myTask->startError().isEmpty()) {
-        logEntry(NivoFormat::format(L("ERROR: The decoder '%@' could not be started: %@"),
+        logError(NivoFormat::format(L("ERROR: The decoder '%@' could not be started: %@"),
                                     {current_tool_name, myTask->startError()}));
     }
     current_tool_name.clear();

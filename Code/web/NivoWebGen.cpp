@@ -303,7 +303,7 @@ bool NivoWebGen::saveFile(const QByteArray &data, const QString &name)
 {
     const QString folder = getWebPath();
     if (!QFileInfo(folder).isDir() && !QDir().mkdir(folder)) {
-        logEntry(NivoFormat::format(
+        logError(NivoFormat::format(
             L("***Error*** Couldn't make directory for temporary web files. Path was: %@"),
             {folder}));
         return false;
@@ -311,7 +311,7 @@ bool NivoWebGen::saveFile(const QByteArray &data, const QString &name)
     const QString path = folder + u'/' + name;
     QSaveFile file(path);
     if (!file.open(QIODevice::WriteOnly) || file.write(data) != data.size() || !file.commit()) {
-        logEntry(NivoFormat::format(
+        logError(NivoFormat::format(
             L("***Error*** Couldn't write temporary web file. File was: %@"), {path}));
         return false;
     }

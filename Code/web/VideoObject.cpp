@@ -119,13 +119,13 @@ bool VideoObject::saveFile(const QByteArray &data, const QString &name)
 {
     const QString folder = (myController ? myController->getWebPath() : QString()) + u'/';
     if (!QDir(folder).exists() && !QDir().mkdir(folder)) {
-        logEntry(NivoFormat::format(
+        logError(NivoFormat::format(
             L("***Error*** Couldn't make directory for web-cam file. Path was: %@"), {folder}));
         return false;
     }
     QSaveFile file(folder + name);
     if (!file.open(QIODevice::WriteOnly) || file.write(data) != data.size() || !file.commit()) {
-        logEntry(NivoFormat::format(
+        logError(NivoFormat::format(
             L("***Error*** Couldn't write temporary web-cam file. File was: %@"), {folder + name}));
         return false;
     }

@@ -10,6 +10,7 @@ Everything is collected first and written only when the run succeeded, so a fail
 nothing of the frame.
 """
 
+import glob
 import http.client
 import ipaddress
 import json
@@ -113,10 +114,14 @@ def time_limit():
 def _system_proxy():
     """(host, port) from OMGetProxies; ("", 0) for a direct connection; None without the module."""
     here = os.path.dirname(os.path.realpath(__file__))
-    # Installed, the module sits in this folder (already on the path); in a build tree it is
-    # built in <build>/proxy_module beside <build>/Resources/Decoders.
-    for folder in (os.path.join(here, os.pardir, os.pardir, "proxy_module"),
-                   os.environ.get("NIVO_PROXY_MODULE_DIR")):
+    # Installed in <prefix>/share/nivostat/Decoders, the module is in
+    # <prefix>/lib[/<architecture>]/nivostat/python3; in a build tree it is built in
+    # <build>/proxy_module beside <build>/Resources/Decoders.
+    prefix = os.path.join(here, os.pardir, os.pardir, os.pardir)
+    installed = sorted(glob.glob(os.path.join(prefix, "lib*", "nivostat", "python3")) +
+                       glob.glob(os.path.join(prefix, "lib", "*", "nivostat", "python3")))
+    for folder in [os.path.join(here, os.pardir, os.pardir, "proxy_module"),
+                   os.environ.get("NIVO_PROXY_MODULE_DIR")] + installed:
         if folder and os.path.isdir(folder) and folder not in sys.path:
             sys.path.insert(0, folder)
     try:
@@ -130,15 +135,17 @@ def _system_proxy():
     return (host, port) if host and port > 0 else ("", 0)
 
 
-def _is_loopback(host):
+def _is_local(host):
+    """This machine or the local network (a station's own address): never through a proxy."""
     if not host:
         return False
-    if host.lower() == "localhost":
+    if host.lower() == "localhost" or host.lower().endswith(".local"):
         return True
     try:
-        return ipaddress.ip_address(host.strip("[]")).is_loopback
+        address = ipaddress.ip_address(host.strip("[]"))
     except ValueError:
         return False
+    return address.is_loopback or address.is_private or address.is_link_local
 
 
 class Http:
@@ -148,9 +155,14 @@ class Http:
         self._deadline = deadline
         self._proxy = _system_proxy()
 
+    @property
+    def deadline(self):
+        """The run's time limit, for a decoder's own reads beside HTTP (a station's socket)."""
+        return self._deadline
+
     def _opener(self, url):
         host = urllib.parse.urlsplit(url).hostname
-        if _is_loopback(host):
+        if _is_local(host):
             return urllib.request.build_opener(urllib.request.ProxyHandler({}))
         if self._proxy is None:  # no module: urllib's own reading of the environment
             return urllib.request.build_opener()

@@ -84,6 +84,7 @@ void tst_CommandLine::badArguments_data()
     QTest::newRow("profile empty") << QStringList{"--profile="} << "--profile";
     QTest::newRow("resources missing") << QStringList{"--resources"} << "--resources";
     QTest::newRow("headless with value") << QStringList{"--headless=yes"} << "--headless";
+    QTest::newRow("verbose with value") << QStringList{"--verbose=1"} << "--verbose";
     QTest::newRow("profile followed by an option")
         << QStringList{"--profile", "--cycles", "0"} << "--profile";
     QTest::newRow("resources followed by -h") << QStringList{"--resources", "-h"} << "--resources";
@@ -184,10 +185,12 @@ void tst_CommandLine::helpAndVersion()
 void tst_CommandLine::headlessSmokeStart()
 {
     QTemporaryDir profile;
-    const Run result = run({QStringLiteral("--headless"), QStringLiteral("--profile"),
-                            profile.path(), QStringLiteral("--cycles"), QStringLiteral("0"),
-                            QStringLiteral("--set"), QStringLiteral("Location1=Oslo, Norway")},
-                           environment());
+    // --verbose: the quit's own console line shows that it was an orderly one.
+    const Run result =
+        run({QStringLiteral("--headless"), QStringLiteral("--verbose"), QStringLiteral("--profile"),
+             profile.path(), QStringLiteral("--cycles"), QStringLiteral("0"),
+             QStringLiteral("--set"), QStringLiteral("Location1=Oslo, Norway")},
+            environment());
     QCOMPARE(result.status, 0);
     QVERIFY2(result.err.contains(QLatin1String("Setting up locations.")), qPrintable(result.err));
     QVERIFY(result.err.contains(QLatin1String("elcome to Nivostat!***")));
@@ -216,7 +219,8 @@ void tst_CommandLine::secondStartOnTheSameProfileIsRefused()
     QProcess first;
     first.setProcessEnvironment(environment());
     first.start(QStringLiteral(NIVO_EXECUTABLE),
-                {QStringLiteral("--headless"), QStringLiteral("--profile"), profile.path()});
+                {QStringLiteral("--headless"), QStringLiteral("--verbose"),
+                 QStringLiteral("--profile"), profile.path()});
     QVERIFY(first.waitForStarted());
     // Wait until the first run is up (its welcome line is the last start-up entry).
     QByteArray firstErr;
@@ -266,8 +270,8 @@ void tst_CommandLine::guiStartUnderOffscreen()
     QTemporaryDir profile;
     QProcessEnvironment env = environment();
     env.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("offscreen"));
-    const Run result = run({QStringLiteral("--profile"), profile.path(), QStringLiteral("--cycles"),
-                            QStringLiteral("0")},
+    const Run result = run({QStringLiteral("--verbose"), QStringLiteral("--profile"),
+                            profile.path(), QStringLiteral("--cycles"), QStringLiteral("0")},
                            env);
     QCOMPARE(result.status, 0);
     QVERIFY(result.err.contains(QLatin1String("Nivo is quitting now.")));

@@ -316,7 +316,7 @@ void DataExport::workDone(bool forFile, const QString &path, const QString &made
         return;
     }
     if (!written) {
-        logEntry(L("***ERROR*** Couldn't export data to disk. Path was:"));
+        logError(L("***ERROR*** Couldn't export data to disk. Path was:"));
         logEntry(path);
     }
     auto *alert = new QMessageBox(

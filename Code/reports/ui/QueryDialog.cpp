@@ -82,7 +82,7 @@ QString QueryDialog::dateProblem() const
 void QueryDialog::dateMenuAction(int item)
 {
     if (item < 0) {
-        logEntry(QStringLiteral("Error in QueryDialog:dateMenuAction - hit default"));
+        logError(QStringLiteral("Error in QueryDialog:dateMenuAction - hit default"));
         return;
     }
     const bool custom = QueryDateRange::menuStartIndex(item) < 0;

@@ -1,5 +1,6 @@
 #include "AdvancedPane.h"
 #include "CheckedField.h"
+#include "PaneForm.h"
 #include "PreferencesEffects.h"
 
 #include <QCheckBox>
@@ -8,7 +9,7 @@
 
 AdvancedPane::AdvancedPane(const PreferencesContext &paneContext) : PreferencesPane(paneContext)
 {
-    auto *form = new QFormLayout(this);
+    auto *form = topForm(this);
     auto *kicker = new QCheckBox(tr("&Restart Nivostat when it stops responding"), this);
     binder.check(kicker, QStringLiteral("kicker"),
                  [kicker] { PreferencesEffects::kickerChanged(kicker->isChecked()); });

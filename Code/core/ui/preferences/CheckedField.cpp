@@ -22,6 +22,7 @@ CheckedField::CheckedField(const QString &key, FieldChecks::Check fieldCheck, QW
     layout->addWidget(edit);
     layout->addWidget(message);
     setFocusProxy(edit);
+    setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Fixed);
     connect(edit, &QLineEdit::editingFinished, this, [this] { commit(); });
     connect(edit, &QLineEdit::textEdited, this, [this] {
         // A message about the text typed before goes as the text changes.
@@ -33,6 +34,7 @@ CheckedField::CheckedField(const QString &key, FieldChecks::Check fieldCheck, QW
 void CheckedField::load()
 {
     edit->setText(SettingsStore::sharedInstance()->stringForKey(settingsKey));
+    edit->setCursorPosition(0);   // a long address shows its beginning
     showProblem(QString());
 }
 

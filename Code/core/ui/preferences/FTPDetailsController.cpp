@@ -171,11 +171,11 @@ void FTPDetailsController::FTPDetailsTest()
 {
     createFolderButton->hide();
     test->FTPDetailsTest(FTPUserText->text().trimmed(), FTPPasswordText->text(), typedURL());
-    test->setCreateMissingFolder(false);
 }
 
 void FTPDetailsController::testFinished(bool)
 {
+    test->setCreateMissingFolder(false);
     createFolderButton->setVisible(test->cause() == FTPConnectionTest::Cause::FolderMissing);
 }
 

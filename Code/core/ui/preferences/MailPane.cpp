@@ -1,5 +1,6 @@
 #include "MailPane.h"
 #include "CheckedField.h"
+#include "PaneForm.h"
 #include "PaneMenus.h"
 #include "PaneSheets.h"
 #include "PasswordField.h"
@@ -54,24 +55,25 @@ MailPane::MailPane(const PreferencesContext &paneContext) : PreferencesPane(pane
 QWidget *MailPane::mailTab()
 {
     auto *tab = new QWidget(this);
-    auto *form = new QFormLayout(tab);
+    auto *form = topForm(tab);
 
+    auto *tests = new QHBoxLayout;
     const auto addressRow = [&](CheckedField **field, const QString &key, int which) {
         *field = binder.field(new CheckedField(key, FieldChecks::emailAddress, tab));
         (*field)->lineEdit()->setToolTip(
             tr("Alerts, the daily mails and administrative warnings go to this address. Leave "
                "it empty to send nothing to it."));
+        form->addRow(tr("E-mail address &%1:").arg(which), *field);
         auto *test = button(tab, tr("Test E-mail %1").arg(which),
                             QStringLiteral("testEmail%1Button").arg(which));
-        test->setToolTip(tr("Sends a test message to this address now."));
+        test->setToolTip(tr("Sends a test message to address %1 now.").arg(which));
         connect(test, &QPushButton::clicked, this, [this, which] { testEmail(which); });
-        auto *row = new QHBoxLayout;
-        row->addWidget(*field, 1);
-        row->addWidget(test, 0, Qt::AlignTop);
-        form->addRow(tr("E-mail address &%1:").arg(which), row);
+        tests->addWidget(test);
     };
     addressRow(&emailText, QStringLiteral("Email1"), 1);
     addressRow(&emailText2, QStringLiteral("Email2"), 2);
+    tests->addStretch();
+    form->addRow(QString(), tests);
 
     auto *userText = new QPlainTextEdit(tab);
     userText->setObjectName(QStringLiteral("userTextOutlet"));
@@ -172,7 +174,7 @@ QWidget *MailPane::serverTab()
 QWidget *MailPane::smsTab()
 {
     auto *tab = new QWidget(this);
-    auto *form = new QFormLayout(tab);
+    auto *form = topForm(tab);
     SMSCentreNumber = binder.field(
         new CheckedField(QStringLiteral("SMSCentreNumber"), FieldChecks::telephoneNumber, tab));
     SMSCentreNumber->lineEdit()->setToolTip(

@@ -22,6 +22,7 @@ PasswordField::PasswordField(const QString &secretAccount, const QString &name, 
     layout->addWidget(edit);
     layout->addWidget(message);
     setFocusProxy(edit);
+    setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Fixed);
     connect(edit, &QLineEdit::editingFinished, this, [this] { commit(); });
 }
 

@@ -18,6 +18,7 @@ PathChooser::PathChooser(const QString &key, FieldChecks::Check check, Kind kind
     layout->addWidget(pathField, 1);
     layout->addWidget(button, 0, Qt::AlignTop);
     setFocusProxy(pathField);
+    setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Fixed);
     connect(button, &QPushButton::clicked, this, &PathChooser::openChooser);
 }
 

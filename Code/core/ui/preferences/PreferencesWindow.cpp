@@ -3,15 +3,58 @@
 #include "presentation/ui/WindowFrames.h"
 
 #include <QDialogButtonBox>
+#include <QFormLayout>
 #include <QHBoxLayout>
 #include <QIcon>
 #include <QKeySequence>
+#include <QLabel>
 #include <QListWidget>
 #include <QPushButton>
 #include <QScrollArea>
 #include <QShortcut>
 #include <QStackedWidget>
 #include <QVBoxLayout>
+
+namespace {
+// The widget a person types into or presses, behind a composite field.
+QWidget *focusTarget(QLayoutItem *item)
+{
+    QWidget *found = item->widget();
+    if (!found && item->layout()) {
+        for (int i = 0; i < item->layout()->count() && !found; ++i)
+            found = item->layout()->itemAt(i)->widget();
+    }
+    while (found && found->focusProxy())
+        found = found->focusProxy();
+    return found;
+}
+
+// Each form's labels name their fields (for the keyboard's mnemonics and for screen readers),
+// and fields grow only where growing helps: text fields do, buttons and menus keep their size.
+void tidyForms(QWidget *pane)
+{
+    for (QFormLayout *form : pane->findChildren<QFormLayout *>()) {
+        form->setFieldGrowthPolicy(QFormLayout::ExpandingFieldsGrow);
+        for (int row = 0; row < form->rowCount(); ++row) {
+            QLayoutItem *labelItem = form->itemAt(row, QFormLayout::LabelRole);
+            QLayoutItem *fieldItem = form->itemAt(row, QFormLayout::FieldRole);
+            auto *label = labelItem ? qobject_cast<QLabel *>(labelItem->widget()) : nullptr;
+            QWidget *field = fieldItem ? focusTarget(fieldItem) : nullptr;
+            if (!label || !field)
+                continue;
+            if (!label->buddy())
+                label->setBuddy(field);
+            if (field->accessibleName().isEmpty()) {
+                QString name = label->text();
+                name.remove(u'&');
+                if (name.endsWith(u':'))
+                    name.chop(1);
+                field->setAccessibleName(name);
+            }
+        }
+    }
+}
+}   // namespace
 
 PreferencesWindow::PreferencesWindow(NivoController *controller, QWidget *parent) : QDialog(parent)
 {
@@ -31,6 +74,7 @@ PreferencesWindow::PreferencesWindow(NivoController *controller, QWidget *parent
         PreferencesPane *made = entry.make(context);
         made->setObjectName(QLatin1String(entry.name));
         made->setAccessibleName(entry.title);
+        tidyForms(made);
         auto *scroll = new QScrollArea(stack);
         scroll->setWidgetResizable(true);
         scroll->setFrameShape(QFrame::NoFrame);

@@ -1,4 +1,5 @@
 #include "SpeechPane.h"
+#include "PaneForm.h"
 #include "PaneMenus.h"
 #include "notify/SpeechManager.h"
 #include "settings/SettingsStore.h"
@@ -10,7 +11,7 @@
 
 SpeechPane::SpeechPane(const PreferencesContext &paneContext) : PreferencesPane(paneContext)
 {
-    auto *form = new QFormLayout(this);
+    auto *form = topForm(this);
     const auto made = [this](QCheckBox **box, const QString &text, const QString &key,
                              const QString &tip) {
         *box = new QCheckBox(text, this);

@@ -1,4 +1,5 @@
 #include "UnitsPane.h"
+#include "PaneForm.h"
 #include "PreferencesEffects.h"
 #include "settings/SettingsStore.h"
 
@@ -19,7 +20,7 @@ QComboBox *menuOf(QWidget *parent, const QStringList &entries, const QString &ti
 
 UnitsPane::UnitsPane(const PreferencesContext &paneContext) : PreferencesPane(paneContext)
 {
-    auto *form = new QFormLayout(this);
+    auto *form = topForm(this);
     const auto after = [this] { handle_units(); };
 
     temperatureUnitsMenu =

@@ -1,9 +1,11 @@
 #include "WebPane.h"
 #include "CheckedField.h"
 #include "FTPDetailsController.h"
+#include "PaneForm.h"
 #include "PaneMenus.h"
 #include "PaneSheets.h"
 #include "PathChooser.h"
+#include "base/NivoPaths.h"
 #include "platform/Workspace.h"
 #include "settings/SettingsStore.h"
 #include "web/NivoWebGen.h"
@@ -12,6 +14,7 @@
 #include <QApplication>
 #include <QCheckBox>
 #include <QComboBox>
+#include <QDir>
 #include <QFileInfo>
 #include <QFormLayout>
 #include <QHBoxLayout>
@@ -55,14 +58,17 @@ WebPane::~WebPane() = default;
 QWidget *WebPane::pagesTab()
 {
     auto *tab = new QWidget(this);
-    auto *form = new QFormLayout(tab);
+    auto *form = topForm(tab);
     auto *folder = new PathChooser(QStringLiteral("webPath"), FieldChecks::folder,
                                    PathChooser::Kind::Folder, tab);
     folder->field()->lineEdit()->setToolTip(
         tr("The folder in which the pages are made, in a folder NivoWeb of their own."));
     folder->chooseButton()->setObjectName(QStringLiteral("webPagesPathButton"));
     folder->chooseButton()->setToolTip(tr("Choose the folder for the web pages"));
-    binder.field(folder->field());
+    // A folder that can be made is made as it is stored.
+    binder.field(folder->field(), [folder] {
+        QDir().mkpath(NivoPaths::expandTilde(folder->field()->lineEdit()->text().trimmed()));
+    });
     form->addRow(tr("&Folder:"), folder);
     webControls.append(folder);
 
@@ -122,7 +128,7 @@ QWidget *WebPane::pagesTab()
 QWidget *WebPane::uploadTab()
 {
     auto *tab = new QWidget(this);
-    auto *form = new QFormLayout(tab);
+    auto *form = topForm(tab);
     auto *enabled = binder.check(new QCheckBox(tr("&Upload the pages by FTP"), tab),
                                  QStringLiteral("FTPEnabled"));
     enabled->setToolTip(tr("Copies the pages to your web server after they are made."));
@@ -149,7 +155,7 @@ QWidget *WebPane::uploadTab()
 QWidget *WebPane::webCamTab()
 {
     auto *tab = new QWidget(this);
-    auto *form = new QFormLayout(tab);
+    auto *form = topForm(tab);
     webCamEnabled = binder.check(new QCheckBox(tr("Include a &web-cam picture"), tab),
                                  QStringLiteral("webCamEnabled"), [this] { handleWebOptions(); });
     webCamEnabled->setToolTip(tr("Puts a picture from the camera on one place's page."));
@@ -179,7 +185,7 @@ QWidget *WebPane::webCamTab()
 QWidget *WebPane::notesTab()
 {
     auto *tab = new QWidget(this);
-    auto *form = new QFormLayout(tab);
+    auto *form = topForm(tab);
     for (int i = 1; i <= 3; ++i) {
         auto *notes = new QPlainTextEdit(tab);
         notes->setToolTip(tr("The notes block of location %1's page. HTML tags and macro tokens "
@@ -234,6 +240,7 @@ void WebPane::testWebPagesLocally()
 {
     webTestButton->setText(tr("Creating..."));
     webTestButton->repaint();
+    QDir().mkpath(NivoWebGen::getWebPath());
     NivoWebGen::sharedInstance()->checkForWebUpload(false);
     webTestButton->setText(tr("Test Web Pages Locally"));
     openIndex();

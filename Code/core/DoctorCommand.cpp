@@ -1,0 +1,364 @@
+#include "DoctorCommand.h"
+#include "CommandOutput.h"
+#include "base/NivoPaths.h"
+#include "datastore/MonthFileReader.h"
+#include "notify/MailTransportSettings.h"
+#include "platform/SecretStore.h"
+#include "platform/SerialPort.h"
+#include "settings/LocationKeys.h"
+#include "settings/SettingsStore.h"
+#include "sources/DecoderIdentityScan.h"
+
+#include <QDir>
+#include <QDirIterator>
+#include <QEventLoop>
+#include <QFileInfo>
+#include <QRegularExpression>
+#include <QStorageInfo>
+#include <QTcpSocket>
+#include <QTemporaryFile>
+#include <QUrl>
+
+namespace {
+constexpr int decoderTimeLimitMs = 10000;
+constexpr int connectTimeLimitMs = 10000;
+// Below this the history of a few more months would not fit.
+constexpr qint64 lowDiskBytes = 200LL * 1024 * 1024;
+
+// The findings, printed as they come so that a slow check shows where it is.
+class Report
+{
+public:
+    void ok(const QString &text) { line(QStringLiteral("ok       "), text); }
+    void note(const QString &text) { line(QStringLiteral("note     "), text); }
+    void problem(const QString &text)
+    {
+        ++problems;
+        line(QStringLiteral("PROBLEM  "), text);
+    }
+    int problemCount() const { return problems; }
+
+private:
+    static void line(const QString &mark, const QString &text)
+    {
+        CommandOutput::print(mark + text + u'\n');
+    }
+    int problems = 0;
+};
+
+SettingsStore &settings()
+{
+    return *SettingsStore::sharedInstance();
+}
+
+QList<int> placesInUse()
+{
+    QList<int> places;
+    for (int place = 1; place <= 3; ++place)
+        if (settings().boolForKey(locationKey(place, "InUse")))
+            places.append(place);
+    return places;
+}
+
+QString nearestExistingFolder(QString path)
+{
+    while (!QFileInfo(path).exists() && path != QDir::rootPath())
+        path = QFileInfo(path).absolutePath();
+    return path;
+}
+
+void checkDecoders(Report &report)
+{
+    const QString folder = NivoPaths::decoderDir();
+    QStringList executables;
+    for (const QFileInfo &info : QDir(folder).entryInfoList(QDir::Files, QDir::Name))
+        if (info.isExecutable() && !info.fileName().startsWith(u'.'))
+            executables.append(info.fileName());
+    if (executables.isEmpty()) {
+        report.problem(QStringLiteral("No decoder is installed in %1: no weather can be fetched.")
+                           .arg(folder));
+        return;
+    }
+    DecoderIdentityScan scan(folder, executables, NivoPaths::decoderWorkingDir(),
+                             decoderTimeLimitMs);
+    QEventLoop loop;
+    QObject::connect(&scan, &DecoderIdentityScan::finished, &loop, &QEventLoop::quit);
+    scan.start();
+    if (scan.isRunning())
+        loop.exec();
+
+    static const QRegularExpression nameLine(QStringLiteral("decodername:\\s*\"([^\"]*)\""));
+    QStringList answered;
+    for (const DecoderIdentityScan::Answer &answer : scan.answers()) {
+        const QRegularExpressionMatch match = nameLine.match(answer.output);
+        if (!answer.startError.isEmpty())
+            report.problem(QStringLiteral("The decoder %1 cannot be started: %2")
+                               .arg(answer.fileName, answer.startError));
+        else if (answer.timedOut)
+            report.problem(QStringLiteral("The decoder %1 did not answer within %2 seconds.")
+                               .arg(answer.fileName)
+                               .arg(decoderTimeLimitMs / 1000));
+        else if (!match.hasMatch())
+            report.problem(
+                QStringLiteral("The program %1 in the decoder folder does not answer as a decoder.")
+                    .arg(answer.fileName));
+        else
+            answered.append(match.captured(1));
+    }
+    if (!answered.isEmpty())
+        report.ok(
+            QStringLiteral("Decoders answering: %1.").arg(answered.join(QStringLiteral(", "))));
+
+    for (const int place : placesInUse()) {
+        for (const char *suffix : {"decoderName", "decoderName2", "decoderName3"}) {
+            const QString name = settings().stringForKey(locationKey(place, suffix));
+            if (!name.isEmpty() && !answered.contains(name))
+                report.problem(
+                    QStringLiteral("Place %1 (%2) uses the decoder \"%3\", which is not installed "
+                                   "or does not answer.")
+                        .arg(place)
+                        .arg(settings().stringForKey(locationKey(place)), name));
+        }
+    }
+}
+
+void checkDataFolder(Report &report)
+{
+    const QString data = NivoPaths::nivoDataDir();
+    if (!QFileInfo(data).isDir()) {
+        const QString parent = nearestExistingFolder(data);
+        if (QFileInfo(parent).isWritable())
+            report.note(QStringLiteral("No history yet: %1 is made at the first start.").arg(data));
+        else
+            report.problem(
+                QStringLiteral("%1 cannot be made: %2 is not writable.").arg(data, parent));
+    } else {
+        QTemporaryFile probe(data + QStringLiteral("/.doctor-XXXXXX"));
+        if (probe.open())
+            report.ok(QStringLiteral("The data folder %1 is writable.").arg(data));
+        else
+            report.problem(QStringLiteral("The data folder %1 is not writable: %2")
+                               .arg(data, probe.errorString()));
+    }
+
+    const QStorageInfo disk(nearestExistingFolder(data));
+    const qint64 free = disk.bytesAvailable();
+    const QString freeText = QStringLiteral("%1 MB").arg(free / (1024 * 1024));
+    if (free >= 0 && free < lowDiskBytes)
+        report.problem(QStringLiteral("Only %1 free on the disk of %2.").arg(freeText, data));
+    else if (free >= 0)
+        report.ok(QStringLiteral("%1 free on the disk of the data folder.").arg(freeText));
+}
+
+void checkMonthFiles(Report &report)
+{
+    const QString data = NivoPaths::nivoDataDir();
+    if (!QFileInfo(data).isDir())
+        return;
+    int read = 0;
+    int damaged = 0;
+    QDirIterator files(data, {QStringLiteral("*_Nivo_Data.xml")}, QDir::Files,
+                       QDirIterator::Subdirectories);
+    while (files.hasNext()) {
+        const QString path = files.next();
+        switch (MonthFileReader::loadDictionary(path).status) {
+        case MonthReadStatus::Ok:
+            ++read;
+            break;
+        case MonthReadStatus::Missing:
+            ++damaged;
+            report.problem(QStringLiteral("The month file %1 cannot be opened.").arg(path));
+            break;
+        case MonthReadStatus::Empty:
+            ++damaged;
+            report.problem(QStringLiteral("The month file %1 is empty.").arg(path));
+            break;
+        case MonthReadStatus::Rejected:
+            ++damaged;
+            report.problem(
+                QStringLiteral("The month file %1 is damaged and cannot be read.").arg(path));
+            break;
+        }
+    }
+    if (damaged == 0)
+        report.ok(QStringLiteral("Month files: %1 read, none damaged.").arg(read));
+}
+
+void checkPassword(Report &report, const char *account, const QString &what)
+{
+    QString password;
+    QString error;
+    if (SecretStore::readPassword(QString::fromLatin1(account), &password, &error))
+        report.ok(QStringLiteral("The %1 password is in the secret store.").arg(what));
+    else
+        report.problem(QStringLiteral("The %1 password cannot be read from the secret store (%2); "
+                                      "store it with: nivostat password %3")
+                           .arg(what, error, what.toLower()));
+}
+
+void checkConnection(Report &report, const QString &what, const QUrl &url, int defaultPort)
+{
+    if (url.host().isEmpty()) {
+        report.problem(
+            QStringLiteral("The %1 server \"%2\" names no host.").arg(what, url.toString()));
+        return;
+    }
+    QTcpSocket socket;
+    socket.connectToHost(url.host(), quint16(url.port(defaultPort)));
+    if (socket.waitForConnected(connectTimeLimitMs))
+        report.ok(QStringLiteral("The %1 server %2 answers.").arg(what, url.host()));
+    else
+        report.problem(QStringLiteral("The %1 server %2 cannot be reached: %3")
+                           .arg(what, url.host(), socket.errorString()));
+}
+
+// A server setting written with or without its scheme.
+QUrl serverUrl(const QString &text, const QString &defaultScheme)
+{
+    return QUrl::fromUserInput(
+        text.contains(QStringLiteral("://")) ? text : defaultScheme + QStringLiteral("://") + text);
+}
+
+void checkMail(Report &report, bool online)
+{
+    QStringList addresses;
+    for (const char *key : {"Email1", "Email2"}) {
+        const QString address = settings().stringForKey(QString::fromLatin1(key)).trimmed();
+        if (address.isEmpty())
+            continue;
+        addresses.append(address);
+        if (!address.contains(u'@') || address.contains(u'\n') || address.contains(u'\r'))
+            report.problem(
+                QStringLiteral("The e-mail address \"%1\" is not an address.").arg(address));
+    }
+    if (addresses.isEmpty()) {
+        report.note(QStringLiteral("No e-mail address is set: alerts and reports are not mailed."));
+        return;
+    }
+    MailTransportSettings transport;
+    QString problem;
+    if (!MailTransportSettings::read(settings(), &transport, &problem)) {
+        report.problem(problem);
+        return;
+    }
+    if (transport.transport == MailTransportSettings::Transport::Sendmail) {
+        if (QFileInfo(transport.sendmailPath).isExecutable())
+            report.ok(QStringLiteral("Mail goes through %1.").arg(transport.sendmailPath));
+        else
+            report.problem(QStringLiteral("Mail is set to go through %1, which is not installed.")
+                               .arg(transport.sendmailPath));
+        return;
+    }
+    report.ok(QStringLiteral("Mail goes to %1 through %2.")
+                  .arg(addresses.join(QStringLiteral(", ")), transport.server));
+    if (!transport.user.isEmpty())
+        checkPassword(report, SecretStore::smtpAccount, QStringLiteral("SMTP"));
+    if (online) {
+        const QUrl url = serverUrl(transport.server, QStringLiteral("smtp"));
+        checkConnection(report, QStringLiteral("mail"), url,
+                        url.scheme() == QLatin1String("smtps") ? 465 : 25);
+    }
+}
+
+void checkWeb(Report &report, bool online)
+{
+    if (!settings().boolForKey(QStringLiteral("webPageMasterSwitch"))) {
+        report.note(QStringLiteral("Web pages are off."));
+        return;
+    }
+    const QString folder =
+        NivoPaths::expandTilde(settings().stringForKey(QStringLiteral("webPath")));
+    if (!folder.isEmpty() && !QFileInfo(nearestExistingFolder(folder)).isWritable())
+        report.problem(QStringLiteral("The web folder %1 cannot be written.").arg(folder));
+
+    if (settings().boolForKey(QStringLiteral("FTPEnabled"))) {
+        const QString server = settings().stringForKey(QStringLiteral("FTPURL")).trimmed();
+        const QString user = settings().stringForKey(QStringLiteral("FTPUser")).trimmed();
+        const QString unset = QStringLiteral("Not Set");
+        if (server.isEmpty() || server == unset)
+            report.problem(QStringLiteral("Uploads are on but no FTP server is set (FTPURL)."));
+        if (user.isEmpty() || user == unset)
+            report.problem(QStringLiteral("Uploads are on but no FTP user is set (FTPUser)."));
+        if (!server.isEmpty() && server != unset) {
+            checkPassword(report, SecretStore::ftpAccount, QStringLiteral("FTP"));
+            if (online) {
+                const QUrl url = serverUrl(server, QStringLiteral("ftp"));
+                checkConnection(report, QStringLiteral("upload"), url,
+                                url.scheme() == QLatin1String("sftp")   ? 22
+                                : url.scheme() == QLatin1String("ftps") ? 990
+                                                                        : 21);
+            }
+        }
+    }
+
+    if (settings().boolForKey(QStringLiteral("webCamEnabled"))) {
+        if (settings().boolForKey(QStringLiteral("remoteWebCam"))) {
+            if (settings().stringForKey(QStringLiteral("remoteWebCamURL")).trimmed().isEmpty())
+                report.problem(QStringLiteral("The remote web cam is on but has no address."));
+        } else if (QDir(QStringLiteral("/dev"))
+                       .entryList({QStringLiteral("video*")}, QDir::System)
+                       .isEmpty()) {
+            report.problem(QStringLiteral("The web cam is on but no camera is plugged in "
+                                          "(no /dev/video device)."));
+        } else {
+            report.ok(QStringLiteral("A camera is present for the web cam."));
+        }
+    }
+}
+
+void checkSms(Report &report)
+{
+    bool wanted = false;
+    for (const char *key : {"iceAlertSMS", "rainAlertSMS", "skyAlertSMS"})
+        wanted = wanted || settings().boolForKey(QString::fromLatin1(key));
+    if (!wanted)
+        return;
+    if (settings().stringForKey(QStringLiteral("SMSCentreNumber")).trimmed().size() < 2)
+        report.problem(QStringLiteral("Text messages are asked for but the message centre's "
+                                      "number is not set."));
+    if (settings().stringForKey(QStringLiteral("SMSTelNumber")).trimmed().size() < 2)
+        report.problem(QStringLiteral("Text messages are asked for but the mobile number is not "
+                                      "set."));
+    const QString configured = settings().stringForKey(QStringLiteral("SMSModemDevice")).trimmed();
+    const QString device = SerialPort::findModemDevice(configured);
+    if (!configured.isEmpty() && !QFileInfo::exists(configured))
+        report.problem(QStringLiteral("The modem %1 is not there.").arg(configured));
+    else if (device.isEmpty())
+        report.problem(QStringLiteral("Text messages are asked for but no modem is plugged in."));
+    else
+        report.ok(QStringLiteral("The modem is %1.").arg(device));
+}
+}   // namespace
+
+const char *const DoctorCommand::usage = "[--online]";
+const char *const DoctorCommand::summary =
+    "check the profile and the machine and say what is wrong; --online also tries the servers";
+
+int DoctorCommand::run(const QStringList &arguments)
+{
+    bool online = false;
+    for (const QString &argument : arguments) {
+        if (argument == QLatin1String("--online")) {
+            online = true;
+        } else {
+            CommandOutput::fail("doctor", QStringLiteral("unknown argument '%1'").arg(argument));
+            return 2;
+        }
+    }
+    CommandOutput::print(QStringLiteral("Checking the profile in %1\n").arg(NivoPaths::dataHome()));
+    Report report;
+    checkDecoders(report);
+    checkDataFolder(report);
+    checkMonthFiles(report);
+    checkMail(report, online);
+    checkSms(report);
+    checkWeb(report, online);
+    if (report.problemCount() == 0) {
+        CommandOutput::print(QStringLiteral("All is well.\n"));
+        return 0;
+    }
+    CommandOutput::print(report.problemCount() == 1
+                             ? QStringLiteral("1 problem found.\n")
+                             : QStringLiteral("%1 problems found.\n").arg(report.problemCount()));
+    return 1;
+}
