@@ -7,6 +7,7 @@
 #include "QueryCommand.h"
 #include "SmsTestCommand.h"
 #include "StatsCommand.h"
+#include "TestMailCommand.h"
 
 #include <vector>
 
@@ -19,10 +20,11 @@ const std::vector<Commands::Entry> &entries()
         {"doctor", DoctorCommand::usage, DoctorCommand::summary, &DoctorCommand::run},
         {"export", ExportCommand::usage, ExportCommand::summary, &ExportCommand::run},
         {"query", QueryCommand::usage, QueryCommand::summary, &QueryCommand::run},
-        {"password", "smtp|ftp", "store the SMTP or FTP password, read from standard input",
-         &PasswordCommand::run},
+        {"password", "smtp|ftp|mqtt",
+         "store the SMTP, FTP or MQTT password, read from standard input", &PasswordCommand::run},
         {"sms-test", SmsTestCommand::usage, SmsTestCommand::summary, &SmsTestCommand::run},
         {"location", LocationCommand::usage, LocationCommand::summary, &LocationCommand::run},
+        {"test-mail", TestMailCommand::usage, TestMailCommand::summary, &TestMailCommand::run},
         {"stats", "", "print the statistics of the places in use, plain", &StatsCommand::run},
     };
     return table;
