@@ -71,7 +71,7 @@ QWidget *AlertsPane::alertBox(const QString &title, const QString &stem, const Q
         tr("The program started, or the document opened, by the %1 alert. It is "
            "started directly, with no arguments.")
             .arg(title.toLower()));
-    path->chooseButton()->setToolTip(tr("Choose the item to open"));
+    path->setChooserName(tr("Choose the item to open"));
     binder.field(path->field());
     form->addRow(tr("&Item to open:"), path);
     launches.append({launch, path});

@@ -64,7 +64,7 @@ QWidget *WebPane::pagesTab()
     folder->field()->lineEdit()->setToolTip(
         tr("The folder in which the pages are made, in a folder NivoWeb of their own."));
     folder->chooseButton()->setObjectName(QStringLiteral("webPagesPathButton"));
-    folder->chooseButton()->setToolTip(tr("Choose the folder for the web pages"));
+    folder->setChooserName(tr("Choose the folder for the web pages"));
     // A folder that can be made is made as it is stored.
     binder.field(folder->field(), [folder] {
         QDir().mkpath(NivoPaths::expandTilde(folder->field()->lineEdit()->text().trimmed()));
@@ -89,7 +89,7 @@ QWidget *WebPane::pagesTab()
     bgPath->setFilter(tr("JPEG pictures (*.jpg *.jpeg)"));
     bgPath->field()->lineEdit()->setToolTip(tr("The JPEG picture behind the pages."));
     bgPath->chooseButton()->setObjectName(QStringLiteral("setBgButton"));
-    bgPath->chooseButton()->setToolTip(tr("Choose the background picture"));
+    bgPath->setChooserName(tr("Choose the background picture"));
     binder.field(bgPath->field());
     form->addRow(enableBGCheckbox, bgPath);
     webControls.append(enableBGCheckbox);
