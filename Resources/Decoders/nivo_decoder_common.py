@@ -135,15 +135,17 @@ def _system_proxy():
     return (host, port) if host and port > 0 else ("", 0)
 
 
-def _is_loopback(host):
+def _is_local(host):
+    """This machine or the local network (a station's own address): never through a proxy."""
     if not host:
         return False
-    if host.lower() == "localhost":
+    if host.lower() == "localhost" or host.lower().endswith(".local"):
         return True
     try:
-        return ipaddress.ip_address(host.strip("[]")).is_loopback
+        address = ipaddress.ip_address(host.strip("[]"))
     except ValueError:
         return False
+    return address.is_loopback or address.is_private or address.is_link_local
 
 
 class Http:
@@ -153,9 +155,14 @@ class Http:
         self._deadline = deadline
         self._proxy = _system_proxy()
 
+    @property
+    def deadline(self):
+        """The run's time limit, for a decoder's own reads beside HTTP (a station's socket)."""
+        return self._deadline
+
     def _opener(self, url):
         host = urllib.parse.urlsplit(url).hostname
-        if _is_loopback(host):
+        if _is_local(host):
             return urllib.request.build_opener(urllib.request.ProxyHandler({}))
         if self._proxy is None:  # no module: urllib's own reading of the environment
             return urllib.request.build_opener()

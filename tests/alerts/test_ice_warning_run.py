@@ -16,7 +16,7 @@ import unittest
 
 sys.path.insert(0, os.path.join(os.environ["NIVO_SOURCE_DIR"], "tests", "support"))
 from message_centre import MessageCentre  # noqa: E402
-from nivo_resources import resources_without_decoders, write_decoder  # noqa: E402
+from nivo_resources import OFFLINE, resources_without_decoders, write_decoder  # noqa: E402
 
 # Each weather reading takes the next temperature (the last one stays), and notes in READINGS how
 # many mails the server had when it was taken.
@@ -120,7 +120,7 @@ class IceWarningRun(unittest.TestCase):
                     "iceAlertEmail=YES", "iceAlertSMS=YES",
                     "SMSModemDevice=" + self.centre.path, "SMSCentreNumber=" + CENTRE_NUMBER,
                     "SMSTelNumber=" + MOBILE_NUMBER]
-        arguments = [os.environ["NIVO_EXECUTABLE"], "--headless", "--profile", self.profile,
+        arguments = [os.environ["NIVO_EXECUTABLE"], "--headless", *OFFLINE, "--profile", self.profile,
                      "--resources", self.resources, "--cycles", str(cycles),
                      "--clock", "2026-01-10T06:00:00@%d" % SPEED]
         for setting in settings:

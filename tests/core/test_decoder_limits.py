@@ -14,7 +14,7 @@ import unittest
 import sys
 
 sys.path.insert(0, os.path.join(os.environ["NIVO_SOURCE_DIR"], "tests", "support"))
-from nivo_resources import resources_without_decoders  # noqa: E402
+from nivo_resources import OFFLINE, resources_without_decoders  # noqa: E402
 
 SOURCE_DIR = os.environ.get("NIVO_SOURCE_DIR") or os.path.dirname(
     os.path.dirname(os.path.dirname(os.path.abspath(__file__))))
@@ -48,7 +48,7 @@ class DecoderLimits(unittest.TestCase):
         for setting in settings:
             arguments += ["--set", setting]
         run = subprocess.run(
-            [os.environ["NIVO_EXECUTABLE"], "--headless", "--profile", self.profile,
+            [os.environ["NIVO_EXECUTABLE"], "--headless", *OFFLINE, "--profile", self.profile,
              "--resources", self.resources, "--cycles", "1", "--clock", clock] + arguments,
             env=env, capture_output=True, timeout=240)
         stderr = run.stderr.decode("utf-8", "replace")

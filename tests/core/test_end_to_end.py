@@ -10,7 +10,7 @@ import tempfile
 import unittest
 
 sys.path.insert(0, os.path.join(os.environ["NIVO_SOURCE_DIR"], "tests", "support"))
-from nivo_resources import resources_without_decoders, write_decoder  # noqa: E402
+from nivo_resources import OFFLINE, resources_without_decoders, write_decoder  # noqa: E402
 
 DECODER = r'''#!/usr/bin/python3
 import sys
@@ -45,7 +45,7 @@ class EndToEnd(unittest.TestCase):
         env = dict(os.environ)
         env.pop("DISPLAY", None)
         run = subprocess.run(
-            [os.environ["NIVO_EXECUTABLE"], "--headless", "--verbose", "--profile", self.profile,
+            [os.environ["NIVO_EXECUTABLE"], "--headless", "--verbose", *OFFLINE, "--profile", self.profile,
              "--resources", self.resources, "--cycles", "3",
              "--clock", "2026-03-01T00:00:00@300"] + settings,
             env=env, capture_output=True, text=True, timeout=240)

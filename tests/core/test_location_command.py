@@ -16,7 +16,7 @@ import unittest
 from zoneinfo import ZoneInfo
 
 sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), os.pardir, "support"))
-from nivo_resources import resources_without_decoders  # noqa: E402
+from nivo_resources import OFFLINE, resources_without_decoders  # noqa: E402
 
 REFERENCE = 978307200.0   # 2001-01-01 in Unix seconds
 ZONE = ZoneInfo("Europe/London")
@@ -74,7 +74,7 @@ class LocationCommandTest(unittest.TestCase):
         shutil.rmtree(self.work, ignore_errors=True)
 
     def nivostat(self, *args):
-        return subprocess.run([EXE, "--profile", self.profile, "--resources", self.resources,
+        return subprocess.run([EXE, *OFFLINE, "--profile", self.profile, "--resources", self.resources,
                                "--clock", "2026-03-10T12:00:00"] + list(args),
                               env=self.env, capture_output=True, text=True, timeout=120)
 
@@ -153,7 +153,7 @@ class LocationCommandTest(unittest.TestCase):
         write_month(os.path.join(self.data, "Location1"), [3.5])
         self.assertEqual(self.nivostat("location", "find", "Oslo").returncode, 0)
         running = subprocess.Popen(
-            [EXE, "--headless", "--profile", self.profile, "--resources", self.resources,
+            [EXE, "--headless", *OFFLINE, "--profile", self.profile, "--resources", self.resources,
              "--set", "Location2InUse=NO", "--set", "Location3InUse=NO"],
             env=self.env, stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
         try:

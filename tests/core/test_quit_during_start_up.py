@@ -15,7 +15,7 @@ import unittest
 import sys
 
 sys.path.insert(0, os.path.join(os.environ["NIVO_SOURCE_DIR"], "tests", "support"))
-from nivo_resources import resources_without_decoders  # noqa: E402
+from nivo_resources import OFFLINE, resources_without_decoders  # noqa: E402
 
 FIXTURES = os.path.join(os.environ["NIVO_SOURCE_DIR"], "tests", "fixtures", "decoders")
 ENDS_WITHIN = 10  # seconds; generous, the quit itself takes a fraction of one
@@ -109,7 +109,7 @@ class QuitDuringStartUp(unittest.TestCase):
         self.addCleanup(shutil.rmtree, self.work, ignore_errors=True)
 
     def start(self, identity_seconds, *extra):
-        run = Run(["--headless", "--verbose", "--profile", self.profile,
+        run = Run(["--headless", "--verbose", *OFFLINE, "--profile", self.profile,
                    "--resources", self.resources,
                    "--set", "Location1decoderName=Slow Identity",
                    "--set", "Location1decoderName2="] + list(extra), identity_seconds)

@@ -41,6 +41,8 @@ private Q_SLOTS:
     void implausibleTemperatureIsReplaced();
     void implausibleValuesCountAsNotReceived_data();
     void implausibleValuesCountAsNotReceived();
+    void eachRangeBoundHolds_data();
+    void eachRangeBoundHolds();
     void emptySecondDecoderGoesStraightToTheThird();
     void missingDecoderDoesNotBlockLaterCycles();
     void requestDuringACycleIsDropped();
@@ -323,6 +325,83 @@ void tst_WeatherFetchCycle::implausibleValuesCountAsNotReceived()
     QVERIFY(sample.rh >= 0 && sample.rh <= 100);
     for (const QString &entry : logged)
         QVERIFY2(log.contains(entry), qPrintable(entry));
+}
+
+// Each plausible range just beyond its bound refuses the value; at the bound it passes.
+void tst_WeatherFetchCycle::eachRangeBoundHolds_data()
+{
+    QTest::addColumn<QByteArray>("quantities");
+    QTest::addColumn<QString>("entry");
+    QTest::addColumn<bool>("refused");
+
+    const QString windAbove =
+        QStringLiteral("Received wind speed greater than 350km/h, setting to default value");
+    const QString windBelow =
+        QStringLiteral("Received wind speed less than 0km/h, setting to default value");
+    const QString pressureBelow =
+        QStringLiteral("Received pressure less than 600 mBar, setting to default value");
+    const QString pressureAbove =
+        QStringLiteral("Received pressure greater than 2000 mBar, setting to default value");
+    const QString dewAbove =
+        QStringLiteral("Received dew point greater than 100\u00b0C, setting to default value");
+    const QString dewBelow =
+        QStringLiteral("Received dew point less than -100\u00b0C, setting to default value");
+    const QString temperatureAbove =
+        QStringLiteral("Received temperature greater than 100\u00b0C, setting to default value");
+    const QString temperatureBelow =
+        QStringLiteral("Received temperature less than -100\u00b0C, setting to default value");
+    const QByteArray plain("OBS.temperature: 12\nOBS.dewpoint: 5\nOBS.pressure: 1010\n");
+    QTest::newRow("wind 350.5") << plain + "OBS.windspeed: 350.5\n" << windAbove << true;
+    QTest::newRow("wind -0.5") << plain + "OBS.windspeed: -0.5\n" << windBelow << true;
+    QTest::newRow("wind 0") << plain + "OBS.windspeed: 0\n" << windBelow << false;
+    QTest::newRow("pressure 599.5")
+        << QByteArray("OBS.temperature: 12\nOBS.dewpoint: 5\nOBS.pressure: 599.5\n")
+        << pressureBelow << true;
+    QTest::newRow("pressure 2000.5")
+        << QByteArray("OBS.temperature: 12\nOBS.dewpoint: 5\nOBS.pressure: 2000.5\n")
+        << pressureAbove << true;
+    QTest::newRow("pressure 2000")
+        << QByteArray("OBS.temperature: 12\nOBS.dewpoint: 5\nOBS.pressure: 2000\n") << pressureAbove
+        << false;
+    QTest::newRow("dew point 100.5")
+        << QByteArray("OBS.temperature: 12\nOBS.dewpoint: 100.5\nOBS.pressure: 1010\n") << dewAbove
+        << true;
+    QTest::newRow("dew point 100")
+        << QByteArray("OBS.temperature: 12\nOBS.dewpoint: 100\nOBS.pressure: 1010\n") << dewAbove
+        << false;
+    QTest::newRow("dew point -100.5")
+        << QByteArray("OBS.temperature: 12\nOBS.dewpoint: -100.5\nOBS.pressure: 1010\n") << dewBelow
+        << true;
+    QTest::newRow("dew point -100")
+        << QByteArray("OBS.temperature: 12\nOBS.dewpoint: -100\nOBS.pressure: 1010\n") << dewBelow
+        << false;
+    QTest::newRow("temperature 100.5")
+        << QByteArray("OBS.temperature: 100.5\nOBS.dewpoint: 5\nOBS.pressure: 1010\n")
+        << temperatureAbove << true;
+    QTest::newRow("temperature 100")
+        << QByteArray("OBS.temperature: 100\nOBS.dewpoint: 5\nOBS.pressure: 1010\n")
+        << temperatureAbove << false;
+    QTest::newRow("temperature -100.5")
+        << QByteArray("OBS.temperature: -100.5\nOBS.dewpoint: -101\nOBS.pressure: 1010\n")
+        << temperatureBelow << true;
+    QTest::newRow("temperature -100")
+        << QByteArray("OBS.temperature: -100\nOBS.dewpoint: -100\nOBS.pressure: 1010\n")
+        << temperatureBelow << false;
+}
+
+void tst_WeatherFetchCycle::eachRangeBoundHolds()
+{
+    QFETCH(QByteArray, quantities);
+    QFETCH(QString, entry);
+    QFETCH(bool, refused);
+
+    setLocation(1, {QStringLiteral("Frame Printer"), QString(), QString()});
+    addFramePrinter("\n" + quantities);
+    start();
+    QSignalSpy cycles(controller->fetchCycle(), &WeatherFetchCycle::cycleFinished);
+    QVERIFY(waitForCycles(1, cycles));
+    const QString log = LogManager::sharedInstance()->logText();
+    QVERIFY2(log.contains(entry) == refused, qPrintable(log.right(1200)));
 }
 
 void tst_WeatherFetchCycle::emptySecondDecoderGoesStraightToTheThird()

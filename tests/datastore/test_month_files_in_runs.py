@@ -13,7 +13,7 @@ import unittest
 from zoneinfo import ZoneInfo
 
 sys.path.insert(0, os.path.join(os.environ["NIVO_SOURCE_DIR"], "tests", "support"))
-from nivo_resources import resources_without_decoders, write_decoder  # noqa: E402
+from nivo_resources import OFFLINE, resources_without_decoders, write_decoder  # noqa: E402
 
 DECODER = r'''#!/usr/bin/python3
 import sys
@@ -53,7 +53,7 @@ class MonthFilesInRuns(unittest.TestCase):
         env["TZ"] = zone
         return subprocess.run(
             # --verbose: the saves' console lines are counted.
-            [os.environ["NIVO_EXECUTABLE"], "--headless", "--verbose", "--profile", profile,
+            [os.environ["NIVO_EXECUTABLE"], "--headless", "--verbose", *OFFLINE, "--profile", profile,
              "--resources", self.resources, "--cycles", str(cycles), "--clock", clock,
              "--set", "Location1_URL=%s" % temperature,
              "--set", "Location1decoderName=Fixture station",

@@ -115,8 +115,12 @@ class FrameTest(unittest.TestCase):
 class IdentityTest(unittest.TestCase):
     def test_every_decoder_identifies_itself(self):
         # The names are the ones the default settings refer to.
+        stations = [("ecowitt_decoder.py", "Ecowitt gateway decoder"),
+                    ("weatherlink_live_decoder.py", "WeatherLink Live decoder"),
+                    ("json_station_decoder.py", "JSON station decoder")]
         for decoder, name in ((OPEN_METEO, "Open-Meteo decoder"), (METAR, "METAR decoder"),
-                              (SIMULATED, "Simulated station")):
+                              (SIMULATED, "Simulated station")) + tuple(
+                (os.path.join(DECODER_DIR, file_name), name) for file_name, name in stations):
             with self.subTest(name):
                 run = run_decoder(decoder, ["-V"], {"PATH": "/usr/bin:/bin"})
                 self.assertEqual(run.returncode, 0, run.stderr)
@@ -134,7 +138,9 @@ class IdentityTest(unittest.TestCase):
                              if os.access(os.path.join(DECODER_DIR, n), os.X_OK)
                              and os.path.isfile(os.path.join(DECODER_DIR, n)))
         self.assertEqual(executables,
-                         ["metar_decoder.py", "open_meteo_decoder.py", "simulated_station.py"])
+                         ["ecowitt_decoder.py", "json_station_decoder.py", "metar_decoder.py",
+                          "open_meteo_decoder.py", "simulated_station.py",
+                          "weatherlink_live_decoder.py"])
 
 
 class WeatherBehaviourTest(unittest.TestCase):

@@ -81,6 +81,9 @@ void tst_NivoImagery::init()
     profile = std::make_unique<DataStoreTestProfile>();
     NivoPaths::setResourceDir(QStringLiteral(NIVO_RESOURCES_DIR));
     settings()->setObject(profile->path(QStringLiteral("web")), QStringLiteral("webPath"));
+    // The profile switches the pictures off; these tests serve them on loopback.
+    for (const char *key : {"imageryOn1", "imageryOn2", "imageryOn3"})
+        settings()->setObject(QStringLiteral("1"), QString::fromLatin1(key));
     imageFetcherThread::setTimeLimit(60000);
 }
 

@@ -12,7 +12,7 @@ import tempfile
 import unittest
 
 sys.path.insert(0, os.path.join(os.environ["NIVO_SOURCE_DIR"], "tests", "support"))
-from nivo_resources import resources_without_decoders, write_decoder  # noqa: E402
+from nivo_resources import OFFLINE, resources_without_decoders, write_decoder  # noqa: E402
 
 DECODER = r'''#!/usr/bin/python3
 import sys
@@ -61,7 +61,7 @@ class DailyMailRun(unittest.TestCase):
                     "Location1=Testville", "Email1=me@example.org", "UserText=From the test",
                     "SMTPServer=smtp://127.0.0.1:%d" % self.port, "SMTPAllowPlain=YES",
                     "DailyTestEmail=YES", "emailDataMenu=1"]
-        arguments = [os.environ["NIVO_EXECUTABLE"], "--headless", "--profile", self.profile,
+        arguments = [os.environ["NIVO_EXECUTABLE"], "--headless", *OFFLINE, "--profile", self.profile,
                      "--resources", self.resources, "--cycles", str(cycles),
                      "--clock", "2026-03-01T00:00:00@6000"]
         for setting in settings:

@@ -16,7 +16,7 @@ import unittest
 from zoneinfo import ZoneInfo
 
 sys.path.insert(0, os.path.join(os.environ["NIVO_SOURCE_DIR"], "tests", "support"))
-from nivo_resources import resources_without_decoders, write_decoder  # noqa: E402
+from nivo_resources import OFFLINE, resources_without_decoders, write_decoder  # noqa: E402
 
 REFERENCE = 978307200.0   # 2001-01-01 in Unix seconds
 LONDON = ZoneInfo("Europe/London")
@@ -375,7 +375,7 @@ class BesideARunningProgram(unittest.TestCase):
 
     def test_query_while_the_program_records_on_the_same_profile(self):
         program = subprocess.Popen(
-            [os.environ["NIVO_EXECUTABLE"], "--headless", "--profile", self.profile,
+            [os.environ["NIVO_EXECUTABLE"], "--headless", *OFFLINE, "--profile", self.profile,
              "--resources", self.resources, "--clock", "2026-03-05T10:00:00"] + self.settings,
             env=self.env, stdout=subprocess.DEVNULL, stderr=subprocess.PIPE)
         try:

@@ -99,7 +99,8 @@ void tst_SettingsStore::freshStoreDefaults()
     QFETCH(bool, asBool);
     QFETCH(qint64, asInteger);
     QFETCH(float, asFloat);
-    TestProfile profile;
+    TestProfile profile(QDateTime(QDate(2026, 3, 1), QTime(12, 0)), TestProfile::ClockKind::Manual,
+                        TestProfile::Network::AsDefaults);
     SettingsStore *store = SettingsStore::sharedInstance();
     store->registerStandardDefaults();
     QCOMPARE(store->boolForKey(key), asBool);

@@ -9,7 +9,7 @@
 
 #include <QDir>
 
-TestProfile::TestProfile(const QDateTime &start, ClockKind kind)
+TestProfile::TestProfile(const QDateTime &start, ClockKind kind, Network network)
 {
     resetServices();
     const std::pair<const char *, const char *> homes[] = {
@@ -26,6 +26,12 @@ TestProfile::TestProfile(const QDateTime &start, ClockKind kind)
     }
     NivoPaths::setResourceDir(QStringLiteral(NIVO_RESOURCES_DIR));
     Localization::sharedInstance()->load(NivoPaths::localizationFile());
+    if (network == Network::Off) {
+        SettingsStore *settings = SettingsStore::sharedInstance();
+        for (const char *key : {"imageryOn1", "imageryOn2", "imageryOn3", "FTPEnabled"})
+            settings->setObject(QStringLiteral("NO"), QString::fromLatin1(key));
+        settings->setObject(QString(), QStringLiteral("updateURL"));
+    }
 }
 
 TestProfile::~TestProfile()

@@ -7,7 +7,9 @@ class ManualClock;
 
 // A fresh per-user profile for one test: XDG homes in a temporary folder, every shared service
 // made anew (and destroyed again at the end), a manual clock at a chosen local time (or the
-// system clock) and the build tree's resources.
+// system clock) and the build tree's resources. Everything that would reach a network (the
+// satellite pictures, the update check, the upload) is switched off in the profile's settings; a
+// test that wants one switches it on again (or asks for the plain defaults).
 class TestProfile final
 {
     Q_DISABLE_COPY_MOVE(TestProfile)
@@ -17,9 +19,14 @@ public:
         Manual,
         System
     };
+    enum class Network
+    {
+        Off,          // pictures and uploads off, no update address
+        AsDefaults,   // no setting written: the table's defaults answer
+    };
 
     explicit TestProfile(const QDateTime &start = QDateTime(QDate(2026, 3, 1), QTime(12, 0)),
-                         ClockKind kind = ClockKind::Manual);
+                         ClockKind kind = ClockKind::Manual, Network network = Network::Off);
     ~TestProfile();
 
     QString path() const { return dir.path(); }

@@ -23,3 +23,8 @@ def write_decoder(decoders, file_name, text):
         f.write(text)
     os.chmod(path, stat.S_IRWXU)
     return path
+
+
+# Settings that keep a run of the program on loopback: the satellite pictures of the three
+# places come from public hosts (the test run refuses any lookup beyond loopback).
+OFFLINE = ["--set", "imageryOn1=NO", "--set", "imageryOn2=NO", "--set", "imageryOn3=NO"]

@@ -87,6 +87,8 @@ private Q_SLOTS:
     void siteForThePlacesInUse();
     void outsideTextIsEscaped_data();
     void outsideTextIsEscaped();
+    void everyEscapedFieldIsEscaped_data();
+    void everyEscapedFieldIsEscaped();
     void charactersOutsideAsciiBecomeReferences();
     void uploadRateCountsCycles();
     void masterSwitchOffMakesNothingButThePreview();
@@ -218,6 +220,56 @@ void tst_NivoWebGen::outsideTextIsEscaped()
     QVERIFY(!page.contains(QStringLiteral("<script")));
     QVERIFY(!page.contains(QStringLiteral("<img src=x")));
     QVERIFY(!readPage(QStringLiteral("menu.html")).contains(QStringLiteral("<img src=x")));
+}
+
+// One row per field the pages take from outside and escape; "setting" empty: the statistics.
+void tst_NivoWebGen::everyEscapedFieldIsEscaped_data()
+{
+    QTest::addColumn<QString>("setting");
+    QTest::addColumn<QString>("value");
+    QTest::addColumn<QString>("page");
+    QTest::addColumn<QString>("expected");
+    QTest::addColumn<QString>("raw");
+    const QString markup = QStringLiteral("<b onclick=x>Mine & yours</b>");
+    const QString escaped = QStringLiteral("&lt;b onclick=x&gt;Mine &amp; yours&lt;/b&gt;");
+    for (const char *page : {"index.html", "menu.html", "conditions1.html", "stats.html"})
+        QTest::addRow("page title in %s", page)
+            << QStringLiteral("wpTitleText") << markup << QString::fromLatin1(page) << escaped
+            << QStringLiteral("<b onclick");
+    QTest::newRow("second place in the menu")
+        << QStringLiteral("Location2") << markup << QStringLiteral("menu.html") << escaped
+        << QStringLiteral("<b onclick");
+    QTest::newRow("remote web cam address")
+        << QStringLiteral("remoteWebCamURL") << QStringLiteral("cam.jpg\" onerror=\"alert(1)")
+        << QStringLiteral("conditions1.html")
+        << QStringLiteral("cam.jpg&quot; onerror=&quot;alert(1)") << QStringLiteral("\" onerror");
+    QTest::newRow("statistics") << QString() << markup << QStringLiteral("stats.html") << escaped
+                                << QStringLiteral("<b onclick");
+}
+
+void tst_NivoWebGen::everyEscapedFieldIsEscaped()
+{
+    QFETCH(QString, setting);
+    QFETCH(QString, value);
+    QFETCH(QString, page);
+    QFETCH(QString, expected);
+    QFETCH(QString, raw);
+    useLocations({1, 2});
+    SettingsStore *s = SettingsStore::sharedInstance();
+    if (setting.isEmpty()) {
+        content.stats = value;
+    } else {
+        s->setObject(value, setting);
+        if (setting == QLatin1String("remoteWebCamURL")) {
+            s->setBool(true, QStringLiteral("webCamEnabled"));
+            s->setInteger(0, QStringLiteral("webCamLocationMenu"));
+            s->setBool(true, QStringLiteral("remoteWebCam"));
+        }
+    }
+    NivoWebGen::sharedInstance()->checkForWebUpload(false);
+    const QString text = readPage(page);
+    QVERIFY2(text.contains(expected), qPrintable(text));
+    QVERIFY2(!text.contains(raw), qPrintable(text));
 }
 
 void tst_NivoWebGen::charactersOutsideAsciiBecomeReferences()
