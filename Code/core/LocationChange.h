@@ -78,6 +78,8 @@ public:
     double indicatorMaximum() const { return indicatorMax; }
     bool isLookingUp() const { return looking_up_location >= 0; }
     int lookingUpLocation() const { return looking_up_location; }
+    // The look-up its browser tells the choice to.
+    locationLookup *get_location_lookup() const { return lookup; }
     // Where the last Keep Old Data put the old place's data (empty when nothing was moved).
     const QString &keptFolder() const { return lastKeptFolder; }
 

@@ -5,8 +5,8 @@
 #include "CustomAlertsPrefsPane.h"
 #include "DockPane.h"
 #include "ImageryPane.h"
+#include "LocationsPane.h"
 #include "MailPane.h"
-#include "PlaceholderPane.h"
 #include "SpeechPane.h"
 #include "UnitsPane.h"
 #include "WebPane.h"
@@ -24,19 +24,12 @@ template <typename Pane> auto made()
     return [](const PreferencesContext &context) -> PreferencesPane * { return new Pane(context); };
 }
 
-auto placeholder(const char *text)
-{
-    return [text](const PreferencesContext &context) -> PreferencesPane * {
-        return new PlaceholderPane(context, tr(text));
-    };
-}
 }   // namespace
 
 QList<PreferencesPanes::Entry> PreferencesPanes::all()
 {
     return {
-        {"locationsPane", tr("Locations"), "go-home",
-         placeholder("The places are changed here in a later version.")},
+        {"locationsPane", tr("Locations"), "go-home", made<LocationsPane>()},
         {"unitsPane", tr("Units"), "accessories-calculator", made<UnitsPane>()},
         {"alertsPane", tr("Alerts"), "dialog-warning", made<AlertsPane>()},
         {"mailPane", tr("E-mail & SMS"), "mail-send", made<MailPane>()},
