@@ -1,7 +1,7 @@
 #include "AlertCommon.h"
 #include "base/NivoFormat.h"
 #include "base/TimeBaseManager.h"
-#include "settings/LocationKeys.h"
+#include "settings/SettingsKeys.h"
 #include "settings/SettingsStore.h"
 
 namespace AlertCommon {
@@ -18,7 +18,7 @@ QString emailAddress(int which)
 {
     if (which != 1 && which != 2)
         return {};
-    return SettingsStore::sharedInstance()->stringForKey(QStringLiteral("Email%1").arg(which));
+    return SettingsStore::sharedInstance()->stringForKey(Keys::Email.ofNumber(which));
 }
 
 bool is_email_address_valid(int which)
@@ -30,7 +30,7 @@ QString locationName(int locationIndex)
 {
     if (locationIndex < 0 || locationIndex > 2)
         return {};
-    return SettingsStore::sharedInstance()->stringForKey(locationKeyOfIndex(locationIndex));
+    return SettingsStore::sharedInstance()->stringForKey(Keys::Location.ofIndex(locationIndex));
 }
 
 QDateTime now()

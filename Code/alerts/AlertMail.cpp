@@ -6,12 +6,13 @@
 #include "base/LogManager.h"
 #include "base/NivoFormat.h"
 #include "datastore/NivoDataManager.h"
+#include "settings/SettingsKeys.h"
 #include "settings/SettingsStore.h"
 
 namespace {
 QString userText()
 {
-    return SettingsStore::sharedInstance()->stringForKey(QStringLiteral("UserText"));
+    return SettingsStore::sharedInstance()->stringForKey(Keys::UserText);
 }
 }   // namespace
 

@@ -4,33 +4,20 @@
 #include "AlertHost.h"
 #include "base/LogManager.h"
 #include "base/NivoFormat.h"
+#include "settings/SettingsKeys.h"
 #include "settings/SettingsStore.h"
 
-ConditionsAlert::ConditionsAlert(int locationIndex, const char *settingsPrefix,
+ConditionsAlert::ConditionsAlert(int locationIndex, const Keys::AlertKeys &settingsKeys,
                                  AlertChannels &alertChannels, const AlertHost &alertHost,
                                  AlertMail &alertMail)
     : channels(alertChannels), host(alertHost), mail(alertMail), my_location(locationIndex),
-      prefix(settingsPrefix)
+      keys(settingsKeys)
 {}
-
-QString ConditionsAlert::setting(const char *suffix) const
-{
-    return SettingsStore::sharedInstance()->stringForKey(QString::fromLatin1(prefix) +
-                                                         QString::fromLatin1(suffix));
-}
-
-bool ConditionsAlert::flag(const char *suffix) const
-{
-    return SettingsStore::sharedInstance()->boolForKey(QString::fromLatin1(prefix) +
-                                                       QString::fromLatin1(suffix));
-}
 
 bool ConditionsAlert::isWatched() const
 {
     return AlertCommon::isLocationInSet(
-        SettingsStore::sharedInstance()->integerForKey(QString::fromLatin1(prefix) +
-                                                       QStringLiteral("LocationMenu")),
-        my_location);
+        SettingsStore::sharedInstance()->integerForKey(keys.locationMenu), my_location);
 }
 
 void ConditionsAlert::countReading(bool matched)
@@ -49,19 +36,19 @@ void ConditionsAlert::countReading(bool matched)
 
 void ConditionsAlert::sendSMS()
 {
-    if (!flag("SMS"))
+    if (!SettingsStore::sharedInstance()->boolForKey(keys.sms))
         return;
     const QString message = NivoFormat::format(
         smsFormat(), {AlertCommon::locationName(my_location), host.currentConditions(my_location),
                       AlertCommon::timeNow(QStringLiteral("%H:%M:%S"))});
-    logEntry(NivoFormat::format(smsLogFormat(), {SettingsStore::sharedInstance()->stringForKey(
-                                                    QStringLiteral("SMSTelNumber"))}));
+    logEntry(NivoFormat::format(
+        smsLogFormat(), {SettingsStore::sharedInstance()->stringForKey(Keys::SMSTelNumber)}));
     channels.sendSMS(AlertCommon::oneLine(message));
 }
 
 void ConditionsAlert::send_email()
 {
-    if (!flag("Email"))
+    if (!SettingsStore::sharedInstance()->boolForKey(keys.email))
         return;
     for (int which = 1; which <= 2; ++which) {
         if (AlertCommon::is_email_address_valid(which))
@@ -71,9 +58,9 @@ void ConditionsAlert::send_email()
 
 void ConditionsAlert::run_script()
 {
-    if (!flag("Launch"))
+    if (!SettingsStore::sharedInstance()->boolForKey(keys.launch))
         return;
-    const QString path = setting("LaunchPath");
+    const QString path = SettingsStore::sharedInstance()->stringForKey(keys.launchPath);
     if (!path.isEmpty())
         channels.openItem(path);
 }

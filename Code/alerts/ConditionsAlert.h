@@ -1,4 +1,6 @@
 #pragma once
+#include "settings/SettingsKeys.h"
+
 #include <QString>
 
 class AlertChannels;
@@ -27,14 +29,12 @@ public:
     int notInAlertCount() const { return not_in_alert_count; }
 
 protected:
-    ConditionsAlert(int locationIndex, const char *settingsPrefix, AlertChannels &channels,
+    ConditionsAlert(int locationIndex, const Keys::AlertKeys &settingsKeys, AlertChannels &channels,
                     const AlertHost &host, AlertMail &mail);
 
     bool isWatched() const;   // the place is in the alert's location set
     // One reading: a match fires when enough readings without one came before it.
     void countReading(bool matched);
-    QString setting(const char *suffix) const;   // the text of "<prefix><suffix>"
-    bool flag(const char *suffix) const;
 
     virtual QString smsFormat() const = 0;
     virtual QString smsLogFormat() const = 0;
@@ -46,6 +46,6 @@ protected:
     int my_location = 0;
 
 private:
-    const char *prefix;
+    Keys::AlertKeys keys;
     int not_in_alert_count = hysteresisLimit + 1;   // the first match after start fires
 };

@@ -3,11 +3,12 @@
 #include "AlertMail.h"
 #include "base/Localization.h"
 #include "base/LogManager.h"
+#include "settings/SettingsKeys.h"
 #include "settings/SettingsStore.h"
 
 clearSkyAlert::clearSkyAlert(int locationIndex, AlertChannels &alertChannels,
                              const AlertHost &alertHost, AlertMail &alertMail)
-    : ConditionsAlert(locationIndex, "skyAlert", alertChannels, alertHost, alertMail)
+    : ConditionsAlert(locationIndex, Keys::skyAlertKeys, alertChannels, alertHost, alertMail)
 {}
 
 bool clearSkyAlert::isInTimeWindow(qint64 timeMenu, int hour)
@@ -30,8 +31,7 @@ void clearSkyAlert::check_clear_sky(const QString &conditions)
     if (!isWatched())
         return;
     const bool inWindow = isInTimeWindow(
-        SettingsStore::sharedInstance()->integerForKey(QStringLiteral("skyAlertTriggerTimeMenu")),
-        hour);
+        SettingsStore::sharedInstance()->integerForKey(Keys::skyAlertTriggerTimeMenu), hour);
     // A clear sky outside the window counts as a reading without a match.
     countReading(check_trigger(conditions) && inWindow);
 }
@@ -41,7 +41,7 @@ bool clearSkyAlert::check_trigger(const QString &conditions) const
     const auto has = [&conditions](const char *word) {
         return conditions.contains(QLatin1String(word), Qt::CaseInsensitive);
     };
-    switch (SettingsStore::sharedInstance()->integerForKey(QStringLiteral("skyAlertTriggerMenu"))) {
+    switch (SettingsStore::sharedInstance()->integerForKey(Keys::skyAlertTriggerMenu)) {
     case 0:
         return has("clear") || has("sunny") || has("fair");
     case 1:

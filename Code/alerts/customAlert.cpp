@@ -10,6 +10,7 @@
 #include "base/NivoFormat.h"
 #include "datastore/NivoDataManager.h"
 #include "datastore/UnitLabels.h"
+#include "settings/SettingsKeys.h"
 #include "settings/SettingsStore.h"
 
 #include <utility>
@@ -144,6 +145,6 @@ void customAlert::smsAlert(const QVariantMap &record, const CurrentData &, bool)
          AlertCommon::timeNow(QStringLiteral("%H:%M:%S"))});
     logEntry(NivoFormat::format(
         L("Sending %@ Alert SMS to %@."),
-        {name, SettingsStore::sharedInstance()->stringForKey(QStringLiteral("SMSTelNumber"))}));
+        {name, SettingsStore::sharedInstance()->stringForKey(Keys::SMSTelNumber)}));
     channels.sendSMS(AlertCommon::oneLine(message));
 }

@@ -6,6 +6,7 @@
 #include "base/Localization.h"
 #include "base/LogManager.h"
 #include "base/NivoFormat.h"
+#include "settings/SettingsKeys.h"
 #include "settings/SettingsStore.h"
 
 namespace {
@@ -14,9 +15,9 @@ SettingsStore *settings()
     return SettingsStore::sharedInstance();
 }
 
-bool setting(const char *key)
+bool setting(BoolKey key)
 {
-    return settings()->boolForKey(QString::fromLatin1(key));
+    return settings()->boolForKey(key);
 }
 }   // namespace
 
@@ -27,9 +28,9 @@ iceAlert::iceAlert(int locationIndex, AlertChannels &alertChannels, const AlertH
 
 void iceAlert::launchItem()
 {
-    if (!setting("iceAlertLaunch"))
+    if (!setting(Keys::iceAlertLaunch))
         return;
-    const QString path = settings()->stringForKey(QStringLiteral("iceAlertLaunchPath"));
+    const QString path = settings()->stringForKey(Keys::iceAlertLaunchPath);
     if (!path.isEmpty())
         channels.openItem(path);
 }
@@ -46,7 +47,7 @@ void iceAlert::sendStageSMS(bool alert)
                  AlertCommon::timeNow(QStringLiteral("%H:%M:%S"))});
     logEntry(NivoFormat::format(alert ? L("Sending ***Ice Alert*** SMS to %@.")
                                       : L("Sending ***Ice Warning*** SMS to %@."),
-                                {settings()->stringForKey(QStringLiteral("SMSTelNumber"))}));
+                                {settings()->stringForKey(Keys::SMSTelNumber)}));
     channels.sendSMS(AlertCommon::oneLine(message));
 }
 
@@ -59,13 +60,13 @@ void iceAlert::deliverWarning(int recipient, float temperature)
         return;
     }
     // A mail that could not be handed over keeps the warning pending for the next reading.
-    if (!setting("iceAlertEmail") ||
+    if (!setting(Keys::iceAlertEmail) ||
         mail.ice_email_warning(AlertCommon::emailAddress(recipient), my_location)) {
         sent = true;
         pending = false;
     }
     // Only recipient 1 has the text message; once it is on its way the stage is done.
-    if (recipient == 1 && setting("iceAlertSMS")) {
+    if (recipient == 1 && setting(Keys::iceAlertSMS)) {
         sendStageSMS(false);
         sent = true;
         pending = false;
@@ -86,12 +87,12 @@ void iceAlert::deliverAlert(int recipient, float temperature)
     warning_sent_1 = true;   // an alert also counts as the warning
     warning_sent_2 = true;
     bool &sent = recipient == 1 ? alert_sent_1 : alert_sent_2;
-    if (!setting("iceAlertEmail") ||
+    if (!setting(Keys::iceAlertEmail) ||
         mail.ice_email_alert(AlertCommon::emailAddress(recipient), my_location)) {
         sent = true;
         pending = false;
     }
-    if (recipient == 1 && setting("iceAlertSMS")) {
+    if (recipient == 1 && setting(Keys::iceAlertSMS)) {
         sendStageSMS(true);
         sent = true;
         pending = false;
@@ -102,8 +103,8 @@ void iceAlert::check_temperature(float t)
 {
     const bool valid1 = AlertCommon::is_email_address_valid(1);
     const bool valid2 = AlertCommon::is_email_address_valid(2);
-    if (!AlertCommon::isLocationInSet(
-            settings()->integerForKey(QStringLiteral("iceAlertLocationMenu")), my_location))
+    if (!AlertCommon::isLocationInSet(settings()->integerForKey(Keys::iceAlertLocationMenu),
+                                      my_location))
         return;
 
     if (no_ice_timer > quietCount) {

@@ -2,11 +2,12 @@
 #include "AlertMail.h"
 #include "base/Localization.h"
 #include "base/LogManager.h"
+#include "settings/SettingsKeys.h"
 #include "settings/SettingsStore.h"
 
 rainAlert::rainAlert(int locationIndex, AlertChannels &alertChannels, const AlertHost &alertHost,
                      AlertMail &alertMail)
-    : ConditionsAlert(locationIndex, "rainAlert", alertChannels, alertHost, alertMail)
+    : ConditionsAlert(locationIndex, Keys::rainAlertKeys, alertChannels, alertHost, alertMail)
 {}
 
 void rainAlert::check_rain(const QString &conditions)
@@ -21,8 +22,7 @@ bool rainAlert::check_trigger(const QString &conditions) const
     const auto has = [&conditions](const char *word) {
         return conditions.contains(QLatin1String(word), Qt::CaseInsensitive);
     };
-    switch (
-        SettingsStore::sharedInstance()->integerForKey(QStringLiteral("rainAlertTriggerMenu"))) {
+    switch (SettingsStore::sharedInstance()->integerForKey(Keys::rainAlertTriggerMenu)) {
     case 0:
         return has("shower") || has("rain") || has("drizzle");
     case 1:

@@ -5,6 +5,7 @@
 #include "TimeBaseManager.h"
 #include "platform/KeyboardState.h"
 #include "platform/ServiceManager.h"
+#include "settings/SettingsKeys.h"
 #include "settings/SettingsStore.h"
 
 #include <cstdio>
@@ -92,13 +93,13 @@ void LogManager::do_log_entry(const QString &fullEntry, LogPriority priority)
 
 void LogManager::doLogEntrySMS(const QString &entry)
 {
-    if (SettingsStore::sharedInstance()->boolForKey(QStringLiteral("SMSLog")))
+    if (SettingsStore::sharedInstance()->boolForKey(Keys::SMSLog))
         do_log_entry(entry);
 }
 
 void LogManager::do_log_entry_web(const QString &entry)
 {
-    if (SettingsStore::sharedInstance()->boolForKey(QStringLiteral("FTPLog")))
+    if (SettingsStore::sharedInstance()->boolForKey(Keys::FTPLog))
         do_log_entry(entry);
 }
 

@@ -3,6 +3,7 @@
 #include "NivoTime.h"
 #include "SharedServices.h"
 #include "SystemClock.h"
+#include "settings/SettingsKeys.h"
 #include "settings/SettingsStore.h"
 
 TimeBaseManager *TimeBaseManager::sharedInstance()
@@ -58,8 +59,8 @@ void TimeBaseManager::init()
     get_weather_timer =
         makeTimer(getUpdateSeconds(), true, &TimeBaseManager::timebase_tick_get_weather);
     update_dock_icon_timer =
-        makeTimer(SettingsStore::sharedInstance()->floatForKey(QStringLiteral("dockUpdateTime")),
-                  true, &TimeBaseManager::dockIconTick);
+        makeTimer(SettingsStore::sharedInstance()->floatForKey(Keys::dockUpdateTime), true,
+                  &TimeBaseManager::dockIconTick);
 }
 
 double TimeBaseManager::getCoreCurrentTimeSinceReferenceDate() const
@@ -107,8 +108,8 @@ void TimeBaseManager::update_dock_update_timer()
 {
     invalidate(update_dock_icon_timer);
     update_dock_icon_timer =
-        makeTimer(SettingsStore::sharedInstance()->floatForKey(QStringLiteral("dockUpdateTime")),
-                  true, &TimeBaseManager::dockIconTick);
+        makeTimer(SettingsStore::sharedInstance()->floatForKey(Keys::dockUpdateTime), true,
+                  &TimeBaseManager::dockIconTick);
 }
 
 void TimeBaseManager::send_weather_data()

@@ -3,19 +3,20 @@
 #include "base/LogManager.h"
 #include "base/TimeBaseManager.h"
 #include "notify/MailManager.h"
+#include "settings/SettingsKeys.h"
 #include "settings/SettingsStore.h"
 
 void AdminMail::decoderTimedOut(const QString &toolName)
 {
     SettingsStore *settings = SettingsStore::sharedInstance();
     if (TimeBaseManager::sharedInstance()->isWakeUpTimerRunning() ||
-        !settings->boolForKey(QStringLiteral("sendAdminEmail")))
+        !settings->boolForKey(Keys::sendAdminEmail))
         return;
     const QString body = L("ToolManager: Possible problem, a decoder has timed out whilst "
                            "fetching the weather! If you receive more of these messages please "
                            "check Nivo.") +
                          L("\n\nTool Name: ") + toolName;
-    const QString address = settings->stringForKey(QStringLiteral("Email1"));
+    const QString address = settings->stringForKey(Keys::Email1);
     if (MailManager::sharedInstance()->deliverMessage(body, L("Nivo Admin Alert1"), address))
         LogManager::sharedInstance()->do_log_entry(
             L("ToolManager: Admin alert sent to email address 1."));

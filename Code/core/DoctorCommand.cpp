@@ -5,7 +5,7 @@
 #include "notify/MailTransportSettings.h"
 #include "platform/SecretStore.h"
 #include "platform/SerialPort.h"
-#include "settings/LocationKeys.h"
+#include "settings/SettingsKeys.h"
 #include "settings/SettingsStore.h"
 #include "sources/DecoderIdentityScan.h"
 
@@ -55,7 +55,7 @@ QList<int> placesInUse()
 {
     QList<int> places;
     for (int place = 1; place <= 3; ++place)
-        if (settings().boolForKey(locationKey(place, "InUse")))
+        if (settings().boolForKey(Keys::LocationInUse.ofNumber(place)))
             places.append(place);
     return places;
 }
@@ -110,14 +110,15 @@ void checkDecoders(Report &report)
             QStringLiteral("Decoders answering: %1.").arg(answered.join(QStringLiteral(", "))));
 
     for (const int place : placesInUse()) {
-        for (const char *suffix : {"decoderName", "decoderName2", "decoderName3"}) {
-            const QString name = settings().stringForKey(locationKey(place, suffix));
+        for (const Keys::PlaceKeys<StringKey> &decoder :
+             {Keys::LocationDecoderName, Keys::LocationDecoderName2, Keys::LocationDecoderName3}) {
+            const QString name = settings().stringForKey(decoder.ofNumber(place));
             if (!name.isEmpty() && !answered.contains(name))
                 report.problem(
                     QStringLiteral("Place %1 (%2) uses the decoder \"%3\", which is not installed "
                                    "or does not answer.")
                         .arg(place)
-                        .arg(settings().stringForKey(locationKey(place)), name));
+                        .arg(settings().stringForKey(Keys::Location.ofNumber(place)), name));
         }
     }
 }
@@ -222,8 +223,8 @@ QUrl serverUrl(const QString &text, const QString &defaultScheme)
 void checkMail(Report &report, bool online)
 {
     QStringList addresses;
-    for (const char *key : {"Email1", "Email2"}) {
-        const QString address = settings().stringForKey(QString::fromLatin1(key)).trimmed();
+    for (const StringKey key : {Keys::Email1, Keys::Email2}) {
+        const QString address = settings().stringForKey(key).trimmed();
         if (address.isEmpty())
             continue;
         addresses.append(address);
@@ -262,18 +263,17 @@ void checkMail(Report &report, bool online)
 
 void checkWeb(Report &report, bool online)
 {
-    if (!settings().boolForKey(QStringLiteral("webPageMasterSwitch"))) {
+    if (!settings().boolForKey(Keys::webPageMasterSwitch)) {
         report.note(QStringLiteral("Web pages are off."));
         return;
     }
-    const QString folder =
-        NivoPaths::expandTilde(settings().stringForKey(QStringLiteral("webPath")));
+    const QString folder = NivoPaths::expandTilde(settings().stringForKey(Keys::webPath));
     if (!folder.isEmpty() && !QFileInfo(nearestExistingFolder(folder)).isWritable())
         report.problem(QStringLiteral("The web folder %1 cannot be written.").arg(folder));
 
-    if (settings().boolForKey(QStringLiteral("FTPEnabled"))) {
-        const QString server = settings().stringForKey(QStringLiteral("FTPURL")).trimmed();
-        const QString user = settings().stringForKey(QStringLiteral("FTPUser")).trimmed();
+    if (settings().boolForKey(Keys::FTPEnabled)) {
+        const QString server = settings().stringForKey(Keys::FTPURL).trimmed();
+        const QString user = settings().stringForKey(Keys::FTPUser).trimmed();
         const QString unset = QStringLiteral("Not Set");
         if (server.isEmpty() || server == unset)
             report.problem(QStringLiteral("Uploads are on but no FTP server is set (FTPURL)."));
@@ -291,9 +291,9 @@ void checkWeb(Report &report, bool online)
         }
     }
 
-    if (settings().boolForKey(QStringLiteral("webCamEnabled"))) {
-        if (settings().boolForKey(QStringLiteral("remoteWebCam"))) {
-            if (settings().stringForKey(QStringLiteral("remoteWebCamURL")).trimmed().isEmpty())
+    if (settings().boolForKey(Keys::webCamEnabled)) {
+        if (settings().boolForKey(Keys::remoteWebCam)) {
+            if (settings().stringForKey(Keys::remoteWebCamURL).trimmed().isEmpty())
                 report.problem(QStringLiteral("The remote web cam is on but has no address."));
         } else if (QDir(QStringLiteral("/dev"))
                        .entryList({QStringLiteral("video*")}, QDir::System)
@@ -309,17 +309,17 @@ void checkWeb(Report &report, bool online)
 void checkSms(Report &report)
 {
     bool wanted = false;
-    for (const char *key : {"iceAlertSMS", "rainAlertSMS", "skyAlertSMS"})
-        wanted = wanted || settings().boolForKey(QString::fromLatin1(key));
+    for (const BoolKey key : {Keys::iceAlertSMS, Keys::rainAlertSMS, Keys::skyAlertSMS})
+        wanted = wanted || settings().boolForKey(key);
     if (!wanted)
         return;
-    if (settings().stringForKey(QStringLiteral("SMSCentreNumber")).trimmed().size() < 2)
+    if (settings().stringForKey(Keys::SMSCentreNumber).trimmed().size() < 2)
         report.problem(QStringLiteral("Text messages are asked for but the message centre's "
                                       "number is not set."));
-    if (settings().stringForKey(QStringLiteral("SMSTelNumber")).trimmed().size() < 2)
+    if (settings().stringForKey(Keys::SMSTelNumber).trimmed().size() < 2)
         report.problem(QStringLiteral("Text messages are asked for but the mobile number is not "
                                       "set."));
-    const QString configured = settings().stringForKey(QStringLiteral("SMSModemDevice")).trimmed();
+    const QString configured = settings().stringForKey(Keys::SMSModemDevice).trimmed();
     const QString device = SerialPort::findModemDevice(configured);
     if (!configured.isEmpty() && !QFileInfo::exists(configured))
         report.problem(QStringLiteral("The modem %1 is not there.").arg(configured));

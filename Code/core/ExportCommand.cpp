@@ -5,6 +5,7 @@
 #include "ReadOnlyPlaces.h"
 #include "base/LogManager.h"
 #include "reports/DataExportText.h"
+#include "settings/SettingsKeys.h"
 #include "settings/SettingsStore.h"
 
 #include <QDateTime>
@@ -108,10 +109,8 @@ int ExportCommand::run(const QStringList &arguments)
             return 2;
         }
     } else {
-        locations = int(SettingsStore::sharedInstance()->integerForKey(
-                            QStringLiteral("exportLocationMenu")) +
-                        1) &
-                    7;
+        locations =
+            int(SettingsStore::sharedInstance()->integerForKey(Keys::exportLocationMenu) + 1) & 7;
     }
 
     DataExportText::Items items = DataExportText::allItems();

@@ -7,7 +7,7 @@
 #include "datastore/MonthFilePaths.h"
 #include "datastore/NivoDataManager.h"
 #include "reports/Journal.h"
-#include "settings/LocationKeys.h"
+#include "settings/SettingsKeys.h"
 #include "settings/SettingsStore.h"
 #include "sources/LocationBrowser.h"
 #include "sources/NivoToolManager.h"
@@ -24,14 +24,14 @@ SettingsStore *settings()
 }
 
 // The six source keys of a place, in the order of the look-up result.
-std::array<QString, 6> sourceKeys(int locationIndex)
+std::array<StringKey, 6> sourceKeys(int locationIndex)
 {
-    return {locationKeyOfIndex(locationIndex, "_URL"),
-            locationKeyOfIndex(locationIndex, "decoderName"),
-            locationKeyOfIndex(locationIndex, "_URL2"),
-            locationKeyOfIndex(locationIndex, "decoderName2"),
-            locationKeyOfIndex(locationIndex, "_URL3"),
-            locationKeyOfIndex(locationIndex, "decoderName3")};
+    return {Keys::LocationURL.ofIndex(locationIndex),
+            Keys::LocationDecoderName.ofIndex(locationIndex),
+            Keys::LocationURL2.ofIndex(locationIndex),
+            Keys::LocationDecoderName2.ofIndex(locationIndex),
+            Keys::LocationURL3.ofIndex(locationIndex),
+            Keys::LocationDecoderName3.ofIndex(locationIndex)};
 }
 
 std::array<QString, 6> sourceValues(const LocationStruct &chosen)
@@ -101,7 +101,7 @@ LocationChange::Outcome LocationChange::handleLocationChange(int locationNumber,
         Q_EMIT locationChanged(index);
     });
 
-    settings()->setObject(text, locationKeyOfIndex(index, "search"));
+    settings()->setObject(text, Keys::LocationSearch.ofIndex(index));
     const QString searchText = text.trimmed();
     if (searchText.size() <= 1)
         return lookupFailed(text, sheets);
@@ -140,7 +140,7 @@ LocationChange::Outcome LocationChange::lookupFailed(const QString &text, AlertP
 
 bool LocationChange::sourcesDiffer(int locationIndex, const LocationStruct &chosen)
 {
-    const std::array<QString, 6> keys = sourceKeys(locationIndex);
+    const std::array<StringKey, 6> keys = sourceKeys(locationIndex);
     const std::array<QString, 6> values = sourceValues(chosen);
     for (size_t k = 0; k < keys.size(); ++k) {
         if (settings()->stringForKey(keys[k]) != values[k])
@@ -179,9 +179,9 @@ LocationChange::Outcome LocationChange::applyLocation(int locationIndex,
         }
     }
 
-    settings()->setObject(QStringLiteral("YES"), locationKeyOfIndex(locationIndex, "InUse"));
-    settings()->setObject(chosen.loc_name, locationKeyOfIndex(locationIndex));
-    const std::array<QString, 6> keys = sourceKeys(locationIndex);
+    settings()->setObject(QStringLiteral("YES"), Keys::LocationInUse.ofIndex(locationIndex));
+    settings()->setObject(chosen.loc_name, Keys::Location.ofIndex(locationIndex));
+    const std::array<StringKey, 6> keys = sourceKeys(locationIndex);
     const std::array<QString, 6> values = sourceValues(chosen);
     for (size_t k = 0; k < keys.size(); ++k)
         settings()->setObject(values[k], keys[k]);
@@ -206,7 +206,7 @@ LocationChange::Outcome LocationChange::applyLocation(int locationIndex,
 bool LocationChange::retireOldData(int locationIndex, OldData oldData)
 {
     lastKeptFolder.clear();
-    const QString oldName = settings()->stringForKey(locationKeyOfIndex(locationIndex));
+    const QString oldName = settings()->stringForKey(Keys::Location.ofIndex(locationIndex));
     // The note being written in the journal belongs to the old place: it goes with its data.
     if (Journal *journal = Journal::existingInstance();
         journal && journal->location() == locationIndex)
@@ -247,7 +247,7 @@ bool LocationChange::forgetLocation(int locationIndex, AlertPanelHost &sheets)
 {
     if (!validIndex(locationIndex) || !isSourceEnabled(locationIndex))
         return false;
-    const QString name = settings()->stringForKey(locationKeyOfIndex(locationIndex));
+    const QString name = settings()->stringForKey(Keys::Location.ofIndex(locationIndex));
     const int answer = sheets.runAlert(AlertPanelHost::AlertStyle::Critical, forgetTitle(),
                                        forgetText(name), {L("Cancel"), L("OK")});
     if (answer != 1)
@@ -263,24 +263,26 @@ void LocationChange::clear_location(int locationIndex)
         return;
     // The first source and the decoder names stay, so that looking the same place up again is
     // not taken for a change.
-    for (const char *suffix : {"_URL2", "_URL3", "", "search"})
-        settings()->setObject(QString(), locationKeyOfIndex(locationIndex, suffix));
-    settings()->setObject(QStringLiteral("NO"), locationKeyOfIndex(locationIndex, "InUse"));
+    for (const Keys::PlaceKeys<StringKey> &family :
+         {Keys::LocationURL2, Keys::LocationURL3, Keys::Location, Keys::LocationSearch})
+        settings()->setObject(QString(), family.ofIndex(locationIndex));
+    settings()->setObject(QStringLiteral("NO"), Keys::LocationInUse.ofIndex(locationIndex));
     settings()->synchronize();
 }
 
 bool LocationChange::isSourceEnabled(int locationIndex)
 {
     return validIndex(locationIndex) &&
-           settings()->boolForKey(locationKeyOfIndex(locationIndex, "InUse"));
+           settings()->boolForKey(Keys::LocationInUse.ofIndex(locationIndex));
 }
 
 QString LocationChange::sourceAddress(int locationIndex)
 {
     if (!validIndex(locationIndex))
         return {};
-    for (const char *suffix : {"_URL", "_URL2", "_URL3"}) {
-        const QString address = settings()->stringForKey(locationKeyOfIndex(locationIndex, suffix));
+    for (const Keys::PlaceKeys<StringKey> &family :
+         {Keys::LocationURL, Keys::LocationURL2, Keys::LocationURL3}) {
+        const QString address = settings()->stringForKey(family.ofIndex(locationIndex));
         if (!address.isEmpty())
             return address;
     }

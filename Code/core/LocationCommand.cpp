@@ -4,7 +4,7 @@
 #include "LocationChange.h"
 #include "ProfileLock.h"
 #include "base/NivoPaths.h"
-#include "settings/LocationKeys.h"
+#include "settings/SettingsKeys.h"
 #include "settings/SettingsStore.h"
 #include "sources/NivoToolManager.h"
 
@@ -172,7 +172,7 @@ int set(const CommandArguments &args)
     }
     const int index = place - 1;
     SettingsStore *settings = SettingsStore::sharedInstance();
-    const QString oldName = settings->stringForKey(locationKeyOfIndex(index));
+    const QString oldName = settings->stringForKey(Keys::Location.ofIndex(index));
     const LocationChange::OldData oldData =
         args.has(QStringLiteral("--keep-old-data"))     ? LocationChange::OldData::Keep
         : args.has(QStringLiteral("--delete-old-data")) ? LocationChange::OldData::Delete
@@ -199,7 +199,7 @@ int set(const CommandArguments &args)
     default:
         return 1;
     }
-    settings->setObject(searchText, locationKeyOfIndex(index, "search"));
+    settings->setObject(searchText, Keys::LocationSearch.ofIndex(index));
     settings->synchronize();
 
     QString out = QStringLiteral("Place %1 is now %2.\n").arg(place).arg(result.loc_name);

@@ -4,6 +4,7 @@
 #include "DecoderLookupWiring.h"
 #include "LocationChange.h"
 #include "NivoUiHost.h"
+#include "SettingsFollower.h"
 #include "SpeechReadings.h"
 #include "WatchdogController.h"
 #include "WeatherFetchCycle.h"
@@ -26,7 +27,7 @@
 #include "platform/SecretStore.h"
 #include "reports/Journal.h"
 #include "reports/StatsManager.h"
-#include "settings/LocationKeys.h"
+#include "settings/SettingsKeys.h"
 #include "settings/SettingsStore.h"
 #include "sources/NivoToolManager.h"
 #include "sources/ToolManagerDataLookup.h"
@@ -61,6 +62,7 @@ NivoController::NivoController(NivoUiHost *uiHost, QObject *parent) : QObject(pa
     shutting_down = false;
 
     settings()->registerStandardDefaults();
+    settingsFollower = std::make_unique<SettingsFollower>(this, settings());
 
     TimeBaseManager *timeBase = TimeBaseManager::sharedInstance();
     cycle = std::make_unique<WeatherFetchCycle>(this);
@@ -93,9 +95,9 @@ NivoController::NivoController(NivoUiHost *uiHost, QObject *parent) : QObject(pa
     alertSet = std::make_unique<NivoAlerts>(*alertWays, *alertWays);
     alertSet->init();
 
-    if (settings()->integerForKey(QStringLiteral("buildNumber")) != buildNumberValue) {
+    if (settings()->integerForKey(Keys::buildNumber) != buildNumberValue) {
         installed = true;
-        settings()->setInteger(buildNumberValue, QStringLiteral("buildNumber"));
+        settings()->setInteger(buildNumberValue, Keys::buildNumber);
     }
 
     if (ui)
@@ -159,7 +161,7 @@ void NivoController::awakeFromNib()
         NivoFormat::format(L("Nivo Build %i. %@ %@ loading..."),
                            {buildNumberValue, QStringLiteral(__TIME__), QStringLiteral(__DATE__)});
     log->init();
-    if (settings()->boolForKey(QStringLiteral("logWinOpen")))
+    if (settings()->boolForKey(Keys::logWinOpen))
         ui->showLogWindow();
     ui->showBootWindow(LogManager::bootEntries);
     logEntry(loading);
@@ -173,7 +175,7 @@ void NivoController::awakeFromNib()
 
     logEntry(L("Checking Keychain..."));
     // Any keyring prompt comes now, at start-up, not in the middle of the first upload.
-    if (settings()->boolForKey(QStringLiteral("FTPEnabled"))) {
+    if (settings()->boolForKey(Keys::FTPEnabled)) {
         QString password;
         QString error;
         SecretStore::readPassword(QString::fromLatin1(SecretStore::ftpAccount), &password, &error);
@@ -310,7 +312,7 @@ QString NivoController::getWebPath() const
 
 void NivoController::showUpdateAnnouncement(const QString &text)
 {
-    const QUrl page(settings()->stringForKey(QStringLiteral("productPageURL")));
+    const QUrl page(settings()->stringForKey(Keys::productPageURL));
     QStringList buttons{L("Later")};
     if (page.isValid() && !page.isEmpty())
         buttons.prepend(L("Go to the web page"));
@@ -386,14 +388,14 @@ QString NivoController::getLocationString(int locationIndex) const
 {
     if (locationIndex < 0 || locationIndex > 2)
         return {};
-    return settings()->stringForKey(locationKeyOfIndex(locationIndex));
+    return settings()->stringForKey(Keys::Location.ofIndex(locationIndex));
 }
 
 bool NivoController::isLocationInUse(int locationIndex) const
 {
     if (locationIndex < 0 || locationIndex > 2)
         return false;
-    return settings()->boolForKey(locationKeyOfIndex(locationIndex, "InUse"));
+    return settings()->boolForKey(Keys::LocationInUse.ofIndex(locationIndex));
 }
 
 QString NivoController::get_current_str(int locationIndex) const
@@ -444,9 +446,9 @@ void NivoController::firstUpdateDuties()
         ui->displayReleaseNotes();
         installed = false;
     }
-    if (settings()->integerForKey(QStringLiteral("docsVersion")) != 2) {
+    if (settings()->integerForKey(Keys::docsVersion) != 2) {
         checkReadManual();
-        settings()->setInteger(2, QStringLiteral("docsVersion"));
+        settings()->setInteger(2, Keys::docsVersion);
     }
 }
 

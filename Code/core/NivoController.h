@@ -15,6 +15,7 @@ class NivoDataManager;
 class WeatherFetchCycle;
 class NivoUiHost;
 class PowerMonitor;
+class SettingsFollower;
 class WatchdogController;
 class WebContentAdapter;
 class LocationChange;
@@ -159,6 +160,7 @@ private:
     std::unique_ptr<AlertWiring> alertWays;
     std::unique_ptr<NivoAlerts> alertSet;   // uses alertWays: goes first
     std::unique_ptr<WebContentAdapter> webContent;
+    std::unique_ptr<SettingsFollower> settingsFollower;
     QString statusText;
     QString welcome;   // built as the start-up begins, logged as it ends
     QString current_str_retained[3];

@@ -11,6 +11,8 @@ public:
 
     virtual void setStatusBarText(const QString &text) = 0;
     virtual void resetDockIcon() = 0;
+    // The dock icon draws its next picture now, with the settings as they are.
+    virtual void update_dock_icon() {}
     // The controller, once made: the windows read the weather through it.
     virtual void attachController(NivoController *) {}
     // New data, or a change of what the views show: every graph and view redraws.

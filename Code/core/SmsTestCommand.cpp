@@ -1,6 +1,7 @@
 #include "SmsTestCommand.h"
 #include "notify/TapProtocol.h"
 #include "notify/modem.h"
+#include "settings/SettingsKeys.h"
 #include "settings/SettingsStore.h"
 
 #include <QEventLoop>
@@ -21,8 +22,8 @@ const char *const SmsTestCommand::summary =
 int SmsTestCommand::run(const QStringList &arguments)
 {
     SettingsStore *settings = SettingsStore::sharedInstance();
-    const QString centre = settings->stringForKey(QStringLiteral("SMSCentreNumber"));
-    const QString number = settings->stringForKey(QStringLiteral("SMSTelNumber"));
+    const QString centre = settings->stringForKey(Keys::SMSCentreNumber);
+    const QString number = settings->stringForKey(Keys::SMSTelNumber);
     if (centre.size() < 2) {
         say(stderr, "Could not send a test SMS as the center telephone number is not valid.");
         return 2;

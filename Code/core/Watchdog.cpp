@@ -2,6 +2,7 @@
 #include "base/LogManager.h"
 #include "base/MessagePort.h"
 #include "platform/ServiceManager.h"
+#include "settings/SettingsKeys.h"
 #include "settings/SettingsStore.h"
 
 #include <unistd.h>
@@ -48,17 +49,17 @@ void Watchdog::handlePortMessage(const PortMessage &message)
 void Watchdog::watchDogTick()
 {
     watchDogTimer.start(qRound(periodSeconds * 1000));
-    if (!settings || !settings->boolForKey(QStringLiteral("kicker")))
+    if (!settings || !settings->boolForKey(Keys::kicker))
         return;
     if (kicked) {
         kicked = false;
         return;
     }
 
-    if (settings->boolForKey(QStringLiteral("sendAdminEmail"))) {
+    if (settings->boolForKey(Keys::sendAdminEmail)) {
         NSLog(QStringLiteral("Nivo: watchdog - Nivo appears to have hung, trying to send admin "
                              "email."));
-        const QString address = settings->stringForKey(QStringLiteral("Email1"));
+        const QString address = settings->stringForKey(Keys::Email1);
         if (mailer && mailer(mailBody, mailSubject, address))
             NSLogVerbose(QStringLiteral("Nivo: watchdog - sent admin email. Terminating Nivo."));
         else

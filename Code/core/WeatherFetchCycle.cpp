@@ -12,7 +12,7 @@
 #include "imagery/NivoImagery.h"
 #include "notify/MailManager.h"
 #include "notify/SpeechManager.h"
-#include "settings/LocationKeys.h"
+#include "settings/SettingsKeys.h"
 #include "settings/SettingsStore.h"
 #include "sources/NivoToolManager.h"
 #include "sources/ToolManagerDataLookup.h"
@@ -30,22 +30,23 @@ WeatherFetchCycle::WeatherFetchCycle(NivoController *owner, QObject *parent)
     : QObject(parent), controller(owner)
 {}
 
-QString WeatherFetchCycle::settingForLocation(const char *suffix) const
+QString WeatherFetchCycle::settingForLocation(const Keys::PlaceKeys<StringKey> &family) const
 {
-    return SettingsStore::sharedInstance()->stringForKey(
-        locationKeyOfIndex(current_location, suffix));
+    return SettingsStore::sharedInstance()->stringForKey(family.ofIndex(current_location));
 }
 
 QString WeatherFetchCycle::decoderKey(int decoder) const
 {
-    static const char *const suffixes[] = {"decoderName", "decoderName2", "decoderName3"};
-    return settingForLocation(suffixes[std::clamp(decoder, 0, 2)]);
+    static constexpr Keys::PlaceKeys<StringKey> families[] = {
+        Keys::LocationDecoderName, Keys::LocationDecoderName2, Keys::LocationDecoderName3};
+    return settingForLocation(families[std::clamp(decoder, 0, 2)]);
 }
 
 QString WeatherFetchCycle::addressKey(int decoder) const
 {
-    static const char *const suffixes[] = {"_URL", "_URL2", "_URL3"};
-    return settingForLocation(suffixes[std::clamp(decoder, 0, 2)]);
+    static constexpr Keys::PlaceKeys<StringKey> families[] = {Keys::LocationURL, Keys::LocationURL2,
+                                                              Keys::LocationURL3};
+    return settingForLocation(families[std::clamp(decoder, 0, 2)]);
 }
 
 bool WeatherFetchCycle::update_weather()
@@ -71,10 +72,10 @@ void WeatherFetchCycle::get_weather(int step)
 
     // The web cam's picture at every step of its place, backups included.
     SettingsStore *settings = SettingsStore::sharedInstance();
-    if (settings->boolForKey(QStringLiteral("webPageMasterSwitch")) &&
-        settings->boolForKey(QStringLiteral("webCamEnabled")) &&
-        settings->integerForKey(QStringLiteral("webCamLocationMenu")) == current_location &&
-        !settings->boolForKey(QStringLiteral("remoteWebCam")))
+    if (settings->boolForKey(Keys::webPageMasterSwitch) &&
+        settings->boolForKey(Keys::webCamEnabled) &&
+        settings->integerForKey(Keys::webCamLocationMenu) == current_location &&
+        !settings->boolForKey(Keys::remoteWebCam))
         controller->getWebVideoFrame();
 
     if (!controller->isLocationInUse(current_location)) {

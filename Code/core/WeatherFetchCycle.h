@@ -1,4 +1,6 @@
 #pragma once
+#include "settings/SettingsKeys.h"
+
 #include <QObject>
 #include <QString>
 
@@ -65,7 +67,7 @@ Q_SIGNALS:
 private:
     QString decoderKey(int decoder) const;
     QString addressKey(int decoder) const;
-    QString settingForLocation(const char *suffix) const;
+    QString settingForLocation(const Keys::PlaceKeys<StringKey> &family) const;
     void logSummary(const char *formatKey);
     void checkWindchill();
     int previousSlotIndex() const;

@@ -1,6 +1,7 @@
 #include "autoUpdate.h"
 
 #include "base/PlistTree.h"
+#include "settings/SettingsKeys.h"
 #include "settings/SettingsStore.h"
 
 #include <QNetworkAccessManager>
@@ -19,8 +20,7 @@ autoUpdate::~autoUpdate() = default;
 
 QUrl autoUpdate::updateAddress()
 {
-    const QUrl url(
-        SettingsStore::sharedInstance()->stringForKey(QStringLiteral("updateURL")).trimmed());
+    const QUrl url(SettingsStore::sharedInstance()->stringForKey(Keys::updateURL).trimmed());
     if (!url.isValid() || url.host().isEmpty())
         return {};
     // An announcement is shown as the project's own words: it comes over TLS, except from this
@@ -35,7 +35,7 @@ QUrl autoUpdate::updateAddress()
 
 void autoUpdate::checkForUpdate()
 {
-    if (running || !SettingsStore::sharedInstance()->boolForKey(QStringLiteral("checkUpdates")))
+    if (running || !SettingsStore::sharedInstance()->boolForKey(Keys::checkUpdates))
         return;
     const QUrl url = updateAddress();
     if (url.isEmpty())
@@ -87,8 +87,8 @@ void autoUpdate::documentArrived()
         readDocument(reply->readAll(), &version, &text)) {
         SettingsStore *settings = SettingsStore::sharedInstance();
         if (version > runningVersion &&
-            version != settings->integerForKey(QStringLiteral("displayedUpdateVersion"))) {
-            settings->setInteger(version, QStringLiteral("displayedUpdateVersion"));
+            version != settings->integerForKey(Keys::displayedUpdateVersion)) {
+            settings->setInteger(version, Keys::displayedUpdateVersion);
             settings->synchronize();
             Q_EMIT updateAnnounced(version, text);
         }

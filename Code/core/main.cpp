@@ -14,6 +14,7 @@
 #include "platform/LogindPowerMonitor.h"
 #include "platform/ServiceManager.h"
 #include "platform/TerminationSignals.h"
+#include "settings/SettingsDefaults.h"
 #include "settings/SettingsStore.h"
 
 #include <QApplication>
@@ -76,7 +77,7 @@ int runCommand(const QStringList &arguments, const LaunchOptions &options)
             std::make_unique<ScaledClock>(options.clockStart, options.clockSpeed));
     SettingsStore *settings = SettingsStore::sharedInstance();
     for (const auto &[key, value] : options.settings)
-        settings->setTransient(value, key);
+        settings->setTransient(value, SettingsDefaults::find(key));
     return Commands::run(options.command, options.commandArguments);
 }
 }   // namespace
@@ -168,7 +169,7 @@ int main(int argc, char *argv[])
 
     SettingsStore *settings = SettingsStore::sharedInstance();
     for (const auto &[key, value] : options.settings)
-        settings->setObject(value, key);
+        settings->setObject(value, SettingsDefaults::find(key));
     settings->synchronize();
 
     std::unique_ptr<NivoUiHost> ui;

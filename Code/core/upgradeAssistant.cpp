@@ -4,7 +4,7 @@
 #include "base/Localization.h"
 #include "base/LogManager.h"
 #include "base/NivoPaths.h"
-#include "settings/LocationKeys.h"
+#include "settings/SettingsKeys.h"
 #include "settings/SettingsStore.h"
 
 #include <QDir>
@@ -33,7 +33,7 @@ QString upgradeAssistant::getOldDataPath(int locationIndex) const
     if (locationIndex < 0 || locationIndex > 2)
         return {};
     const QString name =
-        SettingsStore::sharedInstance()->stringForKey(locationKeyOfIndex(locationIndex));
+        SettingsStore::sharedInstance()->stringForKey(Keys::Location.ofIndex(locationIndex));
     if (name.isEmpty() || name == QLatin1String(".") || name == QLatin1String("..") ||
         name.contains(QLatin1Char('/')) || name.contains(QChar(0)))
         return {};
@@ -73,10 +73,9 @@ void upgradeAssistant::doVersion120()
         found += upgradePath(location);
     if (found > 0) {
         SettingsStore *settings = SettingsStore::sharedInstance();
-        for (int location = 1; location <= 3; ++location) {
-            const QString key = locationKey(location);
-            settings->setObject(settings->stringForKey(key), key + QStringLiteral("search"));
-        }
+        for (int location = 0; location < 3; ++location)
+            settings->setString(settings->stringForKey(Keys::Location.ofIndex(location)),
+                                Keys::LocationSearch.ofIndex(location));
         settings->synchronize();
     }
     logEntry(Localization::text(QStringLiteral("Update complete")));

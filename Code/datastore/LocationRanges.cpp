@@ -1,7 +1,7 @@
 #include "LocationRanges.h"
 
 #include "NivoDataManager.h"
-#include "settings/LocationKeys.h"
+#include "settings/SettingsKeys.h"
 #include "settings/SettingsStore.h"
 
 #include <algorithm>
@@ -13,11 +13,9 @@ LocationRanges::Range LocationRanges::combinedRange(const Managers &managers, Da
     Range range;
     for (int location = 0; location < 3; ++location) {
         const NivoDataManager *manager = managers[size_t(location)];
-        const QString number = QString::number(location + 1);
-        if (!manager ||
-            !settings->boolForKey(QStringLiteral("Location") + number + QStringLiteral("InUse")))
+        if (!manager || !settings->boolForKey(Keys::LocationInUse.ofIndex(location)))
             continue;
-        if (!forWeb && !settings->boolForKey(QStringLiteral("showGraph") + number))
+        if (!forWeb && !settings->boolForKey(Keys::showGraph.ofIndex(location)))
             continue;
         const float maximum = manager->get_max_item_converted(selector);
         const float minimum = manager->get_min_item_converted(selector);
@@ -58,7 +56,7 @@ quint32 LocationRanges::getOldestindex(const Managers &managers)
     quint32 oldest = 0;
     for (int location = 0; location < 3; ++location) {
         const NivoDataManager *manager = managers[size_t(location)];
-        if (manager && settings->boolForKey(locationKeyOfIndex(location, "InUse")))
+        if (manager && settings->boolForKey(Keys::LocationInUse.ofIndex(location)))
             oldest = std::max(oldest, manager->getOldestIndex());
     }
     return oldest;

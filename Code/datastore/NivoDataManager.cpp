@@ -17,7 +17,7 @@
 #include "base/NivoFormat.h"
 #include "base/NivoTime.h"
 #include "base/TimeBaseManager.h"
-#include "settings/LocationKeys.h"
+#include "settings/SettingsKeys.h"
 #include "settings/SettingsStore.h"
 
 #include <QDir>
@@ -103,7 +103,7 @@ bool NivoDataManager::isLocationInUse() const
         return false;
     if (host)
         return host->isLocationInUse(which_location);
-    return SettingsStore::sharedInstance()->boolForKey(locationKeyOfIndex(which_location, "InUse"));
+    return SettingsStore::sharedInstance()->boolForKey(Keys::LocationInUse.ofIndex(which_location));
 }
 
 // ---- Location lifecycle -------------------------------------------------------------------
@@ -1414,12 +1414,12 @@ void NivoDataManager::setLocationForTest()
         return;
     SettingsStore *settings = SettingsStore::sharedInstance();
     const QString n = QString::number(which_location + 1);
-    const QString location = QStringLiteral("Location") + n;
     // The keys the fetch cycle reads for the primary source and decoder.
-    settings->setObject(L("No URL"), location + QStringLiteral("_URL"));
-    settings->setObject(Localization::text(QStringLiteral("Debug Location ") + n), location);
-    settings->setObject(QStringLiteral("YES"), location + QStringLiteral("InUse"));
-    settings->setObject(L("No Decoder"), location + QStringLiteral("decoderName"));
+    settings->setString(L("No URL"), Keys::LocationURL.ofIndex(which_location));
+    settings->setString(Localization::text(QStringLiteral("Debug Location ") + n),
+                        Keys::Location.ofIndex(which_location));
+    settings->setObject(QStringLiteral("YES"), Keys::LocationInUse.ofIndex(which_location));
+    settings->setString(L("No Decoder"), Keys::LocationDecoderName.ofIndex(which_location));
     settings->synchronize();
 }
 

@@ -3,6 +3,7 @@
 #include "WeatherSample.h"
 #include "base/Localization.h"
 #include "base/LogManager.h"
+#include "settings/SettingsKeys.h"
 #include "settings/SettingsStore.h"
 
 void NivoUnits::set_units()
@@ -10,22 +11,21 @@ void NivoUnits::set_units()
     SettingsStore *settings = SettingsStore::sharedInstance();
     settings->synchronize();
 
-    t_units_type = settings->integerForKey(QStringLiteral("temperatureUnitsMenu")) == 0 ? 0 : 1;
-    d_units_type = settings->integerForKey(QStringLiteral("dewpointUnitsMenu")) == 0 ? 0 : 1;
+    t_units_type = settings->integerForKey(Keys::temperatureUnitsMenu) == 0 ? 0 : 1;
+    d_units_type = settings->integerForKey(Keys::dewpointUnitsMenu) == 0 ? 0 : 1;
 
-    const qint64 pressure = settings->integerForKey(QStringLiteral("pressureUnitsMenu"));
+    const qint64 pressure = settings->integerForKey(Keys::pressureUnitsMenu);
     p_units_type = pressure == 0 ? 0 : pressure == 1 ? 1 : 4;
 
-    const qint64 wind = settings->integerForKey(QStringLiteral("windspeedUnitsMenu"));
+    const qint64 wind = settings->integerForKey(Keys::windspeedUnitsMenu);
     if (wind >= 0 && wind <= 3)
         w_units_type = int(wind);
 
-    const qint64 direction = settings->integerForKey(QStringLiteral("winddirectionUnitsMenu"));
+    const qint64 direction = settings->integerForKey(Keys::winddirectionUnitsMenu);
     if (direction >= 0 && direction <= 2)
         winddirection_units_type = int(direction);
 
-    precipitation_units_type =
-        settings->integerForKey(QStringLiteral("precipitationUnitsMenu")) == 0 ? 0 : 1;
+    precipitation_units_type = settings->integerForKey(Keys::precipitationUnitsMenu) == 0 ? 0 : 1;
     rh_units_type = 0;
 
     tellDataManagerUnitsHaveChanged();

@@ -6,6 +6,7 @@
 #include "base/NivoPaths.h"
 #include "base/TimeBaseManager.h"
 #include "datastore/NivoDataManager.h"
+#include "settings/SettingsKeys.h"
 #include "settings/SettingsStore.h"
 
 #include <algorithm>
@@ -34,7 +35,7 @@ float ImageViewerModel::speedForPosition(double position)
 void ImageViewerModel::forceRedraw()
 {
     const int shown = int(std::clamp<qint64>(
-        SettingsStore::sharedInstance()->integerForKey(QStringLiteral("imageryLocation")), 0, 2));
+        SettingsStore::sharedInstance()->integerForKey(Keys::imageryLocation), 0, 2));
     setLocation(shown);
     showSlot(shown, controller->getScrollIndex());
 }
@@ -42,7 +43,7 @@ void ImageViewerModel::forceRedraw()
 void ImageViewerModel::changeImage(int locationIndex)
 {
     location = std::clamp(locationIndex, 0, 2);
-    SettingsStore::sharedInstance()->setInteger(location, QStringLiteral("imageryLocation"));
+    SettingsStore::sharedInstance()->setInteger(location, Keys::imageryLocation);
     showSlot(location, controller->getScrollIndex());
 }
 
@@ -100,7 +101,7 @@ void ImageViewerModel::startAnimationOnWindowOpen(int item, double sliderPositio
 
 void ImageViewerModel::windowClosing()
 {
-    SettingsStore::sharedInstance()->setBool(false, QStringLiteral("ImageViewerWinOpen"));
+    SettingsStore::sharedInstance()->setBool(false, Keys::ImageViewerWinOpen);
     stopAnimation();
 }
 
@@ -135,6 +136,6 @@ void ImageViewerModel::changeViewerImage(const QImage &picture, bool isFileImage
 
 void ImageViewerModel::showColourBarsIfAllowed()
 {
-    if (SettingsStore::sharedInstance()->boolForKey(QStringLiteral("showColourBars")))
+    if (SettingsStore::sharedInstance()->boolForKey(Keys::showColourBars))
         changeViewerImage(colourBarsImage, true);
 }

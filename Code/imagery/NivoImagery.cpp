@@ -13,6 +13,7 @@
 #include "base/TimeBaseManager.h"
 #include "datastore/NivoDataManager.h"
 #include "platform/DesktopPicture.h"
+#include "settings/SettingsKeys.h"
 #include "settings/SettingsStore.h"
 
 #include <QBuffer>
@@ -25,11 +26,6 @@
 
 namespace {
 constexpr int update_rate[] = {3, 3, 3, 7, 11, 23, 47, 95};
-
-QString placeKey(const char *name, int locationIndex)
-{
-    return QString::fromLatin1(name) + QString::number(locationIndex + 1);
-}
 
 QImage decodePicture(const QByteArray &data)
 {
@@ -137,7 +133,7 @@ MessagePort *NivoImagery::getIFThreadPort(int locationIndex) const
 void NivoImagery::fetchImageryForLocation(int locationIndex)
 {
     const QString address =
-        SettingsStore::sharedInstance()->stringForKey(placeKey("imageryURL", locationIndex));
+        SettingsStore::sharedInstance()->stringForKey(Keys::imageryURL.ofIndex(locationIndex));
     fetchAndStoreImage(QUrl(address.trimmed()), locationIndex);
 }
 
@@ -146,7 +142,7 @@ int NivoImagery::getImageryUpdateRate(int locationIndex)
     if (locationIndex < 0 || locationIndex > 2)
         return update_rate[0];
     const qint64 menu = SettingsStore::sharedInstance()->integerForKey(
-        placeKey("imageryUpdateMenu", locationIndex));
+        Keys::imageryUpdateMenu.ofIndex(locationIndex));
     return update_rate[std::clamp<qint64>(menu, 0, qint64(std::size(update_rate)) - 1)];
 }
 
@@ -154,7 +150,7 @@ void NivoImagery::fetchAndStoreImage(const QUrl &url, int locationIndex)
 {
     if (locationIndex < 0 || locationIndex > 2)
         return;
-    if (!SettingsStore::sharedInstance()->boolForKey(placeKey("imageryOn", locationIndex)))
+    if (!SettingsStore::sharedInstance()->boolForKey(Keys::imageryOn.ofIndex(locationIndex)))
         return;
     NivoDataManager *data = controller ? controller->imageryDataManager(locationIndex) : nullptr;
     const int last = data ? data->getLastImageIndex() : noPicture;
@@ -190,8 +186,7 @@ void NivoImagery::imageryIsReady(const QByteArray &data, int locationIndex)
     dataManager->insertImage(data);
     NSLogVerbose(NivoFormat::format(QStringLiteral("NivoImagery: Good fetch for location %i."),
                                     {locationIndex}));
-    if (SettingsStore::sharedInstance()->integerForKey(QStringLiteral("desktopImageMenu")) ==
-        locationIndex + 1)
+    if (SettingsStore::sharedInstance()->integerForKey(Keys::desktopImageMenu) == locationIndex + 1)
         setDesktopPicture(picture);
     if (controller)
         controller->redrawImageViewer();
@@ -216,8 +211,7 @@ void NivoImagery::directSetDesktopImage(int locationIndex)
 
 QString NivoImagery::temporaryFolder()
 {
-    return NivoPaths::expandTilde(
-               SettingsStore::sharedInstance()->stringForKey(QStringLiteral("webPath"))) +
+    return NivoPaths::expandTilde(SettingsStore::sharedInstance()->stringForKey(Keys::webPath)) +
            QStringLiteral("/NivoTemp/");
 }
 

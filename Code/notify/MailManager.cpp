@@ -11,7 +11,7 @@
 #include "base/TimeBaseManager.h"
 #include "datastore/NivoDataManager.h"
 #include "platform/SecretStore.h"
-#include "settings/LocationKeys.h"
+#include "settings/SettingsKeys.h"
 #include "settings/SettingsStore.h"
 
 #include <QEventLoop>
@@ -168,24 +168,22 @@ bool MailManager::is_email_address_valid(int which) const
 {
     if (which != 1 && which != 2)
         return false;
-    return !settings()
-                ->stringForKey(which == 1 ? QStringLiteral("Email1") : QStringLiteral("Email2"))
-                .isEmpty();
+    return !settings()->stringForKey(Keys::Email.ofNumber(which)).isEmpty();
 }
 
 QString MailManager::locationNameOrNotInUse(int locationIndex) const
 {
-    if (!settings()->boolForKey(locationKeyOfIndex(locationIndex, "InUse")))
+    if (!settings()->boolForKey(Keys::LocationInUse.ofIndex(locationIndex)))
         return L("Not In Use");
-    return settings()->stringForKey(locationKeyOfIndex(locationIndex));
+    return settings()->stringForKey(Keys::Location.ofIndex(locationIndex));
 }
 
 void MailManager::send_24_hour_test(const QString &address)
 {
-    const QString body = NivoFormat::format(Localization::text(QStringLiteral("mail1")),
-                                            {locationNameOrNotInUse(0), locationNameOrNotInUse(1),
-                                             locationNameOrNotInUse(2),
-                                             settings()->stringForKey(QStringLiteral("UserText"))});
+    const QString body =
+        NivoFormat::format(Localization::text(QStringLiteral("mail1")),
+                           {locationNameOrNotInUse(0), locationNameOrNotInUse(1),
+                            locationNameOrNotInUse(2), settings()->stringForKey(Keys::UserText)});
     if (deliverMessage(body, L("Nivo Daily Email"), address))
         logLine(NivoFormat::format(L("Email: Daily Email sent to %@ with no error"), {address}));
     else
@@ -195,8 +193,7 @@ void MailManager::send_24_hour_test(const QString &address)
 
 void MailManager::send_data(const QString &address, const QString &data)
 {
-    const QString body = data + L("\n\nUser Text: ") +
-                         settings()->stringForKey(QStringLiteral("UserText")) +
+    const QString body = data + L("\n\nUser Text: ") + settings()->stringForKey(Keys::UserText) +
                          L("\n\nEND MESSAGE\n");
     if (deliverMessage(body, L("Nivo Daily Data Email"), address))
         logLine(
@@ -230,20 +227,20 @@ QString MailManager::createDataForLocation(int locationIndex)
     QString text =
         L("\n\nData for ") +
         NivoFormat::format(L("%@ follows"),
-                           {settings()->stringForKey(locationKeyOfIndex(locationIndex))});
+                           {settings()->stringForKey(Keys::Location.ofIndex(locationIndex))});
     const struct
     {
-        const char *key;
+        BoolKey key;
         const char *heading;
         DataSelector selector;
     } tables[] = {
-        {"emailTemperature", "\n\nTemperature\n", SelectorTemperature},
-        {"emailDewpoint", "\n\nDewpoint\n", SelectorDewpoint},
-        {"emailWindspeed", "\n\nWindspeed\n", SelectorWindspeed},
-        {"emailPressure", "\n\nPressure\n", SelectorPressure},
+        {Keys::emailTemperature, "\n\nTemperature\n", SelectorTemperature},
+        {Keys::emailDewpoint, "\n\nDewpoint\n", SelectorDewpoint},
+        {Keys::emailWindspeed, "\n\nWindspeed\n", SelectorWindspeed},
+        {Keys::emailPressure, "\n\nPressure\n", SelectorPressure},
     };
     for (const auto &table : tables) {
-        if (settings()->boolForKey(QString::fromLatin1(table.key)))
+        if (settings()->boolForKey(table.key))
             text += L(table.heading) + getDataString(table.selector, locationIndex);
     }
     return text;
@@ -261,12 +258,12 @@ void MailManager::check_email_test()
         return;
     test_mail_timer = 0;
 
-    if (settings()->boolForKey(QStringLiteral("DailyTestEmail"))) {
+    if (settings()->boolForKey(Keys::DailyTestEmail)) {
         for (int which : {1, 2})
             if (is_email_address_valid(which))
-                send_24_hour_test(settings()->stringForKey(QStringLiteral("Email%1").arg(which)));
+                send_24_hour_test(settings()->stringForKey(Keys::Email.ofNumber(which)));
     }
-    const qint64 locations = settings()->integerForKey(QStringLiteral("emailDataMenu"));
+    const qint64 locations = settings()->integerForKey(Keys::emailDataMenu);
     if (locations == 0)
         return;
     NSLogVerbose(QStringLiteral("Processing Daily Data for email..."));
@@ -279,7 +276,7 @@ void MailManager::check_email_test()
             data += createDataForLocation(index);
     for (int which : {1, 2})
         if (is_email_address_valid(which))
-            send_data(settings()->stringForKey(QStringLiteral("Email%1").arg(which)), data);
+            send_data(settings()->stringForKey(Keys::Email.ofNumber(which)), data);
     NSLogVerbose(QStringLiteral("Daily Data Email done."));
 }
 
@@ -287,10 +284,10 @@ bool MailManager::test_email(const QString &address, MailTestSheet *which_window
 {
     if (address.isEmpty())
         return true;
-    const QString body = NivoFormat::format(Localization::text(QStringLiteral("test1")),
-                                            {locationNameOrNotInUse(0), locationNameOrNotInUse(1),
-                                             locationNameOrNotInUse(2),
-                                             settings()->stringForKey(QStringLiteral("UserText"))});
+    const QString body =
+        NivoFormat::format(Localization::text(QStringLiteral("test1")),
+                           {locationNameOrNotInUse(0), locationNameOrNotInUse(1),
+                            locationNameOrNotInUse(2), settings()->stringForKey(Keys::UserText)});
     if (deliverMessage(body, L("Nivo Test Email."), address)) {
         logLine(NivoFormat::format(L("Test email sent to %@ OK."), {address}));
         if (which_window)

@@ -1,5 +1,6 @@
 #include "MailTransportSettings.h"
 #include "MailMessage.h"
+#include "settings/SettingsKeys.h"
 #include "settings/SettingsStore.h"
 
 #include <QUrl>
@@ -8,10 +9,10 @@ bool MailTransportSettings::read(const SettingsStore &settings, MailTransportSet
                                  QString *problem)
 {
     MailTransportSettings result;
-    const QString transport = settings.stringForKey(QStringLiteral("mailTransport")).trimmed();
-    QString from = settings.stringForKey(QStringLiteral("SMTPFrom")).trimmed();
+    const QString transport = settings.stringForKey(Keys::mailTransport).trimmed();
+    QString from = settings.stringForKey(Keys::SMTPFrom).trimmed();
     if (from.isEmpty())
-        from = settings.stringForKey(QStringLiteral("Email1")).trimmed();
+        from = settings.stringForKey(Keys::Email1).trimmed();
     if (!MailMessage::isUsableAddress(from)) {
         *problem = from.isEmpty() ? QStringLiteral("E-mail is not set up: set SMTPFrom (or Email1) "
                                                    "to the address mail is sent from.")
@@ -33,7 +34,7 @@ bool MailTransportSettings::read(const SettingsStore &settings, MailTransportSet
                        .arg(MailMessage::headerText(transport));
         return false;
     }
-    result.server = settings.stringForKey(QStringLiteral("SMTPServer")).trimmed();
+    result.server = settings.stringForKey(Keys::SMTPServer).trimmed();
     const QString scheme = QUrl(result.server).scheme().toLower();
     if (result.server.isEmpty()) {
         *problem = QStringLiteral("E-mail is not set up: set SMTPServer (for example "
@@ -53,8 +54,8 @@ bool MailTransportSettings::read(const SettingsStore &settings, MailTransportSet
                                   "password smtp\".");
         return false;
     }
-    result.user = settings.stringForKey(QStringLiteral("SMTPUser")).trimmed();
-    result.allowPlain = settings.boolForKey(QStringLiteral("SMTPAllowPlain"));
+    result.user = settings.stringForKey(Keys::SMTPUser).trimmed();
+    result.allowPlain = settings.boolForKey(Keys::SMTPAllowPlain);
     result.caFile = qEnvironmentVariable("NIVO_MAIL_CA_FILE");
     *out = result;
     return true;

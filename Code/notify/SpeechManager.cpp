@@ -5,6 +5,7 @@
 #include "base/SharedServices.h"
 #include "base/TimeBaseManager.h"
 #include "platform/TextToSpeechSpeaker.h"
+#include "settings/SettingsKeys.h"
 #include "settings/SettingsStore.h"
 
 #include <cmath>
@@ -15,9 +16,9 @@ SettingsStore *settings()
     return SettingsStore::sharedInstance();
 }
 
-bool setting(const char *key)
+bool setting(BoolKey key)
 {
-    return settings()->boolForKey(QString::fromLatin1(key));
+    return settings()->boolForKey(key);
 }
 
 // Unit-word selectors as the data store numbers them.
@@ -64,7 +65,7 @@ QString SpeechManager::trendWord(float now, float hourAgo)
 
 QString SpeechManager::timeText() const
 {
-    if (!setting("SpeechTime"))
+    if (!setting(Keys::SpeechTime))
         return QStringLiteral(" ");
     return NivoFormat::formatDate(
         QStringLiteral("%I %M %p "),
@@ -73,18 +74,17 @@ QString SpeechManager::timeText() const
 
 void SpeechManager::speak_weather(int locationIndex)
 {
-    const bool current = setting("Speech");
-    const bool deltas = setting("SpeechDeltas");
-    const bool time = setting("SpeechTime");
-    const bool ifChanged = setting("SpeechIfChanged");
-    const int chosen = settings()->integerForKey(QStringLiteral("speechLocationMenu"));
+    const bool current = setting(Keys::Speech);
+    const bool deltas = setting(Keys::SpeechDeltas);
+    const bool time = setting(Keys::SpeechTime);
+    const bool ifChanged = setting(Keys::SpeechIfChanged);
+    const int chosen = settings()->integerForKey(Keys::speechLocationMenu);
     if (chosen != locationIndex || locationIndex < 0 || locationIndex > 2 || !host ||
         !host->isLocationInUse(locationIndex))
         return;
     if (!current && !deltas && !time)
         return;
-    const QString city =
-        settings()->stringForKey(QStringLiteral("Location%1").arg(locationIndex + 1));
+    const QString city = settings()->stringForKey(Keys::Location.ofIndex(locationIndex));
 
     if (ifChanged) {
         const auto now = host->values(locationIndex, SpeechHost::When::Now);
@@ -164,8 +164,8 @@ void SpeechManager::speak_time()
 void SpeechManager::speak_speech_prefs_changes(bool speechCurrent, bool speechDeltas,
                                                bool speechTime)
 {
-    if (speechCurrent == setting("Speech") && speechDeltas == setting("SpeechDeltas") &&
-        speechTime == setting("SpeechTime"))
+    if (speechCurrent == setting(Keys::Speech) && speechDeltas == setting(Keys::SpeechDeltas) &&
+        speechTime == setting(Keys::SpeechTime))
         return;
     // Indexed by current values, changes and time as the bits 1, 2 and 4.
     static const char *const sentences[] = {

@@ -3,6 +3,7 @@
 #include "base/LogManager.h"
 #include "base/SharedServices.h"
 #include "base/TimeBaseManager.h"
+#include "settings/SettingsKeys.h"
 #include "settings/SettingsStore.h"
 
 #include <cerrno>
@@ -68,12 +69,12 @@ void modem::smsLog(const QString &text)
 
 void modem::sendSMS(const QString &text)
 {
-    const QString centre = settings()->stringForKey(QStringLiteral("SMSCentreNumber"));
+    const QString centre = settings()->stringForKey(Keys::SMSCentreNumber);
     if (centre.size() < 2) {
         smsLog(QStringLiteral("Could not send SMS alert as the SMS center number is not valid."));
         return;
     }
-    const QString number = settings()->stringForKey(QStringLiteral("SMSTelNumber"));
+    const QString number = settings()->stringForKey(Keys::SMSTelNumber);
     if (number.size() < 2) {
         smsLog(QStringLiteral(
             "Could not send SMS alert as the mobile telephone number is not valid."));
@@ -115,8 +116,8 @@ void modem::startSMS(const QString &centre, const QString &message)
 
 bool modem::openModemPort()
 {
-    const QString path = SerialPort::findModemDevice(
-        settings()->stringForKey(QStringLiteral("SMSModemDevice")).trimmed());
+    const QString path =
+        SerialPort::findModemDevice(settings()->stringForKey(Keys::SMSModemDevice).trimmed());
     if (path.isEmpty()) {
         std::printf("No modem port found.\n");
         std::fflush(stdout);

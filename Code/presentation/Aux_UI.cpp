@@ -4,7 +4,7 @@
 #include "base/NivoFormat.h"
 #include "base/NivoPaths.h"
 #include "datastore/NivoDataManager.h"
-#include "settings/LocationKeys.h"
+#include "settings/SettingsKeys.h"
 #include "settings/SettingsStore.h"
 
 #include <QFontDatabase>
@@ -20,14 +20,14 @@ SettingsStore *settings()
     return SettingsStore::sharedInstance();
 }
 
-const char *const itemSwitches[] = {
-    "dockShowTemperature",   "dockShowDewpoint",  "dockShowWindchill",
-    "dockShowPressure",      "dockShowWindspeed", "dockShowWinddirection",
-    "dockShowPrecipitation", "dockShowCurrent",   "dockShowTime"};
+constexpr BoolKey itemSwitches[] = {
+    Keys::dockShowTemperature,   Keys::dockShowDewpoint,  Keys::dockShowWindchill,
+    Keys::dockShowPressure,      Keys::dockShowWindspeed, Keys::dockShowWinddirection,
+    Keys::dockShowPrecipitation, Keys::dockShowCurrent,   Keys::dockShowTime};
 
 bool itemOn(int item)
 {
-    return settings()->boolForKey(QLatin1String(itemSwitches[item - 1]));
+    return settings()->boolForKey(itemSwitches[item - 1]);
 }
 
 QFont fontOfSize(qreal size)
@@ -90,7 +90,7 @@ QString directionText(NivoDataManager *manager, float degrees)
 
 QString pressureFormat()
 {
-    const qint64 units = settings()->integerForKey(QStringLiteral("pressureUnitsMenu"));
+    const qint64 units = settings()->integerForKey(Keys::pressureUnitsMenu);
     return units == 0 || units == 2 ? QStringLiteral("%.0f") : QStringLiteral("%.1f");
 }
 }   // namespace
@@ -113,7 +113,7 @@ std::optional<Aux_UI::DockPicture> Aux_UI::set_dock_icon(qreal devicePixelRatio)
     if (!source || source->isShuttingDown() || !source->isBooted())
         return std::nullopt;
     DockPicture picture;
-    const int location = int(settings()->integerForKey(QStringLiteral("dockShowLocationMenu")));
+    const int location = int(settings()->integerForKey(Keys::dockShowLocationMenu));
     bool anyCounted = false;
     for (int item : {1, 2, 4, 5, 8, 9})
         anyCounted = anyCounted || itemOn(item);
@@ -133,9 +133,9 @@ std::optional<Aux_UI::DockPicture> Aux_UI::set_dock_icon(qreal devicePixelRatio)
     const QImage drawn = drawItem(item, location, devicePixelRatio);
     NivoDataManager *judged = item >= 8 ? source->dataManager(0) : manager;
     const bool good = judged && judged->isCurrentEntryValid() == 4;
-    const QColor text = QColor::fromRgbF(settings()->floatForKey(QStringLiteral("dockTextRed")),
-                                         settings()->floatForKey(QStringLiteral("dockTextGreen")),
-                                         settings()->floatForKey(QStringLiteral("dockTextBlue")));
+    const QColor text = QColor::fromRgbF(settings()->floatForKey(Keys::dockTextRed),
+                                         settings()->floatForKey(Keys::dockTextGreen),
+                                         settings()->floatForKey(Keys::dockTextBlue));
     const QImage hued = good ? addGoodHueToImage(drawn, text) : addRedHueToImage(drawn);
     picture.standard = false;
     picture.item = item;
@@ -260,7 +260,7 @@ QString Aux_UI::trayToolTip() const
     QStringList lines;
     if (!source)
         return QStringLiteral("Nivostat");
-    int location = int(settings()->integerForKey(QStringLiteral("dockShowLocationMenu")));
+    int location = int(settings()->integerForKey(Keys::dockShowLocationMenu));
     if (!source->isLocationInUse(location)) {
         location = -1;
         for (int index = 0; index < 3 && location < 0; ++index) {

@@ -2,6 +2,7 @@
 
 #include "GraphRules.h"
 #include "GraphSamples.h"
+#include "settings/SettingsKeys.h"
 #include "settings/SettingsStore.h"
 
 #include <algorithm>
@@ -13,8 +14,8 @@ GraphControl::GraphControl(GraphSamples *source) : samples(source)
 
 void GraphControl::set_display_length()
 {
-    display_length = GraphRules::displayLengthForScale(GraphRules::clampedScale(
-        SettingsStore::sharedInstance()->integerForKey(QStringLiteral("Scale"))));
+    display_length = GraphRules::displayLengthForScale(
+        GraphRules::clampedScale(SettingsStore::sharedInstance()->integerForKey(Keys::Scale)));
     draw_step = GraphRules::scrollStep(display_length);
 }
 

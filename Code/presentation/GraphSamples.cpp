@@ -4,7 +4,7 @@
 #include "datastore/NivoDataManager.h"
 #include "datastore/PeriodAggregates.h"
 #include "datastore/ReadingHistory.h"
-#include "settings/LocationKeys.h"
+#include "settings/SettingsKeys.h"
 #include "settings/SettingsStore.h"
 
 #include <algorithm>
@@ -18,7 +18,7 @@ NivoDataManager *GraphSamples::manager(int locationIndex) const
 
 bool GraphSamples::isLocationInUse(int locationIndex)
 {
-    return SettingsStore::sharedInstance()->boolForKey(locationKeyOfIndex(locationIndex, "InUse"));
+    return SettingsStore::sharedInstance()->boolForKey(Keys::LocationInUse.ofIndex(locationIndex));
 }
 
 int GraphSamples::unitsOf(DataSelector selector) const

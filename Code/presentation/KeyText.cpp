@@ -4,15 +4,15 @@
 #include "base/NivoFormat.h"
 #include "datastore/NivoDataManager.h"
 #include "datastore/ReadingHistory.h"
-#include "settings/LocationKeys.h"
+#include "settings/SettingsKeys.h"
 #include "settings/SettingsStore.h"
 
 QColor KeyText::locationColour(int locationIndex)
 {
     SettingsStore *settings = SettingsStore::sharedInstance();
-    return QColor::fromRgbF(settings->floatForKey(locationKeyOfIndex(locationIndex, "ColourRed")),
-                            settings->floatForKey(locationKeyOfIndex(locationIndex, "ColourGreen")),
-                            settings->floatForKey(locationKeyOfIndex(locationIndex, "ColourBlue")));
+    return QColor::fromRgbF(settings->floatForKey(Keys::LocationColourRed.ofIndex(locationIndex)),
+                            settings->floatForKey(Keys::LocationColourGreen.ofIndex(locationIndex)),
+                            settings->floatForKey(Keys::LocationColourBlue.ofIndex(locationIndex)));
 }
 
 KeyBlock KeyText::block(const WeatherViewSource &source, int locationIndex, int i)
@@ -22,7 +22,7 @@ KeyBlock KeyText::block(const WeatherViewSource &source, int locationIndex, int 
     NivoDataManager *manager = source.dataManager(locationIndex);
     key.inUse = source.isLocationInUse(locationIndex) && manager;
     if (!key.inUse) {
-        key.name = L(locationKeyOfIndex(locationIndex).toLatin1().constData());
+        key.name = L(Keys::Location.ofIndex(locationIndex).string().toLatin1().constData());
         key.lines << L("Not in use");
         return key;
     }
@@ -81,7 +81,7 @@ KeyBlock KeyText::block(const WeatherViewSource &source, int locationIndex, int 
              change(SelectorWindspeed)});
     }
     const qint64 pressureUnits =
-        SettingsStore::sharedInstance()->integerForKey(QStringLiteral("pressureUnitsMenu"));
+        SettingsStore::sharedInstance()->integerForKey(Keys::pressureUnitsMenu);
     key.lines << NivoFormat::format(
         pressureUnits == 0 || pressureUnits == 2 ? L("Pressure %.1f %@ %@")
                                                  : L("Pressure %.2f %@ %@"),

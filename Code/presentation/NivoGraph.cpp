@@ -6,7 +6,7 @@
 #include "base/Localization.h"
 #include "datastore/NivoDataManager.h"
 #include "datastore/PeriodAggregates.h"
-#include "settings/LocationKeys.h"
+#include "settings/SettingsKeys.h"
 #include "settings/SettingsStore.h"
 
 #include <QBuffer>
@@ -25,26 +25,25 @@ SettingsStore *settings()
     return SettingsStore::sharedInstance();
 }
 
-QColor settingsColour(const QString &prefix, const QString &alphaKey)
+QColor settingsColour(ColourKeys keys, FloatKey alphaKey = {})
 {
     QColor colour;
-    colour.setRgbF(
-        std::clamp(settings()->floatForKey(prefix + QStringLiteral("Red")), 0.0f, 1.0f),
-        std::clamp(settings()->floatForKey(prefix + QStringLiteral("Green")), 0.0f, 1.0f),
-        std::clamp(settings()->floatForKey(prefix + QStringLiteral("Blue")), 0.0f, 1.0f),
-        alphaKey.isEmpty() ? 1.0f : std::clamp(settings()->floatForKey(alphaKey), 0.0f, 1.0f));
+    colour.setRgbF(std::clamp(settings()->floatForKey(keys.red), 0.0f, 1.0f),
+                   std::clamp(settings()->floatForKey(keys.green), 0.0f, 1.0f),
+                   std::clamp(settings()->floatForKey(keys.blue), 0.0f, 1.0f),
+                   alphaKey.isValid() ? std::clamp(settings()->floatForKey(alphaKey), 0.0f, 1.0f)
+                                      : 1.0f);
     return colour;
 }
 
 QColor backgroundColour()
 {
-    return settingsColour(QStringLiteral("backgroundColour"), QStringLiteral("backgroundAlpha"));
+    return settingsColour(Keys::backgroundColour, Keys::backgroundAlpha);
 }
 
 QColor locationColour(int location)
 {
-    return settingsColour(locationKeyOfIndex(location, "Colour"),
-                          QStringLiteral("foregroundAlpha"));
+    return settingsColour(Keys::LocationColour.ofIndex(location), Keys::foregroundAlpha);
 }
 
 // A dash pattern in points, as Qt takes it: in units of the pen's width.
@@ -95,7 +94,7 @@ void NivoGraph::initWithController(GraphSamples *newSamples, GraphControl *newCo
 void NivoGraph::set_display_length()
 {
     display_length = GraphRules::displayLengthForScale(
-        GraphRules::clampedScale(settings()->integerForKey(QStringLiteral("Scale"))));
+        GraphRules::clampedScale(settings()->integerForKey(Keys::Scale)));
 }
 
 void NivoGraph::setScrollIndex(unsigned index, bool redraw)
@@ -168,7 +167,7 @@ void NivoGraph::draw(QPainter *painter, const QSizeF &size)
     // Where every line of the places is wide (so kept, not drawn, as the places are gone
     // through), the grid below them is drawn while helper threads draw the lines.
     gridWithTheLines = !forWeb() && painter->paintEngine()->type() == QPaintEngine::Raster &&
-                       settings()->floatForKey(QStringLiteral("graphLineWidth")) > 1;
+                       settings()->floatForKey(Keys::graphLineWidth) > 1;
     gridPending = false;
     if (forWeb()) {
         QColor first;
@@ -182,8 +181,7 @@ void NivoGraph::draw(QPainter *painter, const QSizeF &size)
     } else {
         for (int location = 0; location < 3; ++location) {
             if (!GraphSamples::isLocationInUse(location) ||
-                !settings()->boolForKey(QStringLiteral("showGraph") +
-                                        QString::number(location + 1)))
+                !settings()->boolForKey(Keys::showGraph.ofIndex(location)))
                 continue;
             actual_redraw_graph_single(canvas, lines_drawn == 0, location);
         }
@@ -246,7 +244,7 @@ void NivoGraph::draw_graph_bg(Canvas &canvas)
 
 void NivoGraph::draw_vlines(Canvas &canvas)
 {
-    const int scale = GraphRules::clampedScale(settings()->integerForKey(QStringLiteral("Scale")));
+    const int scale = GraphRules::clampedScale(settings()->integerForKey(Keys::Scale));
     draw_day_lines(canvas, GraphRules::dayLineCount(scale));
     draw_time_labels(canvas, scale);
 }
@@ -368,7 +366,7 @@ bool NivoGraph::takesPart(int location) const
     if (forWeb())
         return location == web_graph && GraphSamples::isLocationInUse(location);
     return GraphSamples::isLocationInUse(location) &&
-           settings()->boolForKey(QStringLiteral("showGraph") + QString::number(location + 1));
+           settings()->boolForKey(Keys::showGraph.ofIndex(location));
 }
 
 GraphRules::AxisRange NivoGraph::aggregateRange(DataSelector selector, bool web)
@@ -382,8 +380,7 @@ GraphRules::AxisRange NivoGraph::aggregateRange(DataSelector selector, bool web)
     for (int location = 0; location < 3; ++location) {
         if (!GraphSamples::isLocationInUse(location))
             continue;
-        if (!web &&
-            !settings()->boolForKey(QStringLiteral("showGraph") + QString::number(location + 1)))
+        if (!web && !settings()->boolForKey(Keys::showGraph.ofIndex(location)))
             continue;
         const GraphSeries *series =
             samples ? samples->series(location, scroll_index, display_length) : nullptr;
@@ -419,7 +416,7 @@ GraphRules::AxisRange NivoGraph::aggregateRange(DataSelector selector, bool web)
 GraphRules::AxisRange NivoGraph::axisRange(bool web)
 {
     if ((data_type == SelectorTemperature || data_type == SelectorDewpoint) &&
-        settings()->boolForKey(QStringLiteral("lockTempDew"))) {
+        settings()->boolForKey(Keys::lockTempDew)) {
         const GraphRules::AxisRange temperature = aggregateRange(SelectorTemperature, web);
         const GraphRules::AxisRange dewpoint = aggregateRange(SelectorDewpoint, web);
         return {std::min(temperature.lo, dewpoint.lo), std::max(temperature.hi, dewpoint.hi)};
@@ -451,9 +448,9 @@ public:
         : painter(target), colour(locationColour(location)), width(lineWidth), h(height),
           points(record), wideStrokes(wide)
     {
-        const QColor chosen = settingsColour(QStringLiteral("missingDataColour"), QString());
-        missingColour = settings()->boolForKey(QStringLiteral("useGraphColorCB")) ? chosen : colour;
-        styleMissing = settings()->integerForKey(QStringLiteral("missingDataStyle")) != 0;
+        const QColor chosen = settingsColour(Keys::missingDataColour);
+        missingColour = settings()->boolForKey(Keys::useGraphColorCB) ? chosen : colour;
+        styleMissing = settings()->integerForKey(Keys::missingDataStyle) != 0;
         pen = QPen(colour, width, Qt::SolidLine, Qt::FlatCap, Qt::MiterJoin);
     }
 
@@ -543,12 +540,11 @@ void NivoGraph::plot_graph(Canvas &canvas, const GraphSeries &series, int locati
     const auto yOf = [&](float v) { return 14 + double(v - range.lo) * scale; };
     const double spacing = (canvas.w - GraphRules::leftMargin) / double(display_length);
     const std::optional<float> limit =
-        GraphRules::filterLimit(settings()->floatForKey(QStringLiteral("filter1")));
+        GraphRules::filterLimit(settings()->floatForKey(Keys::filter1));
 
     plotted.emplace_back();
-    LineStyle line(canvas.painter, location,
-                   settings()->floatForKey(QStringLiteral("graphLineWidth")), canvas.h,
-                   &plotted.back(), &wideLines.place(location));
+    LineStyle line(canvas.painter, location, settings()->floatForKey(Keys::graphLineWidth),
+                   canvas.h, &plotted.back(), &wideLines.place(location));
     line.previousCode = firstCode(location);
     const std::vector<float> &values = series.values[size_t(data_type)];
     long c = long(display_length);
@@ -592,9 +588,8 @@ void NivoGraph::plot_graph_precip_cum(Canvas &canvas, const GraphSeries &series,
     const double scale = (canvas.h - 28) / double(range.hi - range.lo);
     const double spacing = (canvas.w - GraphRules::leftMargin) / double(display_length);
     plotted.emplace_back();
-    LineStyle line(canvas.painter, location,
-                   settings()->floatForKey(QStringLiteral("graphLineWidth")), canvas.h,
-                   &plotted.back(), &wideLines.place(location));
+    LineStyle line(canvas.painter, location, settings()->floatForKey(Keys::graphLineWidth),
+                   canvas.h, &plotted.back(), &wideLines.place(location));
     line.previousCode = firstCode(location);
     const std::vector<float> &rates = series.values[SelectorPrecipitation];
     int slot = series.slotOfDayOfOldest;

@@ -2,7 +2,7 @@
 
 #include "base/Localization.h"
 #include "base/NivoFormat.h"
-#include "settings/LocationKeys.h"
+#include "settings/SettingsKeys.h"
 #include "settings/SettingsStore.h"
 
 #include <QFontMetricsF>
@@ -28,19 +28,19 @@ void draw(QPainter *painter, const QSizeF &size, const QDateTime &printedAt)
     };
     painter->setPen(Qt::black);
     for (int location = 0; location < 3; ++location) {
-        if (!settings->boolForKey(locationKeyOfIndex(location, "InUse")))
+        if (!settings->boolForKey(Keys::LocationInUse.ofIndex(location)))
             continue;
         const double x = 180.0 * location;
         QColor colour;
         colour.setRgbF(
-            std::clamp(settings->floatForKey(locationKeyOfIndex(location, "ColourRed")), 0.f, 1.f),
-            std::clamp(settings->floatForKey(locationKeyOfIndex(location, "ColourGreen")), 0.f,
+            std::clamp(settings->floatForKey(Keys::LocationColourRed.ofIndex(location)), 0.f, 1.f),
+            std::clamp(settings->floatForKey(Keys::LocationColourGreen.ofIndex(location)), 0.f,
                        1.f),
-            std::clamp(settings->floatForKey(locationKeyOfIndex(location, "ColourBlue")), 0.f,
+            std::clamp(settings->floatForKey(Keys::LocationColourBlue.ofIndex(location)), 0.f,
                        1.f));
         painter->fillRect(QRectF(x, h - 20 - 5, 4, 5), colour);
         textAt(x + 9, 17,
-               metrics.elidedText(settings->stringForKey(locationKeyOfIndex(location)),
+               metrics.elidedText(settings->stringForKey(Keys::Location.ofIndex(location)),
                                   Qt::ElideRight, 165));
     }
     textAt(0, 2,

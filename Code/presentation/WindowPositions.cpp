@@ -1,5 +1,6 @@
 #include "WindowPositions.h"
 
+#include "settings/SettingsKeys.h"
 #include "settings/SettingsStore.h"
 
 #include <QStringList>
@@ -58,21 +59,22 @@ std::optional<QRect> parseFrame(const QString &text)
     return QRect(numbers[0], numbers[1], numbers[2], numbers[3]);
 }
 
-QString setName(int tag)
+namespace {
+DictionaryKey setKey(int tag)
 {
-    if (tag == factorySet)
-        return QStringLiteral("factoryWindowPositions");
-    if (tag >= 1 && tag <= 5)
-        return QStringLiteral("windowPositions") + QString::number(tag);
-    return {};
+    return tag == factorySet ? Keys::factoryWindowPositions : Keys::windowPositions.ofNumber(tag);
 }
 
-namespace {
-QString keyOf(int tag, DataSelector selector)
+SettingEntry keyOf(int tag, DataSelector selector)
 {
-    return setName(tag) + QLatin1Char('/') + frameKey(selector);
+    return {setKey(tag), frameKey(selector)};
 }
 }   // namespace
+
+QString setName(int tag)
+{
+    return setKey(tag).string();
+}
 
 bool hasSet(int tag)
 {
@@ -80,7 +82,7 @@ bool hasSet(int tag)
         return false;
     SettingsStore *settings = SettingsStore::sharedInstance();
     for (int selector = SelectorTemperature; selector <= SelectorRH; ++selector)
-        if (settings->objectForKey(keyOf(tag, DataSelector(selector))).isValid())
+        if (settings->hasEntry(keyOf(tag, DataSelector(selector))))
             return true;
     return false;
 }

@@ -7,7 +7,7 @@
 #include "base/NivoTime.h"
 #include "base/TimeBaseManager.h"
 #include "datastore/NivoDataManager.h"
-#include "settings/LocationKeys.h"
+#include "settings/SettingsKeys.h"
 #include "settings/SettingsStore.h"
 
 #include <QSaveFile>
@@ -257,8 +257,7 @@ QString DataExportText::getTitleString() const
 
 QString DataExportText::createData() const
 {
-    const qint64 menu =
-        SettingsStore::sharedInstance()->integerForKey(QStringLiteral("exportLocationMenu"));
+    const qint64 menu = SettingsStore::sharedInstance()->integerForKey(Keys::exportLocationMenu);
     return createData(int(menu + 1));
 }
 
@@ -285,8 +284,8 @@ std::unique_ptr<DataExportText::Snapshot> DataExportText::takeSnapshot(int locat
     auto snapshot = std::make_unique<Snapshot>();
     SettingsStore *settings = SettingsStore::sharedInstance();
     snapshot->createdAt = TimeBaseManager::sharedInstance()->getCurrentTimeAsDate();
-    snapshot->showLocation = settings->boolForKey(QStringLiteral("exportShowLocationCheckBox"));
-    snapshot->showHeader = settings->boolForKey(QStringLiteral("exportShowHeaderCheckBox"));
+    snapshot->showLocation = settings->boolForKey(Keys::exportShowLocationCheckBox);
+    snapshot->showHeader = settings->boolForKey(Keys::exportShowHeaderCheckBox);
     for (int location = 0; location < 3; ++location) {
         if (!(locationSet & (1 << location)))
             continue;
@@ -307,7 +306,7 @@ void DataExportText::snapshotPlace(Snapshot *snapshot, int location, int fromInd
     if (!manager || !manager->isLocationInUse())
         return;
     auto place = std::make_unique<Place>();
-    place->name = SettingsStore::sharedInstance()->stringForKey(locationKeyOfIndex(location));
+    place->name = SettingsStore::sharedInstance()->stringForKey(Keys::Location.ofIndex(location));
     const NivoUnits &units = manager->getUnits();
     place->units.t_units_type = units.t_units_type;
     place->units.d_units_type = units.d_units_type;
@@ -344,8 +343,8 @@ QString DataExportText::createDataForLocation(int location, int fromIndex, int t
 {
     Snapshot snapshot;
     SettingsStore *settings = SettingsStore::sharedInstance();
-    snapshot.showLocation = settings->boolForKey(QStringLiteral("exportShowLocationCheckBox"));
-    snapshot.showHeader = settings->boolForKey(QStringLiteral("exportShowHeaderCheckBox"));
+    snapshot.showLocation = settings->boolForKey(Keys::exportShowLocationCheckBox);
+    snapshot.showHeader = settings->boolForKey(Keys::exportShowHeaderCheckBox);
     snapshotPlace(&snapshot, location, fromIndex, toIndex);
     QString text;
     if (const Place *place = snapshot.places[size_t(location)].get())

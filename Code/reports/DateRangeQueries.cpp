@@ -6,7 +6,7 @@
 #include "datastore/NivoDataManager.h"
 #include "datastore/NivoUnits.h"
 #include "datastore/UnitLabels.h"
-#include "settings/LocationKeys.h"
+#include "settings/SettingsKeys.h"
 #include "settings/SettingsStore.h"
 
 #include <algorithm>
@@ -197,7 +197,7 @@ QString DateRangeQueries::convertReplyToString(const StatsQueryReply &reply) con
     QString location;
     if (query.location >= 0 && query.location <= 2)
         location =
-            SettingsStore::sharedInstance()->stringForKey(locationKeyOfIndex(query.location));
+            SettingsStore::sharedInstance()->stringForKey(Keys::Location.ofIndex(query.location));
     else
         logEntry(
             QStringLiteral("Error in StatsManager:convertReplyToString location - hit default"));

@@ -8,7 +8,7 @@
 #include "base/SharedServices.h"
 #include "base/TimeBaseManager.h"
 #include "datastore/MonthFilePaths.h"
-#include "settings/LocationKeys.h"
+#include "settings/SettingsKeys.h"
 #include "settings/SettingsStore.h"
 
 namespace {
@@ -70,7 +70,7 @@ void Journal::awakeFromNib()
     theLocation = 0;
     theJournal.reset();
     setEditing(-1);
-    loadJournal(int(settings()->integerForKey(QStringLiteral("JournalLocation"))));
+    loadJournal(int(settings()->integerForKey(Keys::JournalLocation)));
     TimeBaseManager *timeBase = TimeBaseManager::sharedInstance();
     if (!autosaveConnected) {
         connect(timeBase, &TimeBaseManager::journalAutosaveTick, this, &Journal::autoSaveJournal);
@@ -85,7 +85,7 @@ void Journal::loadJournal(int location)
         location = 0;
     setEditing(-1);
     theJournal.reset();
-    settings()->setInteger(location, QStringLiteral("JournalLocation"));
+    settings()->setInteger(location, Keys::JournalLocation);
     path = journalPath(location);
     theLocation = location;
     writable = true;
@@ -109,7 +109,7 @@ void Journal::loadJournal(int location)
 
     loadJournalText(QString());
     titleText = NivoFormat::format(L("Journal For %@"),
-                                   {settings()->stringForKey(locationKeyOfIndex(location))});
+                                   {settings()->stringForKey(Keys::Location.ofIndex(location))});
     Q_EMIT titleChanged(titleText);
     kickBrowser();
 }
@@ -279,7 +279,7 @@ void Journal::showEntry()
 
 void Journal::windowShouldClose()
 {
-    settings()->setObject(QStringLiteral("NO"), QStringLiteral("JournalWinOpen"));
+    settings()->setObject(QStringLiteral("NO"), Keys::JournalWinOpen);
     saveJournal();
 }
 

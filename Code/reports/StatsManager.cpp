@@ -10,7 +10,7 @@
 #include "datastore/NivoDataManager.h"
 #include "datastore/UnitLabels.h"
 #include "notify/MailManager.h"
-#include "settings/LocationKeys.h"
+#include "settings/SettingsKeys.h"
 #include "settings/SettingsStore.h"
 
 namespace {
@@ -22,12 +22,12 @@ SettingsStore *settings()
 bool isInUse(int location)
 {
     return location >= 0 && location <= 2 &&
-           settings()->boolForKey(locationKeyOfIndex(location, "InUse"));
+           settings()->boolForKey(Keys::LocationInUse.ofIndex(location));
 }
 
 QString locationName(int location)
 {
-    return settings()->stringForKey(locationKeyOfIndex(location));
+    return settings()->stringForKey(Keys::Location.ofIndex(location));
 }
 
 }   // namespace
@@ -196,26 +196,25 @@ bool StatsManager::deliver(const QString &body, const QString &subject, const QS
 
 void StatsManager::sendEmail(const QString &text)
 {
-    if (!settings()->boolForKey(QStringLiteral("sendRecordEmail")))
+    if (!settings()->boolForKey(Keys::sendRecordEmail))
         return;
     logEntry(text);
-    const QString body =
-        text + QStringLiteral("\n\n") + settings()->stringForKey(QStringLiteral("UserText"));
+    const QString body = text + QStringLiteral("\n\n") + settings()->stringForKey(Keys::UserText);
     const QString subject = L("Nivo - New Weather Record Set!");
     struct Address
     {
-        const char *key;
+        StringKey key;
         const char *sent;
         const char *failed;
     };
     static const Address addresses[] = {
-        {"Email1", "Stats: New Weather Record email sent to email address 1",
+        {Keys::Email1, "Stats: New Weather Record email sent to email address 1",
          "Stats: Tried to send New Weather Record email address 1 but failed."},
-        {"Email2", "Stats: New Weather Record email sent to email address 2",
+        {Keys::Email2, "Stats: New Weather Record email sent to email address 2",
          "Stats: Tried to send New Weather Record to email address 2 but failed."},
     };
     for (const Address &address : addresses) {
-        const QString to = settings()->stringForKey(QString::fromLatin1(address.key)).trimmed();
+        const QString to = settings()->stringForKey(address.key).trimmed();
         if (to.isEmpty())   // no address there: nothing to send, nothing failed
             continue;
         if (deliver(body, subject, to))

@@ -1,8 +1,10 @@
 #include "SettingsStore.h"
 #include "SettingsDefaults.h"
+#include "base/LogManager.h"
 #include "base/SharedServices.h"
 
 #include <QDir>
+#include <QMutex>
 #include <QStandardPaths>
 #include <cmath>
 
@@ -80,15 +82,42 @@ void SettingsStore::registerStandardDefaults()
     registerDefaults(SettingsDefaults::registeredDefaults());
 }
 
-QVariant SettingsStore::objectForKey(const QString &key) const
+QVariant SettingsStore::valueOf(const QString &name) const
 {
-    const auto overridden = transient.constFind(key);
+    const auto overridden = transient.constFind(name);
     if (overridden != transient.constEnd())
         return *overridden;
-    const QVariant stored = store->value(key);
+    const QVariant stored = store->value(name);
     if (stored.isValid())
         return stored;
-    return registered.value(key);
+    return registered.value(name);
+}
+
+QVariant SettingsStore::checkedValue(const QString &name) const
+{
+    if (!SettingsDefaults::isKnown(name)) {
+        ++unknownReads;
+        static QMutex mutex;
+        static QSet<QString> logged;
+        const QMutexLocker locker(&mutex);
+        if (!logged.contains(name)) {
+            logged.insert(name);
+            NSLog(QStringLiteral("SettingsStore: read of the unknown setting '%1'").arg(name));
+        }
+    }
+    return valueOf(name);
+}
+
+QVariant SettingsStore::objectForKey(AnySettingKey key) const
+{
+    if (!key.isValid())
+        return checkedValue(QString());
+    return valueOf(key.string());
+}
+
+QVariant SettingsStore::objectForKey(const QString &key) const
+{
+    return checkedValue(key);
 }
 
 bool SettingsStore::toBool(const QVariant &value)
@@ -142,6 +171,43 @@ qint64 SettingsStore::toInteger(const QVariant &value)
     return qint64(number);
 }
 
+bool SettingsStore::boolForKey(BoolKey key) const
+{
+    return toBool(objectForKey(key));
+}
+
+qint64 SettingsStore::integerForKey(IndexKey key) const
+{
+    return toInteger(objectForKey(key));
+}
+
+qint64 SettingsStore::integerForKey(NumberSettingKey key) const
+{
+    return toInteger(objectForKey(key));
+}
+
+float SettingsStore::floatForKey(FloatKey key) const
+{
+    return float(toDouble(objectForKey(key)));
+}
+
+QString SettingsStore::stringForKey(StringKey key) const
+{
+    const QVariant value = objectForKey(key);
+    return value.isValid() ? value.toString() : QString();
+}
+
+QString SettingsStore::stringForKey(const SettingEntry &entry) const
+{
+    const QVariant value = entry.dictionary.isValid() ? valueOf(entry.string()) : QVariant();
+    return value.isValid() ? value.toString() : QString();
+}
+
+bool SettingsStore::hasEntry(const SettingEntry &entry) const
+{
+    return entry.dictionary.isValid() && valueOf(entry.string()).isValid();
+}
+
 bool SettingsStore::boolForKey(const QString &key) const
 {
     return toBool(objectForKey(key));
@@ -165,30 +231,115 @@ QString SettingsStore::stringForKey(const QString &key) const
     return value.toString();
 }
 
+QVariant SettingsStore::storedValue(AnySettingKey key) const
+{
+    return key.isValid() ? store->value(key.string()) : QVariant();
+}
+
+bool SettingsStore::sameReading(const QString &name, const QVariant &before,
+                                const QVariant &after) const
+{
+    if (before.isValid() != after.isValid())
+        return false;
+    SettingsDefaults::Kind kind;
+    if (!SettingsDefaults::kindOf(name, &kind))
+        return before == after;
+    switch (kind) {
+    case SettingKind::Bool:
+        return toBool(before) == toBool(after);
+    case SettingKind::Index:
+    case SettingKind::Number:
+        return toInteger(before) == toInteger(after);
+    case SettingKind::Float:
+        return toDouble(before) == toDouble(after);
+    case SettingKind::String:
+        return before.toString() == after.toString();
+    case SettingKind::Dictionary:
+        return before == after;
+    }
+    return before == after;
+}
+
+void SettingsStore::write(const QString &name, const QVariant &value)
+{
+    if (name.isEmpty())
+        return;
+    const QVariant before = valueOf(name);
+    transient.remove(name);
+    store->setValue(name, value);
+    if (!sameReading(name, before, valueOf(name)))
+        Q_EMIT changed(name);
+}
+
+void SettingsStore::setBool(bool value, BoolKey key)
+{
+    write(key.string(), value ? QStringLiteral("YES") : QStringLiteral("NO"));
+}
+
+void SettingsStore::setInteger(qint64 value, IndexKey key)
+{
+    write(key.string(), value);
+}
+
+void SettingsStore::setInteger(qint64 value, NumberSettingKey key)
+{
+    write(key.string(), value);
+}
+
+void SettingsStore::setFloat(float value, FloatKey key)
+{
+    write(key.string(), double(value));
+}
+
+void SettingsStore::setString(const QString &value, StringKey key)
+{
+    write(key.string(), value);
+}
+
+void SettingsStore::setObject(const QVariant &value, AnySettingKey key)
+{
+    write(key.string(), value);
+}
+
+void SettingsStore::setObject(const QVariant &value, const SettingEntry &entry)
+{
+    if (entry.dictionary.isValid() && !entry.entry.isEmpty())
+        write(entry.string(), value);
+}
+
+void SettingsStore::setTransient(const QVariant &value, AnySettingKey key)
+{
+    setTransient(value, key.string());
+}
+
 void SettingsStore::setObject(const QVariant &value, const QString &key)
 {
-    transient.remove(key);
-    store->setValue(key, value);
+    write(key, value);
 }
 
 void SettingsStore::setTransient(const QVariant &value, const QString &key)
 {
+    if (key.isEmpty())
+        return;
+    const QVariant before = valueOf(key);
     transient.insert(key, value);
+    if (!sameReading(key, before, value))
+        Q_EMIT changed(key);
 }
 
 void SettingsStore::setFloat(float value, const QString &key)
 {
-    store->setValue(key, double(value));
+    write(key, double(value));
 }
 
 void SettingsStore::setBool(bool value, const QString &key)
 {
-    store->setValue(key, value ? QStringLiteral("YES") : QStringLiteral("NO"));
+    write(key, value ? QStringLiteral("YES") : QStringLiteral("NO"));
 }
 
 void SettingsStore::setInteger(qint64 value, const QString &key)
 {
-    store->setValue(key, value);
+    write(key, value);
 }
 
 bool SettingsStore::synchronize()

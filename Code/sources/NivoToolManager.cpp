@@ -9,6 +9,7 @@
 #include "base/NivoFormat.h"
 #include "base/NivoPaths.h"
 #include "base/SharedServices.h"
+#include "settings/SettingsKeys.h"
 #include "settings/SettingsStore.h"
 
 #include <QCoreApplication>
@@ -389,7 +390,7 @@ qint64 NivoToolManager::kickerProcessId() const
 
 void NivoToolManager::launchKicker()
 {
-    if (!SettingsStore::sharedInstance()->boolForKey(QStringLiteral("kicker")) || isKickerRunning())
+    if (!SettingsStore::sharedInstance()->boolForKey(Keys::kicker) || isKickerRunning())
         return;
     logEntry(L("Launching kicker"));
     NSLogVerbose(QStringLiteral("Launching Nivo kicker"));

@@ -8,7 +8,7 @@
 #include "base/NivoPaths.h"
 #include "base/SharedServices.h"
 #include "base/TimeBaseManager.h"
-#include "settings/LocationKeys.h"
+#include "settings/SettingsKeys.h"
 #include "settings/SettingsStore.h"
 
 #include <QDir>
@@ -28,12 +28,12 @@ void logWeb(const QString &text)
 
 bool locationInUse(int location)
 {
-    return settings()->boolForKey(locationKeyOfIndex(location, "InUse"));
+    return settings()->boolForKey(Keys::LocationInUse.ofIndex(location));
 }
 
 QString locationName(int location)
 {
-    return settings()->stringForKey(locationKeyOfIndex(location));
+    return settings()->stringForKey(Keys::Location.ofIndex(location));
 }
 
 struct Graph
@@ -88,7 +88,7 @@ NivoWebGen::NivoWebGen(QObject *parent) : QObject(parent)
 
 QString NivoWebGen::getWebPath()
 {
-    return NivoPaths::expandTilde(settings()->stringForKey(QStringLiteral("webPath"))) +
+    return NivoPaths::expandTilde(settings()->stringForKey(Keys::webPath)) +
            QStringLiteral("/NivoWeb");
 }
 
@@ -104,7 +104,7 @@ void NivoWebGen::checkForWebUpload(bool upload)
         doWebGenAndUpload();
         return;
     }
-    if (quitting || !settings()->boolForKey(QStringLiteral("webPageMasterSwitch")))
+    if (quitting || !settings()->boolForKey(Keys::webPageMasterSwitch))
         return;
     ++pendingGenerations;
     TimeBaseManager::sharedInstance()->startWebGenTimer();
@@ -131,14 +131,14 @@ void NivoWebGen::doWebGenAndUpload()
 {
     if (want_upload) {
         ++upload_skip_counter;
-        const qint64 rate = settings()->integerForKey(QStringLiteral("FTPUploadRateMenu"));
+        const qint64 rate = settings()->integerForKey(Keys::FTPUploadRateMenu);
         const int every = upload_frequency_table[rate >= 0 && rate < 8 ? rate : 0];
         if (every > upload_skip_counter)
             return;
         upload_skip_counter = 0;
     }
     GenWebPages();
-    if (want_upload && settings()->boolForKey(QStringLiteral("FTPEnabled")))
+    if (want_upload && settings()->boolForKey(Keys::FTPEnabled))
         NivoWebGenFTP::sharedInstance()->upload();
     if (content)
         content->setGeneratingPages(false);
@@ -162,8 +162,8 @@ void NivoWebGen::createMainPage()
 {
     for (int location = 0; location < 3; ++location)
         keys[location] = content ? content->keyStrings(location) : QStringList();
-    journal_location = settings()->integerForKey(QStringLiteral("wpAddJournal")) != 0
-                           ? int(settings()->integerForKey(QStringLiteral("wpJournalLocationMenu")))
+    journal_location = settings()->integerForKey(Keys::wpAddJournal) != 0
+                           ? int(settings()->integerForKey(Keys::wpJournalLocationMenu))
                            : -1;
 
     for (int location = 0; location < 3; ++location) {
@@ -178,7 +178,7 @@ void NivoWebGen::createMainPage()
                        QStringLiteral("conditions%1.html").arg(location + 1), true, location);
     }
 
-    if (settings()->boolForKey(QStringLiteral("enableBGCheckbox")))
+    if (settings()->boolForKey(Keys::enableBGCheckbox))
         copyCustomBGToTempBinary(QStringLiteral("background.jpg"));
     else
         copyToTempBinary(QStringLiteral("background.jpg"));
@@ -208,13 +208,13 @@ QString NivoWebGen::replaceTokens(QString text, int location) const
     };
     SettingsStore *s = settings();
 
-    put("NOTE$", s->stringForKey(QStringLiteral("wpLoc%1Notes").arg(number)));
+    put("NOTE$", s->stringForKey(Keys::wpLocNotes.ofNumber(number)));
 
     QString webCam;
-    if (s->boolForKey(QStringLiteral("webCamEnabled")) &&
-        s->integerForKey(QStringLiteral("webCamLocationMenu")) == location) {
-        const QString source = s->boolForKey(QStringLiteral("remoteWebCam"))
-                                   ? s->stringForKey(QStringLiteral("remoteWebCamURL"))
+    if (s->boolForKey(Keys::webCamEnabled) &&
+        s->integerForKey(Keys::webCamLocationMenu) == location) {
+        const QString source = s->boolForKey(Keys::remoteWebCam)
+                                   ? s->stringForKey(Keys::remoteWebCamURL)
                                    : QStringLiteral("webcam.jpg");
         webCam = NivoFormat::format(
             QStringLiteral("<figure class=\"webcam\"><h4>%@</h4><img src=\"%@\" alt=\"%@\">"
@@ -256,7 +256,7 @@ QString NivoWebGen::replaceTokens(QString text, int location) const
     put("GN$", NivoFormat::format(QStringLiteral("%i.jpg"), {number}));
     put("D$", NivoFormat::formatDate(QStringLiteral("%H:%M:%S %d-%b-%y"),
                                      TimeBaseManager::sharedInstance()->getCurrentTimeAsDate()));
-    put("TITLE$", WebText::escape(s->stringForKey(QStringLiteral("wpTitleText"))));
+    put("TITLE$", WebText::escape(s->stringForKey(Keys::wpTitleText)));
     return text;
 }
 
@@ -283,8 +283,7 @@ void NivoWebGen::copyToTempBinary(const QString &name)
 
 void NivoWebGen::copyCustomBGToTempBinary(const QString &name)
 {
-    copyFileToTemp(NivoPaths::expandTilde(settings()->stringForKey(QStringLiteral("bgPathText"))),
-                   name);
+    copyFileToTemp(NivoPaths::expandTilde(settings()->stringForKey(Keys::bgPathText)), name);
 }
 
 void NivoWebGen::copyFileToTemp(const QString &source, const QString &name)

@@ -7,7 +7,7 @@
 #include "base/SharedServices.h"
 #include "base/TimeBaseManager.h"
 #include "notify/MailManager.h"
-#include "settings/LocationKeys.h"
+#include "settings/SettingsKeys.h"
 #include "settings/SettingsStore.h"
 
 #include <QFile>
@@ -89,11 +89,11 @@ void NivoWebGenFTP::upload()
         logWeb(L("***Could not upload web pages as upload currently in-progress***"));
         NSLogVerbose(QStringLiteral("***Upload already in-progress at start of new upload***"));
         logNotSent(L("the next upload starts over"), false);
-        if (s->boolForKey(QStringLiteral("sendAdminEmail"))) {
+        if (s->boolForKey(Keys::sendAdminEmail)) {
             NSLogVerbose(QStringLiteral("Nivo: FTP warning."));
             if (MailManager::sharedInstance()->deliverMessage(
                     L("Nivo did not complete uploading to the web-server. Retrying..."),
-                    L("Nivo Admin Alert2"), s->stringForKey(QStringLiteral("Email1"))))
+                    L("Nivo Admin Alert2"), s->stringForKey(Keys::Email1)))
                 NSLogVerbose(QStringLiteral("Nivo: FTP - Sent admin email warning FTP did not "
                                             "complete."));
             else
@@ -106,14 +106,13 @@ void NivoWebGenFTP::upload()
     resetUpload();
     for (const char *name : {"background.jpg", "index.html", "menu.html", "stats.html"})
         addToUploadList(QString::fromLatin1(name));
-    if (s->boolForKey(QStringLiteral("webCamEnabled")) &&
-        !s->boolForKey(QStringLiteral("remoteWebCam")))
+    if (s->boolForKey(Keys::webCamEnabled) && !s->boolForKey(Keys::remoteWebCam))
         addToUploadList(QStringLiteral("webcam.jpg"));
     static const char *const graphs[] = {
         "dewpoint",      "temperature",   "windchill",      "rh",      "windspeed",
         "winddirection", "precipitation", "precipitationc", "pressure"};
     for (int location = 0; location < 3; ++location) {
-        if (!s->boolForKey(locationKeyOfIndex(location, "InUse")))
+        if (!s->boolForKey(Keys::LocationInUse.ofIndex(location)))
             continue;
         const QString n = QString::number(location + 1);
         const QString conditions = QStringLiteral("conditions") + n + QStringLiteral(".html");
@@ -132,7 +131,7 @@ void NivoWebGenFTP::upload()
 
 QString NivoWebGenFTP::addressOf(const QString &name) const
 {
-    return settings()->stringForKey(QStringLiteral("FTPURL")) + u'/' + name;
+    return settings()->stringForKey(Keys::FTPURL) + u'/' + name;
 }
 
 void NivoWebGenFTP::abortUpload()
@@ -194,7 +193,7 @@ void NivoWebGenFTP::startFile()
     const QString name = uploadArray.at(upload_index);
     logWeb(NivoFormat::format(L("FTP: Uploading %@ to FTP server."), {name}));
     SettingsStore *s = settings();
-    if (s->stringForKey(QStringLiteral("FTPURL")).isEmpty()) {
+    if (s->stringForKey(Keys::FTPURL).isEmpty()) {
         logWeb(L("FTP Error: URL is blank. FTP upload aborting."));
         abortUpload();
         return;
@@ -205,7 +204,7 @@ void NivoWebGenFTP::startFile()
         abortUpload();
         return;
     }
-    const QString user = s->stringForKey(QStringLiteral("FTPUser"));
+    const QString user = s->stringForKey(Keys::FTPUser);
     if (user.isEmpty()) {
         logWeb(L("FTP Error: User is blank. FTP upload aborting."));
         abortUpload();

@@ -1,6 +1,7 @@
 #include "WebDirectorySubmission.h"
 #include "base/Localization.h"
 #include "notify/MailManager.h"
+#include "settings/SettingsKeys.h"
 #include "settings/SettingsStore.h"
 
 WebDirectorySubmission::Outcome WebDirectorySubmission::webDirectoryOK(const QString &url,
@@ -9,8 +10,7 @@ WebDirectorySubmission::Outcome WebDirectorySubmission::webDirectoryOK(const QSt
     if (url.size() <= 7)
         return {false, L("Invalid URL"),
                 L("Please enter the URL to your Nivo web pages and try again.")};
-    const QString to =
-        SettingsStore::sharedInstance()->stringForKey(QStringLiteral("webDirectoryAddress"));
+    const QString to = SettingsStore::sharedInstance()->stringForKey(Keys::webDirectoryAddress);
     if (MailManager::sharedInstance()->deliverMessage(url + notes, L("webDirectory entry"), to))
         return {true, L("Data Sent"),
                 L("Thank you for sending your web page information to Osmerk. Your entry will "

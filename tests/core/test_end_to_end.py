@@ -51,6 +51,8 @@ class EndToEnd(unittest.TestCase):
             env=env, capture_output=True, text=True, timeout=240)
         self.assertEqual(run.returncode, 0, run.stderr[-3000:])
         self.assertIn("Nivo is quitting now.", run.stderr)
+        # Every setting the run read is one of the program's table.
+        self.assertNotIn("read of the unknown setting", run.stderr)
 
         expected = {1: 4.5, 2: 18.25, 3: 27.0}
         for number, temperature in expected.items():

@@ -30,6 +30,8 @@ public:
     void displayReleaseNotes() override { ++releaseNotesShown; }
     void displayManual() override { ++manualShown; }
     void resetDockIcon() override { ++dockIconReset; }
+    void update_dock_icon() override { ++dockIconUpdates; }
+    void force_redraw() override { ++redraws; }
 
     bool headless = false;
     int alertAnswer = 1;
@@ -41,4 +43,6 @@ public:
     int releaseNotesShown = 0;
     int manualShown = 0;
     int dockIconReset = 0;
+    int dockIconUpdates = 0;
+    int redraws = 0;
 };

@@ -1,5 +1,6 @@
 #include "LogWindow.h"
 #include "base/LogManager.h"
+#include "settings/SettingsKeys.h"
 #include "settings/SettingsStore.h"
 #include "ui_LogWindow.h"
 
@@ -14,16 +15,13 @@ LogWindow::LogWindow(LogManager *log, QWidget *parent)
     QFont font = QFontDatabase::systemFont(QFontDatabase::GeneralFont);
     font.setPointSize(10);
     ui->logTextField->setFont(font);
-    SettingsStore *settings = SettingsStore::sharedInstance();
-    const QColor background =
-        QColor::fromRgbF(settings->floatForKey(QStringLiteral("backgroundColourRed")),
-                         settings->floatForKey(QStringLiteral("backgroundColourGreen")),
-                         settings->floatForKey(QStringLiteral("backgroundColourBlue")));
-    QPalette palette = ui->logTextField->palette();
-    palette.setColor(QPalette::Base, background);
-    // The desktop's own text colour may be light (a dark theme): follow the background instead.
-    palette.setColor(QPalette::Text, background.lightnessF() > 0.5 ? Qt::black : Qt::white);
-    ui->logTextField->setPalette(palette);
+    applyBackground();
+    connect(SettingsStore::sharedInstance(), &SettingsStore::changed, this,
+            [this](const QString &key) {
+                const ColourKeys colour = Keys::backgroundColour;
+                if (key == colour.red || key == colour.green || key == colour.blue)
+                    applyBackground();
+            });
     ui->logTextField->setPlainText(log->logText());
     connect(log, &LogManager::entryAppended, this, &LogWindow::append);
     connect(log, &LogManager::headTrimmed, this, &LogWindow::trimHead);
@@ -31,6 +29,19 @@ LogWindow::LogWindow(LogManager *log, QWidget *parent)
 }
 
 LogWindow::~LogWindow() = default;
+
+void LogWindow::applyBackground()
+{
+    SettingsStore *settings = SettingsStore::sharedInstance();
+    const QColor background = QColor::fromRgbF(settings->floatForKey(Keys::backgroundColourRed),
+                                               settings->floatForKey(Keys::backgroundColourGreen),
+                                               settings->floatForKey(Keys::backgroundColourBlue));
+    QPalette palette = ui->logTextField->palette();
+    palette.setColor(QPalette::Base, background);
+    // The desktop's own text colour may be light (a dark theme): follow the background instead.
+    palette.setColor(QPalette::Text, background.lightnessF() > 0.5 ? Qt::black : Qt::white);
+    ui->logTextField->setPalette(palette);
+}
 
 QPalette LogWindow::textPalette() const
 {
@@ -67,12 +78,12 @@ void LogWindow::scrollToVisible()
 
 void LogWindow::showEvent(QShowEvent *event)
 {
-    SettingsStore::sharedInstance()->setBool(true, QStringLiteral("logWinOpen"));
+    SettingsStore::sharedInstance()->setBool(true, Keys::logWinOpen);
     QWidget::showEvent(event);
 }
 
 void LogWindow::closeEvent(QCloseEvent *event)
 {
-    SettingsStore::sharedInstance()->setBool(false, QStringLiteral("logWinOpen"));
+    SettingsStore::sharedInstance()->setBool(false, Keys::logWinOpen);
     QWidget::closeEvent(event);
 }

@@ -27,6 +27,7 @@ private:
     void append(const QString &stamp, const QString &entry);
     void trimHead(qsizetype characters);
     void scrollToVisible();
+    void applyBackground();   // the graphs' background colour, as the settings have it
 
     std::unique_ptr<Ui::LogWindow> ui;
 };

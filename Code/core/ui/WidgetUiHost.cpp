@@ -26,6 +26,7 @@
 #include "reports/ui/JournalWindow.h"
 #include "reports/ui/QueryDialog.h"
 #include "reports/ui/StatsWindow.h"
+#include "settings/SettingsKeys.h"
 #include "settings/SettingsStore.h"
 #include "web/VideoObject.h"
 #include "web/ui/LiveVideoWindow.h"
@@ -220,8 +221,7 @@ void WidgetUiHost::showLiveVideo()
 {
     if (!controller)
         return;
-    const bool large =
-        SettingsStore::sharedInstance()->integerForKey(QStringLiteral("webCamSizeMenu")) != 0;
+    const bool large = SettingsStore::sharedInstance()->integerForKey(Keys::webCamSizeMenu) != 0;
     if (!liveVideo)
         liveVideo = std::make_unique<LiveVideoWindow>(large);
     controller->showLiveVideo();
@@ -316,9 +316,9 @@ void WidgetUiHost::reopenWindows()
     showFloater();
     graphs->reopenWindows();
     SettingsStore *settings = SettingsStore::sharedInstance();
-    if (settings->boolForKey(QStringLiteral("StatsWinOpen")))
+    if (settings->boolForKey(Keys::StatsWinOpen))
         showStats();
-    if (settings->boolForKey(QStringLiteral("JournalWinOpen")))
+    if (settings->boolForKey(Keys::JournalWinOpen))
         showJournal();
 }
 
@@ -336,6 +336,12 @@ void WidgetUiHost::force_redraw()
     redrawImageViewer();
     if (icon)
         icon->updateToolTip();
+}
+
+void WidgetUiHost::update_dock_icon()
+{
+    if (icon)
+        icon->update_dock_icon();
 }
 
 void WidgetUiHost::resetDockIcon()

@@ -39,6 +39,7 @@ public:
     void displayReleaseNotes() override;
     void displayManual() override;
     void resetDockIcon() override;
+    void update_dock_icon() override;
     void attachController(NivoController *controller) override;
     void force_redraw() override;
     int getScrollIndex() const override;

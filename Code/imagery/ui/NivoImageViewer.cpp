@@ -3,6 +3,7 @@
 
 #include "imagery/ImageViewerModel.h"
 #include "imagery/ImageryHost.h"
+#include "settings/SettingsKeys.h"
 #include "settings/SettingsStore.h"
 
 #include <QCloseEvent>
@@ -37,7 +38,7 @@ NivoImageViewer::~NivoImageViewer() = default;
 
 void NivoImageViewer::showImageViewer()
 {
-    SettingsStore::sharedInstance()->setBool(true, QStringLiteral("ImageViewerWinOpen"));
+    SettingsStore::sharedInstance()->setBool(true, Keys::ImageViewerWinOpen);
     show();
     raise();
     activateWindow();

@@ -1,5 +1,6 @@
 #include "FloaterWindow.h"
 #include "floaterView.h"
+#include "settings/SettingsKeys.h"
 #include "settings/SettingsStore.h"
 
 #include <QGuiApplication>
@@ -46,7 +47,7 @@ void FloaterWindow::showEvent(QShowEvent *event)
 {
     if (!placed)
         placeAtStart();
-    SettingsStore::sharedInstance()->setBool(true, QStringLiteral("floaterWinOpen"));
+    SettingsStore::sharedInstance()->setBool(true, Keys::floaterWinOpen);
     QWidget::showEvent(event);
 }
 

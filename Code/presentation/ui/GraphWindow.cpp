@@ -37,7 +37,7 @@ private:
 
 }   // namespace
 
-GraphWindow::GraphWindow(DataSelector selector, const QString &openKey, const QString &title,
+GraphWindow::GraphWindow(DataSelector selector, BoolKey openKey, const QString &title,
                          const QRect &firstFrame, QWidget *parent)
     : QWidget(parent, Qt::Window), key(openKey)
 {

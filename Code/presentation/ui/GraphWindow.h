@@ -1,5 +1,6 @@
 #pragma once
 #include "presentation/NivoGraph.h"
+#include "settings/SettingKey.h"
 
 #include <QWidget>
 
@@ -11,12 +12,12 @@ class GraphWindow final : public QWidget
     Q_DISABLE_COPY_MOVE(GraphWindow)
 public:
     // Shown where it was last, or at the given frame the first time.
-    GraphWindow(DataSelector selector, const QString &openKey, const QString &title,
+    GraphWindow(DataSelector selector, BoolKey openKey, const QString &title,
                 const QRect &firstFrame, QWidget *parent = nullptr);
     ~GraphWindow() override;
 
     NivoGraph &graph() { return view; }
-    const QString &openKey() const { return key; }
+    BoolKey openKey() const { return key; }
     DataSelector selector() const { return view.dataType(); }
     // The frame the window is shown with (its position and size on the desktop).
     QRect frame() const;
@@ -33,6 +34,6 @@ private:
     void saveFrame() const;
 
     NivoGraph view;
-    QString key;
+    BoolKey key;
     int paints = 0;
 };

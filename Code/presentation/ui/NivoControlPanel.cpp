@@ -1,6 +1,7 @@
 #include "NivoControlPanel.h"
 
 #include "WindowFrames.h"
+#include "settings/SettingsKeys.h"
 #include "settings/SettingsStore.h"
 #include "ui_HorizControlPanel.h"
 #include "ui_VertControlPanel.h"
@@ -120,7 +121,7 @@ void NivoControlPanel::closeForSwitch()
 void NivoControlPanel::closeEvent(QCloseEvent *event)
 {
     if (!switching)
-        SettingsStore::sharedInstance()->setBool(false, QStringLiteral("controllerWinOpen"));
+        SettingsStore::sharedInstance()->setBool(false, Keys::controllerWinOpen);
     QWidget::closeEvent(event);
 }
 

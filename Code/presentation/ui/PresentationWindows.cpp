@@ -12,7 +12,7 @@
 #include "presentation/GraphRules.h"
 #include "presentation/WebGraph.h"
 #include "presentation/WindowPositions.h"
-#include "settings/LocationKeys.h"
+#include "settings/SettingsKeys.h"
 #include "settings/SettingsStore.h"
 
 #include <QCheckBox>
@@ -33,22 +33,22 @@ SettingsStore *settings()
 
 struct GraphWindowInfo
 {
-    const char *openKey;
+    BoolKey openKey;
     const char *title;
 };
 
 GraphWindowInfo infoOf(DataSelector selector)
 {
     static const GraphWindowInfo table[9] = {
-        {"TempGraphWinOpen", "Temperature"},
-        {"DewGraphWinOpen", "Dew Point"},
-        {"WindchillGraphWinOpen", "Wind Chill"},
-        {"PressureGraphWinOpen", "Pressure"},
-        {"WindspeedGraphWinOpen", "Wind Speed"},
-        {"WinddirectionGraphWinOpen", "Wind Direction"},
-        {"PrecipitationGraphWinOpen", "Precipitation"},
-        {"PrecipitationCGraphWinOpen", "Precipitation Day Total"},
-        {"RHGraphWinOpen", "Relative Humidity"},
+        {Keys::TempGraphWinOpen, "Temperature"},
+        {Keys::DewGraphWinOpen, "Dew Point"},
+        {Keys::WindchillGraphWinOpen, "Wind Chill"},
+        {Keys::PressureGraphWinOpen, "Pressure"},
+        {Keys::WindspeedGraphWinOpen, "Wind Speed"},
+        {Keys::WinddirectionGraphWinOpen, "Wind Direction"},
+        {Keys::PrecipitationGraphWinOpen, "Precipitation"},
+        {Keys::PrecipitationCGraphWinOpen, "Precipitation Day Total"},
+        {Keys::RHGraphWinOpen, "Relative Humidity"},
     };
     return table[size_t(std::clamp(int(selector), 1, 9) - 1)];
 }
@@ -62,8 +62,8 @@ PresentationWindows::PresentationWindows(GraphSamples::ManagerLookup managers, Q
     for (int selector = SelectorTemperature; selector <= SelectorRH; ++selector) {
         const DataSelector which = DataSelector(selector);
         const GraphWindowInfo info = infoOf(which);
-        auto window = std::make_unique<GraphWindow>(which, QString::fromLatin1(info.openKey),
-                                                    L(info.title), defaultFrame(which));
+        auto window =
+            std::make_unique<GraphWindow>(which, info.openKey, L(info.title), defaultFrame(which));
         window->graph().initWithController(&graphSamples, &control, which, NivoGraph::onScreen);
         window->graph().set_display_length();
         windows[size_t(selector - 1)] = std::move(window);
@@ -150,7 +150,7 @@ NivoControlPanel *PresentationWindows::ensurePanel(bool vertical)
             vertical ? NivoControlPanel::Layout::Vertical : NivoControlPanel::Layout::Horizontal,
             vertical ? QStringLiteral("vControllerWin") : QStringLiteral("hControllerWin"));
         if (vertical &&
-            !settings()->objectForKey(QStringLiteral("windowFrames/vControllerWin")).isValid()) {
+            !settings()->hasEntry({Keys::windowFrames, QStringLiteral("vControllerWin")})) {
             const QScreen *screen = QGuiApplication::primaryScreen();
             const QRect area = screen ? screen->availableGeometry() : QRect(0, 0, 1366, 768);
             panel->setGeometry(area.x() + 4, area.y() + 30, 258, area.height() - 40);
@@ -189,11 +189,11 @@ void PresentationWindows::showController(bool vertical)
         finishFade();
     activeVertical = vertical;
     NivoControlPanel *shown = ensurePanel(vertical);
-    if (settings()->boolForKey(QStringLiteral("VControlPanel")) == vertical && shown->isVisible())
+    if (settings()->boolForKey(Keys::VControlPanel) == vertical && shown->isVisible())
         return;
     settings()->setObject(vertical ? QStringLiteral("1") : QStringLiteral("0"),
-                          QStringLiteral("VControlPanel"));
-    settings()->setBool(true, QStringLiteral("controllerWinOpen"));
+                          Keys::VControlPanel);
+    settings()->setBool(true, Keys::controllerWinOpen);
     setUpPanel(shown);
     NivoControlPanel *other = controlPanel(!vertical);
     const bool fade = other && other->isVisible();
@@ -274,8 +274,7 @@ void PresentationWindows::scaleSliderIn(NivoControlPanel *sender)
             panel->scaleSliderOut()->setValue(value);
         }
     }
-    settings()->setObject(QString::number(GraphRules::scaleForSlider(value)),
-                          QStringLiteral("Scale"));
+    settings()->setObject(QString::number(GraphRules::scaleForSlider(value)), Keys::Scale);
     resetDisplayLengths();
     set_graph_scale();
     // The oldest position depends on the span; a shorter one may now be out of reach.
@@ -285,7 +284,7 @@ void PresentationWindows::scaleSliderIn(NivoControlPanel *sender)
 
 void PresentationWindows::set_graph_scale()
 {
-    const int scale = GraphRules::clampedScale(settings()->integerForKey(QStringLiteral("Scale")));
+    const int scale = GraphRules::clampedScale(settings()->integerForKey(Keys::Scale));
     const int position = GraphRules::sliderForScale(scale);
     const QString span = scale == 1 ? tr("1 day") : tr("%1 days").arg(scale);
     for (NivoControlPanel *panel : panels()) {
@@ -304,7 +303,7 @@ void PresentationWindows::externalGraphButtonAction(NivoControlPanel *sender)
         const bool shown = sender->showGraph(k)->isChecked();
         for (NivoControlPanel *panel : panels())
             panel->showGraph(k)->setChecked(shown);
-        settings()->setBool(shown, QStringLiteral("showGraph") + QString::number(k + 1));
+        settings()->setBool(shown, Keys::showGraph.ofIndex(k));
     }
     force_redraw();
 }
@@ -314,9 +313,8 @@ void PresentationWindows::setUpGraphButtons()
     for (NivoControlPanel *panel : panels()) {
         for (int k = 0; k < 3; ++k) {
             QCheckBox *box = panel->showGraph(k);
-            box->setChecked(
-                settings()->boolForKey(QStringLiteral("showGraph") + QString::number(k + 1)));
-            const QString name = settings()->stringForKey(locationKeyOfIndex(k));
+            box->setChecked(settings()->boolForKey(Keys::showGraph.ofIndex(k)));
+            const QString name = settings()->stringForKey(Keys::Location.ofIndex(k));
             box->setText(name.isEmpty() ? tr("Location %1").arg(k + 1) : name);
             box->setToolTip(box->text());
             box->setEnabled(GraphSamples::isLocationInUse(k));
@@ -334,13 +332,13 @@ void PresentationWindows::externalFilterAction(NivoControlPanel *sender)
             panel->setFilterValue(f);
         panel->filterValueOutlet()->setText(QString::number(f * 10, 'f', 1));
     }
-    settings()->setFloat(float(f), QStringLiteral("filter1"));
+    settings()->setFloat(float(f), Keys::filter1);
     force_redraw();
 }
 
 void PresentationWindows::setUpFilterSlider()
 {
-    const double f = settings()->floatForKey(QStringLiteral("filter1"));
+    const double f = settings()->floatForKey(Keys::filter1);
     for (NivoControlPanel *panel : panels()) {
         panel->setFilterValue(f);
         panel->filterValueOutlet()->setText(QString::number(f * 10, 'f', 1));
@@ -487,7 +485,7 @@ void PresentationWindows::setStatusBarText(const QString &text)
 void PresentationWindows::reopenWindows()
 {
     const auto reopen = [this](DataSelector selector) {
-        if (settings()->boolForKey(QString::fromLatin1(infoOf(selector).openKey)))
+        if (settings()->boolForKey(infoOf(selector).openKey))
             showGraph(selector);
     };
     reopen(SelectorTemperature);
@@ -496,8 +494,8 @@ void PresentationWindows::reopenWindows()
          {SelectorDewpoint, SelectorPressure, SelectorWindspeed, SelectorWinddirection,
           SelectorPrecipitation, SelectorCumulativePrecipitation, SelectorRH})
         reopen(selector);
-    if (settings()->boolForKey(QStringLiteral("controllerWinOpen")))
-        showController(settings()->boolForKey(QStringLiteral("VControlPanel")));
+    if (settings()->boolForKey(Keys::controllerWinOpen))
+        showController(settings()->boolForKey(Keys::VControlPanel));
     updateDateOfLastSample();
     checkIfNeedSaveDefaultWindowSet();
 }

@@ -1,6 +1,7 @@
 #include "WindowFrames.h"
 
 #include "presentation/WindowPositions.h"
+#include "settings/SettingsKeys.h"
 #include "settings/SettingsStore.h"
 
 #include <QGuiApplication>
@@ -9,9 +10,9 @@
 namespace WindowFrames {
 
 namespace {
-QString keyOf(const QString &name)
+SettingEntry keyOf(const QString &name)
 {
-    return QStringLiteral("windowFrames/") + name;
+    return {Keys::windowFrames, name};
 }
 }   // namespace
 

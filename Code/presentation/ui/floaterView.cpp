@@ -1,6 +1,7 @@
 #include "floaterView.h"
 #include "base/TimeBaseManager.h"
 #include "presentation/FloaterPictures.h"
+#include "settings/SettingsKeys.h"
 #include "settings/SettingsStore.h"
 
 #include <QPainter>
@@ -15,8 +16,7 @@ FloaterPainter::Content floaterView::currentContent() const
 {
     if (!source)
         return {};
-    const int location =
-        int(SettingsStore::sharedInstance()->integerForKey(QStringLiteral("floaterLocation")));
+    const int location = int(SettingsStore::sharedInstance()->integerForKey(Keys::floaterLocation));
     return FloaterPainter::content(
         *source, location, TimeBaseManager::sharedInstance()->getCurrentTimeAsCalendarDate());
 }

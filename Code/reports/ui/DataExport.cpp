@@ -5,7 +5,7 @@
 #include "base/LogManager.h"
 #include "base/NaturalDateParser.h"
 #include "base/NivoFormat.h"
-#include "settings/LocationKeys.h"
+#include "settings/SettingsKeys.h"
 #include "settings/SettingsStore.h"
 
 #include <QCloseEvent>
@@ -52,9 +52,9 @@ DataExport::DataExport(DataManagerLookup managers, QWidget *parent)
         const QSignalBlocker location(ui->showLocationCheckBoxOutlet);
         const QSignalBlocker header(ui->showHeaderCheckBoxOutlet);
         ui->showLocationCheckBoxOutlet->setChecked(
-            settings()->boolForKey(QStringLiteral("exportShowLocationCheckBox")));
+            settings()->boolForKey(Keys::exportShowLocationCheckBox));
         ui->showHeaderCheckBoxOutlet->setChecked(
-            settings()->boolForKey(QStringLiteral("exportShowHeaderCheckBox")));
+            settings()->boolForKey(Keys::exportShowHeaderCheckBox));
     }
     connect(ui->exportLocationMenuOutlet, &QComboBox::currentIndexChanged, this,
             &DataExport::optionsAction);
@@ -86,10 +86,10 @@ void DataExport::fillLocationMenu()
     // Item i exports the places of the bit set i + 1 (bit 0 = location 1).
     QStringList names;
     for (int location = 0; location < 3; ++location) {
-        QString name = settings()->stringForKey(locationKeyOfIndex(location));
+        QString name = settings()->stringForKey(Keys::Location.ofIndex(location));
         if (name.isEmpty())
             name = NivoFormat::format(L("Location %i"), {location + 1});
-        if (!settings()->boolForKey(locationKeyOfIndex(location, "InUse")))
+        if (!settings()->boolForKey(Keys::LocationInUse.ofIndex(location)))
             name = NivoFormat::format(L("%@ (not in use)"), {name});
         names << name;
     }
@@ -107,7 +107,7 @@ void DataExport::fillLocationMenu()
             item = chosen.at(0) + QStringLiteral(", ") + chosen.at(1) + L(" and ") + chosen.at(2);
         ui->exportLocationMenuOutlet->addItem(item);
     }
-    const int menu = int(settings()->integerForKey(QStringLiteral("exportLocationMenu")));
+    const int menu = int(settings()->integerForKey(Keys::exportLocationMenu));
     ui->exportLocationMenuOutlet->setCurrentIndex(menu >= 0 && menu < 7 ? menu : 6);
 }
 
@@ -165,12 +165,10 @@ void DataExport::dataAction()
 
 void DataExport::optionsAction()
 {
-    settings()->setInteger(ui->exportLocationMenuOutlet->currentIndex(),
-                           QStringLiteral("exportLocationMenu"));
+    settings()->setInteger(ui->exportLocationMenuOutlet->currentIndex(), Keys::exportLocationMenu);
     settings()->setBool(ui->showLocationCheckBoxOutlet->isChecked(),
-                        QStringLiteral("exportShowLocationCheckBox"));
-    settings()->setBool(ui->showHeaderCheckBoxOutlet->isChecked(),
-                        QStringLiteral("exportShowHeaderCheckBox"));
+                        Keys::exportShowLocationCheckBox);
+    settings()->setBool(ui->showHeaderCheckBoxOutlet->isChecked(), Keys::exportShowHeaderCheckBox);
     updateSummary();
 }
 

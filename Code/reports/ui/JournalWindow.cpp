@@ -4,7 +4,7 @@
 #include "base/Localization.h"
 #include "base/NivoFormat.h"
 #include "reports/Journal.h"
-#include "settings/LocationKeys.h"
+#include "settings/SettingsKeys.h"
 #include "settings/SettingsStore.h"
 
 #include <QCloseEvent>
@@ -80,10 +80,10 @@ void JournalWindow::fillLocationMenu()
 {
     SettingsStore *settings = SettingsStore::sharedInstance();
     for (int location = 0; location < 3; ++location) {
-        QString name = settings->stringForKey(locationKeyOfIndex(location));
+        QString name = settings->stringForKey(Keys::Location.ofIndex(location));
         if (name.isEmpty())
             name = NivoFormat::format(L("Location %i"), {location + 1});
-        if (!settings->boolForKey(locationKeyOfIndex(location, "InUse")))
+        if (!settings->boolForKey(Keys::LocationInUse.ofIndex(location)))
             name = NivoFormat::format(L("%@ (not in use)"), {name});
         ui->locationMenu->addItem(name);
     }
@@ -91,7 +91,7 @@ void JournalWindow::fillLocationMenu()
 
 void JournalWindow::showJournal()
 {
-    SettingsStore::sharedInstance()->setBool(true, QStringLiteral("JournalWinOpen"));
+    SettingsStore::sharedInstance()->setBool(true, Keys::JournalWinOpen);
     show();
     raise();
     activateWindow();

@@ -8,7 +8,7 @@
 #include "datastore/NivoDataManager.h"
 #include "reports/DateRangeQueries.h"
 #include "reports/QueryDateRange.h"
-#include "settings/LocationKeys.h"
+#include "settings/SettingsKeys.h"
 #include "settings/SettingsStore.h"
 
 #include <QStandardItemModel>
@@ -47,10 +47,10 @@ void QueryDialog::fillLocationMenu()
     auto *model = qobject_cast<QStandardItemModel *>(ui->locationMenu->model());
     int first = -1;
     for (int location = 0; location < 3; ++location) {
-        QString name = settings->stringForKey(locationKeyOfIndex(location));
+        QString name = settings->stringForKey(Keys::Location.ofIndex(location));
         if (name.isEmpty())
             name = NivoFormat::format(L("Location %i"), {location + 1});
-        const bool inUse = settings->boolForKey(locationKeyOfIndex(location, "InUse"));
+        const bool inUse = settings->boolForKey(Keys::LocationInUse.ofIndex(location));
         if (!inUse)
             name = NivoFormat::format(L("%@ (not in use)"), {name});
         ui->locationMenu->addItem(name);

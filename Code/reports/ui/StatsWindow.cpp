@@ -5,6 +5,7 @@
 #include "base/NivoFormat.h"
 #include "base/TimeBaseManager.h"
 #include "reports/StatsManager.h"
+#include "settings/SettingsKeys.h"
 #include "settings/SettingsStore.h"
 
 #include <QAbstractTextDocumentLayout>
@@ -32,7 +33,7 @@ QTextBrowser *StatsWindow::textView() const
 
 void StatsWindow::showStats()
 {
-    SettingsStore::sharedInstance()->setBool(true, QStringLiteral("StatsWinOpen"));
+    SettingsStore::sharedInstance()->setBool(true, Keys::StatsWinOpen);
     show();
     raise();
     activateWindow();
@@ -57,6 +58,6 @@ void StatsWindow::showText(const StyledText &text)
 
 void StatsWindow::closeEvent(QCloseEvent *event)
 {
-    SettingsStore::sharedInstance()->setBool(false, QStringLiteral("StatsWinOpen"));
+    SettingsStore::sharedInstance()->setBool(false, Keys::StatsWinOpen);
     event->accept();
 }

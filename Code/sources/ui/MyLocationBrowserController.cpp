@@ -1,6 +1,6 @@
 #include "MyLocationBrowserController.h"
 #include "base/Localization.h"
-#include "settings/LocationKeys.h"
+#include "settings/SettingsKeys.h"
 #include "settings/SettingsStore.h"
 #include "sources/locationLookup.h"
 
@@ -81,15 +81,15 @@ void MyLocationBrowserController::setupCheckboxes(int whichLocation)
 {
     decoder_priority = {-1, -1, -1};
     SettingsStore *settings = SettingsStore::sharedInstance();
-    const char *const urls[] = {"_URL", "_URL2", "_URL3"};
-    const char *const names[] = {"decoderName", "decoderName2", "decoderName3"};
     for (int r = 0; r < locations_array.size(); ++r) {
         const QVariantMap &row = locations_array.at(r);
         for (int role = 0; role < 3; ++role) {
             if (text(row, "code") ==
-                    settings->stringForKey(locationKeyOfIndex(whichLocation, urls[role])) &&
+                    settings->stringForKey(
+                        Keys::LocationSources[role].address.ofIndex(whichLocation)) &&
                 text(row, "decoderName") ==
-                    settings->stringForKey(locationKeyOfIndex(whichLocation, names[role]))) {
+                    settings->stringForKey(
+                        Keys::LocationSources[role].decoder.ofIndex(whichLocation))) {
                 decoder_priority[size_t(role)] = r;
                 break;
             }

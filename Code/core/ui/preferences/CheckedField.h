@@ -1,5 +1,6 @@
 #pragma once
 #include "FieldChecks.h"
+#include "settings/SettingKey.h"
 
 #include <QString>
 #include <QWidget>
@@ -17,6 +18,9 @@ class CheckedField final : public QWidget
     Q_DISABLE_COPY_MOVE(CheckedField)
 public:
     CheckedField(const QString &key, FieldChecks::Check check, QWidget *parent = nullptr);
+    CheckedField(StringKey key, FieldChecks::Check fieldCheck, QWidget *parent = nullptr)
+        : CheckedField(key.string(), std::move(fieldCheck), parent)
+    {}
 
     QLineEdit *lineEdit() const { return edit; }
     QLabel *messageLabel() const { return message; }

@@ -2,6 +2,7 @@
 #include "FieldChecks.h"
 #include "platform/SecretStore.h"
 #include "presentation/ui/WindowFrames.h"
+#include "settings/SettingsKeys.h"
 #include "settings/SettingsStore.h"
 #include "web/FTPConnectionTest.h"
 
@@ -122,7 +123,7 @@ void FTPDetailsController::showDetails()
     FTPTestProgress->setValue(0);
     problemText->hide();
     createFolderButton->hide();
-    const QString stored = settings()->stringForKey(QStringLiteral("FTPURL"));
+    const QString stored = settings()->stringForKey(Keys::FTPURL);
     const QUrl address(stored);
     if (schemes.contains(address.scheme()) && !address.host().isEmpty()) {
         QUrl server = address;
@@ -133,7 +134,7 @@ void FTPDetailsController::showDetails()
         FTPServerText->clear();
         FTPFolderText->clear();
     }
-    const QString user = settings()->stringForKey(QStringLiteral("FTPUser"));
+    const QString user = settings()->stringForKey(Keys::FTPUser);
     FTPUserText->setText(user == QLatin1String("Not Set") ? QString() : user);
     QString password, error;
     FTPPasswordText->setText(
@@ -192,8 +193,8 @@ void FTPDetailsController::FTPDetailsOK()
         return;
     }
     // setFTPPrefs: the user and address in the settings, the password in the secret store.
-    settings()->setObject(user, QStringLiteral("FTPUser"));
-    settings()->setObject(typedURL(), QStringLiteral("FTPURL"));
+    settings()->setObject(user, Keys::FTPUser);
+    settings()->setObject(typedURL(), Keys::FTPURL);
     settings()->synchronize();
     if (!FTPPasswordText->text().isEmpty()) {
         QString error;

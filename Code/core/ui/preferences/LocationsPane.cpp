@@ -2,7 +2,7 @@
 #include "base/Localization.h"
 #include "core/LocationChange.h"
 #include "core/NivoController.h"
-#include "settings/LocationKeys.h"
+#include "settings/SettingsKeys.h"
 #include "settings/SettingsStore.h"
 #include "sources/locationLookup.h"
 #include "sources/ui/MyLocationBrowserController.h"
@@ -142,25 +142,22 @@ void LocationsPane::showPlace(int locationIndex)
     if (locationIndex < 0 || locationIndex > 2)
         return;
     const size_t i = size_t(locationIndex);
-    fields[i]->setText(settings()->stringForKey(locationKeyOfIndex(locationIndex, "search")));
+    fields[i]->setText(settings()->stringForKey(Keys::LocationSearch.ofIndex(locationIndex)));
     if (!LocationChange::isSourceEnabled(locationIndex)) {
         places[i]->setText(tr("Not in use."));
     } else {
         QStringList used;
-        for (const auto &[url, name] :
-             {std::pair{"_URL", "decoderName"}, std::pair{"_URL2", "decoderName2"},
-              std::pair{"_URL3", "decoderName3"}}) {
-            const QString address =
-                settings()->stringForKey(locationKeyOfIndex(locationIndex, url));
-            const QString decoder =
-                settings()->stringForKey(locationKeyOfIndex(locationIndex, name));
+        for (const Keys::SourceKeys &source : Keys::LocationSources) {
+            const QString address = settings()->stringForKey(source.address.ofIndex(locationIndex));
+            const QString decoder = settings()->stringForKey(source.decoder.ofIndex(locationIndex));
             if (!address.isEmpty())
                 used.append(tr("%1 (%2)").arg(decoder, address));
         }
         places[i]->setText(
             tr("<b>%1</b><br>%2")
-                .arg(settings()->stringForKey(locationKeyOfIndex(locationIndex)).toHtmlEscaped(),
-                     used.join(QStringLiteral(", ")).toHtmlEscaped()));
+                .arg(
+                    settings()->stringForKey(Keys::Location.ofIndex(locationIndex)).toHtmlEscaped(),
+                    used.join(QStringLiteral(", ")).toHtmlEscaped()));
     }
     checkSourcesEnabledState();
 }

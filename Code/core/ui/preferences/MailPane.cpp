@@ -8,6 +8,7 @@
 #include "notify/TapProtocol.h"
 #include "notify/modem.h"
 #include "platform/SecretStore.h"
+#include "settings/SettingsKeys.h"
 #include "settings/SettingsStore.h"
 
 #include <QCheckBox>
@@ -131,7 +132,7 @@ QWidget *MailPane::serverTab()
     mailTransport->setToolTip(tr("How mail leaves this computer: through a mail server you "
                                  "have an account with, or the local sendmail program."));
     connect(mailTransport, &QComboBox::currentIndexChanged, this, [this] {
-        settings()->setObject(mailTransport->currentData(), QStringLiteral("mailTransport"));
+        settings()->setObject(mailTransport->currentData(), Keys::mailTransport);
         checkServerEnabled();
     });
     top->addRow(tr("Send mail &through:"), mailTransport);
@@ -207,7 +208,7 @@ void MailPane::load()
     {
         const QSignalBlocker quiet(mailTransport);
         const bool sendmail = settings()
-                                  ->stringForKey(QStringLiteral("mailTransport"))
+                                  ->stringForKey(Keys::mailTransport)
                                   .compare(QLatin1String("sendmail"), Qt::CaseInsensitive) == 0;
         mailTransport->setCurrentIndex(sendmail ? 1 : 0);
     }
@@ -248,8 +249,8 @@ void MailPane::testSMS()
                             "Please check Nivo's Log window for progress."));
         return;
     }
-    const QString centre = settings()->stringForKey(QStringLiteral("SMSCentreNumber"));
-    const QString number = settings()->stringForKey(QStringLiteral("SMSTelNumber"));
+    const QString centre = settings()->stringForKey(Keys::SMSCentreNumber);
+    const QString number = settings()->stringForKey(Keys::SMSTelNumber);
     if (centre.size() <= 1 || !SMSCentreNumber->problem().isEmpty()) {
         PaneSheets::show(context.window, title,
                          tr("Could not send a test SMS as the center telephone number is not "
@@ -266,7 +267,7 @@ void MailPane::testSMS()
                                    number, QStringLiteral("Test message from Nivostat")));
     PaneSheets::show(
         context.window, tr("SMS Test."),
-        settings()->boolForKey(QStringLiteral("SMSLog"))
+        settings()->boolForKey(Keys::SMSLog)
             ? tr("Nivo is sending a test message. This can take some time, please check with "
                  "Nivo's Log window for progress details.")
             : tr("Nivo is sending a test message. This can take some time. Please enable the "

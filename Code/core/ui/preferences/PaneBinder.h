@@ -1,5 +1,6 @@
 #pragma once
 #include "FieldChecks.h"
+#include "settings/SettingKey.h"
 
 #include <QList>
 #include <QString>
@@ -38,6 +39,32 @@ public:
     // Text of several lines, stored as typed.
     QPlainTextEdit *text(QPlainTextEdit *edit, const QString &key, After after = {});
     CheckedField *field(CheckedField *field, After after = {});
+
+    // The same by typed key (SettingsKeys.h), the kind of the key matching the control's.
+    QCheckBox *check(QCheckBox *box, BoolKey key, After after = {})
+    {
+        return check(box, key.string(), std::move(after));
+    }
+    QCheckBox *numberCheck(QCheckBox *box, IndexKey key, After after = {})
+    {
+        return numberCheck(box, key.string(), std::move(after));
+    }
+    QComboBox *menu(QComboBox *menu, IndexKey key, After after = {})
+    {
+        return this->menu(menu, key.string(), std::move(after));
+    }
+    QDoubleSpinBox *number(QDoubleSpinBox *box, FloatKey key, After after = {})
+    {
+        return number(box, key.string(), std::move(after));
+    }
+    QAbstractSlider *slider(QAbstractSlider *slider, FloatKey key, double scale, After after = {})
+    {
+        return this->slider(slider, key.string(), scale, std::move(after));
+    }
+    QPlainTextEdit *text(QPlainTextEdit *edit, StringKey key, After after = {})
+    {
+        return text(edit, key.string(), std::move(after));
+    }
 
     void load();
 

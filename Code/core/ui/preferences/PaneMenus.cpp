@@ -1,5 +1,5 @@
 #include "PaneMenus.h"
-#include "settings/LocationKeys.h"
+#include "settings/SettingsKeys.h"
 #include "settings/SettingsStore.h"
 
 #include <QComboBox>
@@ -28,8 +28,9 @@ namespace PaneMenus {
 
 QString placeName(int locationIndex)
 {
-    const QString name =
-        SettingsStore::sharedInstance()->stringForKey(locationKeyOfIndex(locationIndex)).trimmed();
+    const QString name = SettingsStore::sharedInstance()
+                             ->stringForKey(Keys::Location.ofIndex(locationIndex))
+                             .trimmed();
     return name.isEmpty() ? tr("Location %1").arg(locationIndex + 1) : name;
 }
 

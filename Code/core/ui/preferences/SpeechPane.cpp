@@ -2,6 +2,7 @@
 #include "PaneForm.h"
 #include "PaneMenus.h"
 #include "notify/SpeechManager.h"
+#include "settings/SettingsKeys.h"
 #include "settings/SettingsStore.h"
 
 #include <QCheckBox>
@@ -48,11 +49,11 @@ void SpeechPane::load()
 {
     binder.load();
     SettingsStore *s = SettingsStore::sharedInstance();
-    for (auto [box, key] : {std::pair{speechCurrent, "Speech"},
-                            {speechDeltas, "SpeechDeltas"},
-                            {speechTime, "SpeechTime"}}) {
+    for (auto [box, key] : {std::pair{speechCurrent, Keys::Speech},
+                            {speechDeltas, Keys::SpeechDeltas},
+                            {speechTime, Keys::SpeechTime}}) {
         const QSignalBlocker quiet(box);
-        box->setChecked(s->boolForKey(QLatin1String(key)));
+        box->setChecked(s->boolForKey(key));
     }
     PaneMenus::renamePlaces(speechLocationMenu);
     checkSpeakIfChangedEnabled();

@@ -1,6 +1,7 @@
 #include "UnitsPane.h"
 #include "PaneForm.h"
 #include "PreferencesEffects.h"
+#include "settings/SettingsKeys.h"
 #include "settings/SettingsStore.h"
 
 #include <QCheckBox>
@@ -26,37 +27,37 @@ UnitsPane::UnitsPane(const PreferencesContext &paneContext) : PreferencesPane(pa
     temperatureUnitsMenu =
         binder.menu(menuOf(this, {tr("°C"), tr("°F")},
                            tr("The unit temperatures are shown, mailed and spoken in.")),
-                    QStringLiteral("temperatureUnitsMenu"), after);
+                    Keys::temperatureUnitsMenu, after);
     form->addRow(tr("&Temperature:"), temperatureUnitsMenu);
 
     dewpointUnitsMenu = binder.menu(
         menuOf(this, {tr("°C"), tr("°F")},
                tr("The unit of the dew point. Follows the temperature while the box below is on.")),
-        QStringLiteral("dewpointUnitsMenu"), after);
+        Keys::dewpointUnitsMenu, after);
     form->addRow(tr("&Dew point:"), dewpointUnitsMenu);
 
     lockTempDew = binder.check(new QCheckBox(tr("Dew point &follows the temperature"), this),
-                               QStringLiteral("lockTempDew"), after);
+                               Keys::lockTempDew, after);
     lockTempDew->setToolTip(tr("The dew point takes the temperature's unit, and the two graphs "
                                "share one vertical range."));
     form->addRow(QString(), lockTempDew);
 
     form->addRow(tr("&Pressure:"), binder.menu(menuOf(this, {tr("mBar"), tr("in Hg"), tr("hPa")},
                                                       tr("The unit of air pressure.")),
-                                               QStringLiteral("pressureUnitsMenu"), after));
+                                               Keys::pressureUnitsMenu, after));
     form->addRow(tr("&Wind speed:"),
                  binder.menu(menuOf(this, {tr("km/h"), tr("MPH"), tr("Knots"), tr("m/s")},
                                     tr("The unit of wind speed.")),
-                             QStringLiteral("windspeedUnitsMenu"), after));
+                             Keys::windspeedUnitsMenu, after));
     form->addRow(tr("Wind di&rection:"),
                  binder.menu(menuOf(this,
                                     {tr("Degrees"), tr("Compass, 32 points (NNE)"),
                                      tr("Compass, 4 points (N)")},
                                     tr("How the wind's direction is written.")),
-                             QStringLiteral("winddirectionUnitsMenu"), after));
+                             Keys::winddirectionUnitsMenu, after));
     form->addRow(tr("Pre&cipitation:"),
                  binder.menu(menuOf(this, {tr("mm"), tr("in")}, tr("The unit of rain and snow.")),
-                             QStringLiteral("precipitationUnitsMenu"), after));
+                             Keys::precipitationUnitsMenu, after));
 }
 
 void UnitsPane::load()
@@ -77,7 +78,7 @@ void UnitsPane::handle_units()
         const QSignalBlocker quiet(dewpointUnitsMenu);
         dewpointUnitsMenu->setCurrentIndex(temperatureUnitsMenu->currentIndex());
         SettingsStore::sharedInstance()->setInteger(temperatureUnitsMenu->currentIndex(),
-                                                    QStringLiteral("dewpointUnitsMenu"));
+                                                    Keys::dewpointUnitsMenu);
     }
     dewpointUnitsMenu->setEnabled(!locked);
     PreferencesEffects::unitsChanged(context.controller);

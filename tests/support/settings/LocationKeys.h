@@ -1,8 +1,8 @@
 #pragma once
 #include <QString>
 
-// The settings key of a per-place setting. Settings number the places 1-3 while the program
-// indexes them 0-2; each function says which one it takes, so the two never mix.
+// Tests name per-place settings by their stored names; the program itself uses the typed key
+// families of settings/SettingsKeys.h.
 //   locationKey(1, "InUse") == "Location1InUse", locationKeyOfIndex(0, "_URL") == "Location1_URL"
 inline QString locationKey(int locationNumber, const char *suffix = "")
 {
