@@ -19,6 +19,10 @@ public:
 
     PathChooser(const QString &key, FieldChecks::Check check, Kind kind, QWidget *parent = nullptr);
 
+    PathChooser(StringKey key, FieldChecks::Check check, Kind kind, QWidget *parent = nullptr)
+        : PathChooser(key.string(), std::move(check), kind, parent)
+    {}
+
     CheckedField *field() const { return pathField; }
     QPushButton *chooseButton() const { return button; }
     // Name filters of the file chooser ("Pictures (*.jpg *.jpeg)").
