@@ -7,7 +7,10 @@
 namespace Keys {
 #define NIVO_SETTING(keyName, keyKind, keyDefault)                                                 \
     inline constexpr SettingKey<SettingKind::keyKind> keyName{#keyName};
+// A rule under a name that is no key does not compile.
+#define NIVO_RULE(keyName, keyRule) static_assert(keyName.isValid());
 #include "SettingsTable.h"
+#undef NIVO_RULE
 #undef NIVO_SETTING
 
 template <typename KeyType> using PlaceKeys = SettingKeyFamily<KeyType, 3>;

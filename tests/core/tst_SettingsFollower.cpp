@@ -89,6 +89,10 @@ void tst_SettingsFollower::unitChangeIsFollowedWithoutRestart()
 void tst_SettingsFollower::dockPeriodChangeRestartsTheTimer()
 {
     TestProfile profile;
+    // No place in use: the first fetch, due while the clock runs, asks no decoder.
+    TestProfile::registerDefaults();
+    for (int index = 0; index < 3; ++index)
+        SettingsStore::sharedInstance()->setBool(false, Keys::LocationInUse.ofIndex(index));
     RecordingUiHost ui;
     NivoController controller(&ui);
     QVERIFY(runStartUp(&controller));
