@@ -1,4 +1,5 @@
 #include "Commands.h"
+#include "ConfigCommand.h"
 #include "DoctorCommand.h"
 #include "ExportCommand.h"
 #include "LocationCommand.h"
@@ -14,6 +15,7 @@ namespace {
 const std::vector<Commands::Entry> &entries()
 {
     static const std::vector<Commands::Entry> table = {
+        {"config", ConfigCommand::usage, ConfigCommand::summary, &ConfigCommand::run},
         {"doctor", DoctorCommand::usage, DoctorCommand::summary, &DoctorCommand::run},
         {"export", ExportCommand::usage, ExportCommand::summary, &ExportCommand::run},
         {"query", QueryCommand::usage, QueryCommand::summary, &QueryCommand::run},
