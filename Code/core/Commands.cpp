@@ -7,6 +7,7 @@
 #include "QueryCommand.h"
 #include "SmsTestCommand.h"
 #include "StatsCommand.h"
+#include "TestMailCommand.h"
 
 #include <vector>
 
@@ -23,6 +24,7 @@ const std::vector<Commands::Entry> &entries()
          &PasswordCommand::run},
         {"sms-test", SmsTestCommand::usage, SmsTestCommand::summary, &SmsTestCommand::run},
         {"location", LocationCommand::usage, LocationCommand::summary, &LocationCommand::run},
+        {"test-mail", TestMailCommand::usage, TestMailCommand::summary, &TestMailCommand::run},
         {"stats", "", "print the statistics of the places in use, plain", &StatsCommand::run},
     };
     return table;

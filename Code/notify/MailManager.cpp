@@ -82,7 +82,11 @@ bool MailManager::deliverMessage(const QString &body, const QString &subject, co
     }
     const SettingsStore &store = ownCopy ? *ownCopy : *settings();
 
+    if (ownThread)
+        lastProblem.clear();
     auto refuse = [&](const QString &line, const QString &detail) {
+        if (ownThread)
+            lastProblem = detail.isEmpty() ? line : detail;
         if (!line.isEmpty())
             logLine(line);
         if (!detail.isEmpty())

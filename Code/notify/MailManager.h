@@ -43,6 +43,8 @@ public:
     bool test_email(const QString &address, MailTestSheet *which_window);
 
     int testMailTimer() const { return test_mail_timer; }
+    // Why the last message sent from this object's thread was not sent (empty: it was).
+    QString lastDeliveryProblem() const { return lastProblem; }
 
 Q_SIGNALS:
     // Emitted on the calling thread for every message that could not be sent.
@@ -56,4 +58,5 @@ private:
     DataManagerLookup dataManagerOf;
     QString settingsFile;   // for a send from another thread, which reads its own copy
     int test_mail_timer = 0;
+    QString lastProblem;
 };
