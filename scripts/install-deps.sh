@@ -9,6 +9,7 @@ packages=(
     qt6-svg-dev qt6-speech-flite-plugin python3-aiosmtpd python3-pyftpdlib openssl
     ghostscript libsystemd-dev
     help2man desktop-file-utils appstream lintian bash-completion dpkg-dev
+    libmosquitto-dev mosquitto mosquitto-clients
     clang-format
 )
 sudo=""

@@ -5,6 +5,7 @@
 #include "notify/MailTransportSettings.h"
 #include "platform/SecretStore.h"
 #include "platform/SerialPort.h"
+#include "publish/MqttPublisher.h"
 #include "settings/SettingsKeys.h"
 #include "settings/SettingsStore.h"
 #include "sources/DecoderIdentityScan.h"
@@ -306,6 +307,28 @@ void checkWeb(Report &report, bool online)
     }
 }
 
+void checkMqtt(Report &report, bool online)
+{
+    if (!settings().boolForKey(Keys::MQTTEnabled))
+        return;
+    MqttPublisher::Settings broker;
+    QString problem;
+    if (!MqttPublisher::parseUrl(settings().stringForKey(Keys::MQTTURL), &broker, &problem)) {
+        report.problem(problem);
+        return;
+    }
+    report.ok(QStringLiteral("Readings are published to the MQTT broker %1:%2.")
+                  .arg(broker.host)
+                  .arg(broker.port));
+    if (!settings().stringForKey(Keys::MQTTUser).trimmed().isEmpty())
+        checkPassword(report, SecretStore::mqttAccount, QStringLiteral("MQTT"));
+    if (online) {
+        QUrl url;
+        url.setHost(broker.host);
+        checkConnection(report, QStringLiteral("MQTT"), url, broker.port);
+    }
+}
+
 void checkSms(Report &report)
 {
     bool wanted = false;
@@ -353,6 +376,7 @@ int DoctorCommand::run(const QStringList &arguments)
     checkMail(report, online);
     checkSms(report);
     checkWeb(report, online);
+    checkMqtt(report, online);
     if (report.problemCount() == 0) {
         CommandOutput::print(QStringLiteral("All is well.\n"));
         return 0;

@@ -163,9 +163,15 @@ LocationChange::Outcome LocationChange::applyLocation(int locationIndex,
         if (oldData == OldData::Ask) {
             if (!sheets)
                 return Outcome::NeedsOldDataChoice;
+            const QString question =
+                NivoFormat::format(L("Location %i changes from %@ to %@."),
+                                   {locationIndex + 1,
+                                    settings()->stringForKey(Keys::Location.ofIndex(locationIndex)),
+                                    chosen.loc_name}) +
+                QStringLiteral("\n\n") + L("LocCheck");
             const int answer =
-                sheets->runAlert(AlertPanelHost::AlertStyle::Warning, changeCheckTitle(),
-                                 L("LocCheck"), {L("Keep Old Data"), L("Delete Old Data")});
+                sheets->runAlert(AlertPanelHost::AlertStyle::Warning, changeCheckTitle(), question,
+                                 {L("Keep Old Data"), L("Delete Old Data")});
             oldData = answer == 1 ? OldData::Delete : OldData::Keep;
         }
         if (!retireOldData(locationIndex, oldData)) {

@@ -3,6 +3,7 @@
 #include "CorruptDataPrompt.h"
 #include "DecoderLookupWiring.h"
 #include "LocationChange.h"
+#include "MqttWiring.h"
 #include "NivoUiHost.h"
 #include "SettingsFollower.h"
 #include "SpeechReadings.h"
@@ -94,6 +95,11 @@ NivoController::NivoController(NivoUiHost *uiHost, QObject *parent) : QObject(pa
     alertWays = std::make_unique<AlertWiring>(this);
     alertSet = std::make_unique<NivoAlerts>(*alertWays, *alertWays);
     alertSet->init();
+
+    mqtt = std::make_unique<MqttWiring>([this](int index) { return get_Nivodatamanager(index); });
+    connect(cycle.get(), &WeatherFetchCycle::readingStored, mqtt.get(), &MqttWiring::readingStored);
+    connect(this, &NivoController::startupFinished, mqtt.get(), &MqttWiring::start);
+    connect(this, &NivoController::terminating, mqtt.get(), &MqttWiring::stop);
 
     if (settings()->integerForKey(Keys::buildNumber) != buildNumberValue) {
         installed = true;

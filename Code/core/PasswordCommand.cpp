@@ -67,11 +67,13 @@ bool readPassword(const QString &prompt, QByteArray *password)
 int PasswordCommand::run(const QStringList &arguments)
 {
     const QString which = arguments.value(0).toLower();
-    const char *account = which == QLatin1String("smtp")  ? SecretStore::smtpAccount
-                          : which == QLatin1String("ftp") ? SecretStore::ftpAccount
-                                                          : nullptr;
+    const char *account = which == QLatin1String("smtp")   ? SecretStore::smtpAccount
+                          : which == QLatin1String("ftp")  ? SecretStore::ftpAccount
+                          : which == QLatin1String("mqtt") ? SecretStore::mqttAccount
+                                                           : nullptr;
     if (!account || arguments.size() != 1) {
-        printLine(stderr, QStringLiteral("nivostat: password needs one argument, smtp or ftp"));
+        printLine(stderr,
+                  QStringLiteral("nivostat: password needs one argument, smtp, ftp or mqtt"));
         return 2;
     }
     const QString name = which.toUpper();

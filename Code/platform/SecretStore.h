@@ -18,6 +18,7 @@ public:
     // The accounts of the program's passwords.
     static constexpr const char *smtpAccount = "Nivo SMTP Password";
     static constexpr const char *ftpAccount = "Nivo FTP Password";
+    static constexpr const char *mqttAccount = "Nivo MQTT Password";
 
     // False with *error when no password is stored for the account or it cannot be read.
     static bool readPassword(const QString &account, QString *password, QString *error);

@@ -267,6 +267,14 @@ NIVO_RULE(SMTPUser, oneLine())
 NIVO_SETTING(SMTPFrom, String, s(""))
 NIVO_RULE(SMTPFrom, email())
 NIVO_SETTING(SMTPAllowPlain, Bool, no)
+// Publishing each reading to an MQTT broker (mqtt://host:port or mqtts://host:port), with Home
+// Assistant discovery; the password by "nivostat password mqtt".
+NIVO_SETTING(MQTTEnabled, Bool, no)
+NIVO_SETTING(MQTTURL, String, s(""))
+NIVO_SETTING(MQTTUser, String, s(""))
+NIVO_SETTING(MQTTTopicPrefix, String, s("nivostat"))
+NIVO_SETTING(MQTTDiscovery, Bool, yes)
+NIVO_SETTING(MQTTDiscoveryPrefix, String, s("homeassistant"))
 // Program behaviour.
 NIVO_SETTING(kicker, Bool, no)
 NIVO_SETTING(checkUpdates, Bool, yes)

@@ -209,6 +209,9 @@ void tst_LocationChange::differentPlaceAsks()
     QCOMPARE(sheets.alerts.first().title, QStringLiteral("Location Change Check"));
     QCOMPARE(sheets.alerts.first().buttons,
              QStringList({QStringLiteral("Keep Old Data"), QStringLiteral("Delete Old Data")}));
+    QVERIFY(sheets.alerts.first().text.startsWith(
+        QStringLiteral("Location 1 changes from GLASGOW, United Kingdom to Edinburgh, United "
+                       "Kingdom.\n\n")));
     QVERIFY(sheets.alerts.first().text.contains(QStringLiteral("Keep Old Data")));
 
     QCOMPARE(settings()->stringForKey(key("")), QStringLiteral("Edinburgh, United Kingdom"));

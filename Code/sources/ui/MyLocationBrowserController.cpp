@@ -63,6 +63,11 @@ MyLocationBrowserController::MyLocationBrowserController(locationLookup *theLook
     resize(620, 360);
 }
 
+QString MyLocationBrowserController::roleName(int role) const
+{
+    return role == 0 ? tr("primary") : role == 1 ? tr("second") : tr("third");
+}
+
 void MyLocationBrowserController::showLocations(const QList<QVariantMap> &rows, int whichLocation)
 {
     locations_array = rows;
@@ -112,13 +117,10 @@ void MyLocationBrowserController::fillTable()
         auto *decoder = new QTableWidgetItem(text(row, "decoderName"));
         decoder->setToolTip(tip);
         myLocationBrowserOutlet->setItem(r, DecoderColumn, decoder);
-        const QString roleNames[] = {tr("primary"), tr("second"), tr("third")};
         for (int role = 0; role < 3; ++role) {
             auto *box = new QTableWidgetItem;
             box->setFlags(Qt::ItemIsUserCheckable | Qt::ItemIsEnabled | Qt::ItemIsSelectable);
-            box->setToolTip(tr("Use %1 as the %2 source").arg(text(row, "city"), roleNames[role]));
-            box->setData(Qt::AccessibleTextRole,
-                         tr("%1 source: %2").arg(roleNames[role], text(row, "city")));
+            box->setToolTip(tr("Use %1 as the %2 source").arg(text(row, "city"), roleName(role)));
             myLocationBrowserOutlet->setItem(r, PrimaryColumn + role, box);
         }
     }
@@ -131,9 +133,15 @@ void MyLocationBrowserController::showRoles()
     showing = true;
     for (int r = 0; r < myLocationBrowserOutlet->rowCount(); ++r) {
         for (int role = 0; role < 3; ++role) {
-            if (QTableWidgetItem *box = myLocationBrowserOutlet->item(r, PrimaryColumn + role))
-                box->setCheckState(decoder_priority[size_t(role)] == r ? Qt::Checked
-                                                                       : Qt::Unchecked);
+            QTableWidgetItem *box = myLocationBrowserOutlet->item(r, PrimaryColumn + role);
+            if (!box)
+                continue;
+            const bool chosen = decoder_priority[size_t(role)] == r;
+            box->setCheckState(chosen ? Qt::Checked : Qt::Unchecked);
+            // A screen reader hears the role, the place and whether it is ticked.
+            box->setData(Qt::AccessibleTextRole,
+                         (chosen ? tr("%1 source: %2, ticked") : tr("%1 source: %2, not ticked"))
+                             .arg(roleName(role), text(locations_array.value(r), "city")));
         }
     }
     showing = false;

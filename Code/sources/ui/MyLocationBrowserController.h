@@ -31,6 +31,7 @@ public:
     // lookup: told the choice (not owned); parent: the window the sheet opens on.
     MyLocationBrowserController(locationLookup *lookup, QWidget *parent);
 
+    void setLookup(locationLookup *theLookup) { lookup = theLookup; }
     // Shows the rows as a sheet on the parent window and returns when it is closed.
     void showLocations(const QList<QVariantMap> &rows, int whichLocation) override;
 
@@ -48,6 +49,7 @@ private:
     void setupCheckboxes(int whichLocation);
     void fillTable();
     void showRoles();
+    QString roleName(int role) const;
 
     locationLookup *lookup = nullptr;                  // not owned
     QTableWidget *myLocationBrowserOutlet = nullptr;   // children

@@ -1,6 +1,9 @@
+#include "ControllerStartUp.h"
 #include "ManualClock.h"
+#include "RecordingUiHost.h"
 #include "SimulatedStationProfile.h"
 #include "core/LocationChange.h"
+#include "core/NivoController.h"
 #include "core/ui/preferences/LocationsPane.h"
 #include "datastore/NivoDataManager.h"
 #include "settings/LocationKeys.h"
@@ -124,6 +127,7 @@ private Q_SLOTS:
     void differentPlaceAsks();
     void browserRoles();
     void forgetAsksWithCancelAsDefault();
+    void inTheProgramThePlacesDataFollows();
 
 private:
     void lookUp(const QString &text);
@@ -205,7 +209,9 @@ void tst_LocationsPane::samePlaceAsksNothing()
     recordOldReadings();
 
     bool primaryTicked = false;
+    bool barShown = false;
     sheets->next<MyLocationBrowserController>([&](MyLocationBrowserController *browser) {
+        barShown = pane->indicator(0)->isVisible() && pane->indicator(1)->isHidden();
         // The place's current source is ticked already.
         primaryTicked =
             browser->table()->item(0, MyLocationBrowserController::PrimaryColumn)->checkState() ==
@@ -214,6 +220,7 @@ void tst_LocationsPane::samePlaceAsksNothing()
     });
     lookUp(QStringLiteral("Glasgow"));
     QVERIFY(primaryTicked);
+    QVERIFY(barShown);
     QCOMPARE(sheets->titles, QStringList());
     QCOMPARE(settings()->stringForKey(key("")), QStringLiteral("Glasgow, United Kingdom"));
     QCOMPARE(SimulatedStationProfile::pythonTemperatures(
@@ -221,6 +228,7 @@ void tst_LocationsPane::samePlaceAsksNothing()
              QStringList{"21.5"});
     QVERIFY(pane->placeLabel(0)->text().contains(QStringLiteral("Glasgow, United Kingdom")));
     QCOMPARE(pane->indicator(0)->value(), pane->indicator(0)->maximum());
+    QVERIFY(pane->indicator(0)->isHidden());
 }
 
 void tst_LocationsPane::differentPlaceAsks_data()
@@ -317,6 +325,48 @@ void tst_LocationsPane::forgetAsksWithCancelAsDefault()
     QVERIFY(!pane->forgetButton(0)->isEnabled());
     QCOMPARE(pane->locationField(0)->text(), QString());
     QCOMPARE(pane->placeLabel(0)->text(), QStringLiteral("Not in use."));
+}
+
+void tst_LocationsPane::inTheProgramThePlacesDataFollows()
+{
+    // The program's own: its place 1 is recording, and its data manager takes the change.
+    window.reset();
+    change.reset();
+    manager.reset();
+    QDir().mkpath(profile->resources() + QStringLiteral("/Support_Applications"));
+    settings()->setObject(QStringLiteral("2"), QStringLiteral("docsVersion"));
+    RecordingUiHost ui;
+    NivoController controller(&ui);
+    QVERIFY(runStartUp(&controller));
+    NivoDataManager *running = controller.get_Nivodatamanager(0);
+    running->insert_reading(21.5f, 12.0f, 21.5f, 55, 1013, 7, 270, 0, {}, 4, {}, true);
+
+    QWidget programWindow;
+    auto *programPane = new LocationsPane(PreferencesContext{&controller, &programWindow});
+    programPane->setParent(&programWindow);
+    programWindow.show();
+    sheets->next<MyLocationBrowserController>(
+        [](MyLocationBrowserController *browser) { choose(browser, 0, 2); });
+    sheets->next<QMessageBox>(
+        [](QMessageBox *box) { click(box, QStringLiteral("Keep Old Data")); });
+    programPane->locationField(0)->setText(QStringLiteral("Oslo"));
+    QTest::mouseClick(programPane->lookUpButton(0), Qt::LeftButton);
+
+    QCOMPARE(settings()->stringForKey(key("")), QStringLiteral("Oslo, Norway"));
+    QCOMPARE(controller.locationChange()->keptFolder(),
+             profile->dataDir() +
+                 QStringLiteral("/Location1 until 2026-03-01 GLASGOW, United Kingdom"));
+    QCOMPARE(SimulatedStationProfile::pythonTemperatures(
+                 monthFile(controller.locationChange()->keptFolder())),
+             QStringList{"21.5"});
+    // The running place starts afresh and records there.
+    QVERIFY(running->getSampleByIndex(0).validation != 4);
+    running->insert_reading(2.5f, 1.0f, 2.5f, 80, 1000, 10, 200, 0, {}, 4, {}, true);
+    running->waitForSaves();
+    QCOMPARE(SimulatedStationProfile::pythonTemperatures(
+                 monthFile(profile->dataDir() + QStringLiteral("/Location1"))),
+             QStringList{"2.5"});
+    controller.NivoQuit();
 }
 
 QTEST_MAIN(tst_LocationsPane)

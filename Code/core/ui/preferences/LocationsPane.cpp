@@ -30,13 +30,13 @@ SettingsStore *settings()
 LocationsPane::LocationsPane(const PreferencesContext &paneContext, LocationChange *theChange)
     : PreferencesPane(paneContext), change(theChange)
 {
-    if (!change && context.controller)
-        change = context.controller->locationChange();
-    if (!change) {
+    // Without a program the pane changes the settings alone; with one, it waits for the
+    // program's own (made once the places have started), so that their data follows.
+    if (!change && !context.controller) {
         ownLookup = std::make_unique<locationLookup>();
         change = new LocationChange(ownLookup.get(), {}, this);
     }
-    locationBrowser = new MyLocationBrowserController(change->get_location_lookup(), window());
+    locationBrowser = new MyLocationBrowserController(nullptr, window());
 
     auto *layout = new QVBoxLayout(this);
     auto *intro = new QLabel(tr("Type a place and press Look Up: every decoder is asked for it and "
@@ -57,7 +57,7 @@ LocationsPane::LocationsPane(const PreferencesContext &paneContext, LocationChan
         field->setToolTip(tr("A town, a city or a weather station to look for (at least two "
                              "characters); Return looks it up."));
         field->setPlaceholderText(tr("Town, city or station"));
-        auto *lookUp = new QPushButton(tr("&Look Up"), box);
+        auto *lookUp = new QPushButton(tr("Look Up"), box);
         lookUp->setObjectName(QStringLiteral("lookUp%1Button").arg(n));
         lookUp->setAccessibleName(tr("Look up location %1").arg(n));
         lookUp->setToolTip(tr("Asks every decoder for the place typed and lets you choose its "
@@ -68,6 +68,11 @@ LocationsPane::LocationsPane(const PreferencesContext &paneContext, LocationChan
         bar->setAccessibleName(tr("Look-up progress of location %1").arg(n));
         bar->setTextVisible(false);
         bar->setMaximumWidth(140);
+        // Shown while its place is looked up; its room is kept so nothing moves.
+        QSizePolicy keepRoom = bar->sizePolicy();
+        keepRoom.setRetainSizeWhenHidden(true);
+        bar->setSizePolicy(keepRoom);
+        bar->hide();
         auto *place = new QLabel(box);
         place->setObjectName(QStringLiteral("place%1Label").arg(n));
         place->setWordWrap(true);
@@ -76,7 +81,7 @@ LocationsPane::LocationsPane(const PreferencesContext &paneContext, LocationChan
         source->setObjectName(QStringLiteral("source%1Button").arg(n));
         source->setAccessibleName(tr("Source page of location %1").arg(n));
         source->setAutoDefault(false);
-        auto *forget = new QPushButton(tr("&Forget"), box);
+        auto *forget = new QPushButton(tr("Forget"), box);
         forget->setObjectName(QStringLiteral("forget%1Button").arg(n));
         forget->setAccessibleName(tr("Forget location %1").arg(n));
         forget->setToolTip(tr("Stops watching this place; its history is kept."));
@@ -106,24 +111,39 @@ LocationsPane::LocationsPane(const PreferencesContext &paneContext, LocationChan
     }
     layout->addStretch();
 
+    load();
+}
+
+LocationsPane::~LocationsPane() = default;
+
+bool LocationsPane::attachModel()
+{
+    if (connected)
+        return true;
+    if (!change && context.controller)
+        change = context.controller->locationChange();
+    if (!change)
+        return false;
+    connected = true;
+    locationBrowser->setLookup(change->get_location_lookup());
     connect(change, &LocationChange::indicatorsChanged, this, &LocationsPane::showIndicators);
     connect(change, &LocationChange::locationChanged, this, &LocationsPane::showPlace);
-    connect(change, &LocationChange::lookupStarted, this, [this] {
+    connect(change, &LocationChange::lookupStarted, this, [this](int index) {
+        bars[size_t(index)]->show();
         for (int i = 0; i < 3; ++i) {
             lookUps[size_t(i)]->setEnabled(false);
             fields[size_t(i)]->setReadOnly(true);
         }
     });
-    connect(change, &LocationChange::lookupFinished, this, [this] {
+    connect(change, &LocationChange::lookupFinished, this, [this](int index) {
+        bars[size_t(index)]->hide();
         for (int i = 0; i < 3; ++i) {
             lookUps[size_t(i)]->setEnabled(true);
             fields[size_t(i)]->setReadOnly(false);
         }
     });
-    load();
+    return true;
 }
-
-LocationsPane::~LocationsPane() = default;
 
 QWidget *LocationsPane::window() const
 {
@@ -132,6 +152,13 @@ QWidget *LocationsPane::window() const
 
 void LocationsPane::load()
 {
+    const bool ready = attachModel();
+    for (QPushButton *lookUp : lookUps) {
+        lookUp->setEnabled(ready);
+        lookUp->setToolTip(ready ? tr("Asks every decoder for the place typed and lets you choose "
+                                      "its sources.")
+                                 : tr("The places can be changed once the program has started."));
+    }
     for (int i = 0; i < 3; ++i)
         showPlace(i);
     showIndicators();
@@ -172,12 +199,14 @@ void LocationsPane::checkSourcesEnabledState()
             !inUse           ? tr("Location %1 is not in use.").arg(i + 1)
             : page.isEmpty() ? tr("The source of location %1 has no web page.").arg(i + 1)
                              : tr("Opens %1 in the web browser.").arg(page.toString()));
-        forgets[size_t(i)]->setEnabled(inUse);
+        forgets[size_t(i)]->setEnabled(inUse && change);
     }
 }
 
 void LocationsPane::showIndicators()
 {
+    if (!change)
+        return;
     const int maximum = int(change->indicatorMaximum() * barSteps);
     for (int i = 0; i < 3; ++i) {
         bars[size_t(i)]->setRange(0, std::max(maximum, 1));
@@ -187,7 +216,7 @@ void LocationsPane::showIndicators()
 
 void LocationsPane::handleLocationChange(int locationNumber)
 {
-    if (locationNumber < 1 || locationNumber > 3)
+    if (locationNumber < 1 || locationNumber > 3 || !attachModel())
         return;
     change->handleLocationChange(locationNumber, fields[size_t(locationNumber - 1)]->text(), *this,
                                  *locationBrowser);
@@ -195,7 +224,8 @@ void LocationsPane::handleLocationChange(int locationNumber)
 
 void LocationsPane::forgetLocation(int locationIndex)
 {
-    change->forgetLocation(locationIndex, *this);
+    if (attachModel())
+        change->forgetLocation(locationIndex, *this);
 }
 
 void LocationsPane::handleSourceButton(int locationIndex)

@@ -47,12 +47,15 @@ public:
     MyLocationBrowserController *browser() const { return locationBrowser; }
 
 private:
+    // Connects to the program's place changes once they exist; false until then.
+    bool attachModel();
     void showIndicators();
     void showPlace(int locationIndex);
     QWidget *window() const;
 
-    std::unique_ptr<locationLookup> ownLookup;                // only without a program
-    LocationChange *change = nullptr;                         // the program's, or a child
+    std::unique_ptr<locationLookup> ownLookup;   // only without a program
+    LocationChange *change = nullptr;            // the program's, or a child
+    bool connected = false;
     MyLocationBrowserController *locationBrowser = nullptr;   // child
     std::array<QLineEdit *, 3> fields{};                      // children
     std::array<QProgressBar *, 3> bars{};
