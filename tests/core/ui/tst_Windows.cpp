@@ -11,8 +11,13 @@
 #include "presentation/ui/ConditionsWindow.h"
 #include "presentation/ui/FloaterWindow.h"
 #include "presentation/ui/floaterView.h"
+#include "reports/ui/DataExport.h"
+#include "reports/ui/JournalWindow.h"
+#include "reports/ui/QueryDialog.h"
+#include "reports/ui/StatsWindow.h"
 #include "settings/SettingsStore.h"
 
+#include <QAbstractButton>
 #include <QApplication>
 #include <QDesktopServices>
 #include <QFileInfo>
@@ -24,6 +29,7 @@
 #include <QSet>
 #include <QSignalSpy>
 #include <QSystemTrayIcon>
+#include <QTabBar>
 #include <QTemporaryDir>
 #include <QTest>
 #include <memory>
@@ -42,6 +48,7 @@ private Q_SLOTS:
     void shortcutClosesTheActiveWindow();
     void commandsWithoutTheirWindowWaitDisabled();
     void accessKeysDifferWithinEachMenu();
+    void accessKeysDifferWithinEachHistoryWindow();
     void imageViewerFromTheMenu();
     void liveVideoFromTheMenu();
     void quitFromTheMenu();
@@ -241,6 +248,47 @@ void tst_Windows::accessKeysDifferWithinEachMenu()
             const QChar letter = text.at(amp + 1).toLower();
             QVERIFY2(!taken.contains(letter),
                      qPrintable(menu->title() + QStringLiteral(": ") + taken.value(letter) +
+                                QStringLiteral(" and ") + text));
+            taken.insert(letter, text);
+        }
+    }
+}
+
+// In a window, Alt and a letter reaches one control or one menu of its menu bar, never two.
+void tst_Windows::accessKeysDifferWithinEachHistoryWindow()
+{
+    start();
+    ui->showStats();
+    ui->showQuery();
+    ui->showJournal();
+    ui->showExport();
+    const QList<QWidget *> windows = {ui->statsWindow(), ui->queryDialog(), ui->journalWindow(),
+                                      ui->dataExport()};
+    for (QWidget *window : windows) {
+        QVERIFY(window && window->isVisible());
+        QStringList texts;
+        for (QAction *top : window->findChild<QMenuBar *>()->actions())
+            texts << top->text();
+        for (const QAbstractButton *button : window->findChildren<QAbstractButton *>()) {
+            if (button->isVisible())
+                texts << button->text();
+        }
+        for (const QLabel *label : window->findChildren<QLabel *>()) {
+            if (label->isVisible() && label->buddy())
+                texts << label->text();
+        }
+        for (const QTabBar *tabs : window->findChildren<QTabBar *>()) {
+            for (int tab = 0; tab < tabs->count(); ++tab)
+                texts << tabs->tabText(tab);
+        }
+        QMap<QChar, QString> taken;
+        for (const QString &text : texts) {
+            const qsizetype amp = text.indexOf(u'&');
+            if (amp < 0 || amp + 1 >= text.size())
+                continue;
+            const QChar letter = text.at(amp + 1).toLower();
+            QVERIFY2(!taken.contains(letter),
+                     qPrintable(window->objectName() + QStringLiteral(": ") + taken.value(letter) +
                                 QStringLiteral(" and ") + text));
             taken.insert(letter, text);
         }
