@@ -7,6 +7,7 @@
 #include "ImageryPane.h"
 #include "LocationsPane.h"
 #include "MailPane.h"
+#include "MqttPane.h"
 #include "SpeechPane.h"
 #include "UnitsPane.h"
 #include "WebPane.h"
@@ -39,6 +40,7 @@ QList<PreferencesPanes::Entry> PreferencesPanes::all()
         {"webPane", tr("Web & FTP"), "network-server", made<WebPane>()},
         {"imageryPane", tr("Imagery"), "image-x-generic", made<ImageryPane>()},
         {"customAlertsPane", tr("Custom alerts"), "appointment-new", made<CustomAlertsPrefsPane>()},
+        {"mqttPane", tr("MQTT & Home Assistant"), "network-wireless", made<MqttPane>()},
         {"advancedPane", tr("Advanced"), "preferences-system", made<AdvancedPane>()},
     };
 }
