@@ -5,7 +5,7 @@ packages=(
     build-essential cmake ninja-build pkg-config git
     qt6-base-dev qt6-base-dev-tools qt6-tools-dev-tools qt6-declarative-dev
     qt6-speech-dev qt6-multimedia-dev qtkeychain-qt6-dev libgl-dev
-    libplist-dev libcurl4-openssl-dev libproxy-dev python3 python3-dev
+    libplist-dev libcurl4-openssl-dev zlib1g-dev libproxy-dev python3 python3-dev
     qt6-svg-dev qt6-speech-flite-plugin python3-aiosmtpd python3-pyftpdlib openssl
     ghostscript libsystemd-dev
     help2man desktop-file-utils appstream lintian bash-completion dpkg-dev

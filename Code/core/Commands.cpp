@@ -1,7 +1,9 @@
 #include "Commands.h"
 #include "ConfigCommand.h"
+#include "DataCommand.h"
 #include "DoctorCommand.h"
 #include "ExportCommand.h"
+#include "GenerateTestArchiveCommand.h"
 #include "LocationCommand.h"
 #include "PasswordCommand.h"
 #include "QueryCommand.h"
@@ -17,9 +19,12 @@ const std::vector<Commands::Entry> &entries()
 {
     static const std::vector<Commands::Entry> table = {
         {"config", ConfigCommand::usage, ConfigCommand::summary, &ConfigCommand::run},
+        {"data", DataCommand::usage, DataCommand::summary, &DataCommand::run},
         {"doctor", DoctorCommand::usage, DoctorCommand::summary, &DoctorCommand::run},
         {"export", ExportCommand::usage, ExportCommand::summary, &ExportCommand::run},
         {"query", QueryCommand::usage, QueryCommand::summary, &QueryCommand::run},
+        {"generate-test-archive", GenerateTestArchiveCommand::usage,
+         GenerateTestArchiveCommand::summary, &GenerateTestArchiveCommand::run},
         {"password", "smtp|ftp|mqtt",
          "store the SMTP, FTP or MQTT password, read from standard input", &PasswordCommand::run},
         {"sms-test", SmsTestCommand::usage, SmsTestCommand::summary, &SmsTestCommand::run},

@@ -16,8 +16,9 @@ QString escaped(const QString &text)
 
 QString tableHtml(const StyledText::Run &run, const StyledText::Table &table)
 {
-    QString html = QStringLiteral("<table cellspacing=\"0\" cellpadding=\"3\" border=\"1\" "
-                                  "style=\"border-collapse: collapse; border-color: #b0b0b0; ");
+    QString html = QStringLiteral(
+        "<table cellspacing=\"0\" cellpadding=\"3\" border=\"1\" "
+        "style=\"border-collapse: collapse; border-color: #b0b0b0; margin-bottom: 8px; ");
     if (run.font == StyledText::Font::FixedPitch)
         html += QStringLiteral("font-family: monospace; ");
     html += QStringLiteral("font-size: %1pt\">").arg(run.pointSize);
@@ -28,8 +29,11 @@ QString tableHtml(const StyledText::Run &run, const StyledText::Table &table)
             const bool head = r == 0 || c == 0;
             const QString tag = head ? QStringLiteral("th") : QStringLiteral("td");
             const QString align = c == 0 ? QStringLiteral("left") : QStringLiteral("right");
-            html += QStringLiteral("<%1 align=\"%2\">%3</%1>")
-                        .arg(tag, align, row.at(c).trimmed().toHtmlEscaped());
+            // Columns of one width, so the months line up from table to table.
+            const QString width =
+                c == 0 ? QString() : QStringLiteral(" width=\"%1\"").arg(row.size() > 5 ? 52 : 72);
+            html += QStringLiteral("<%1 align=\"%2\"%3>%4</%1>")
+                        .arg(tag, align, width, row.at(c).trimmed().toHtmlEscaped());
         }
         html += QStringLiteral("</tr>");
     }

@@ -14,9 +14,9 @@ QString webNotes(int location)
 {
     return QStringLiteral(
                "<H4> Page Notes</H4>You can enter information about the location in the 'Location "
-               "%1 Notes' field of Nivo's Web 2 preference pane. You can use HTML  tags and Nivo "
-               "macro tokens. Useful items might be a description of the location, its latitude "
-               "and longitude, which direction the web cam is facing etc.")
+               "%1 notes' field on the Notes tab of Nivostat's Web & FTP preferences. You can use "
+               "HTML  tags and Nivo macro tokens. Useful items might be a description of the "
+               "location, its latitude and longitude, which direction the web cam is facing etc.")
         .arg(location);
 }
 

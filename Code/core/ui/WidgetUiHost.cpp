@@ -1,6 +1,8 @@
 #include "WidgetUiHost.h"
+#include "AccessibleNames.h"
 #include "ApplicationIcon.h"
 #include "BootWindow.h"
+#include "DBManagement.h"
 #include "LogWindow.h"
 #include "NivoActions.h"
 #include "base/Localization.h"
@@ -10,6 +12,7 @@
 #include "base/NivoPaths.h"
 #include "base/TimeBaseManager.h"
 #include "core/ControllerViewSource.h"
+#include "core/DebugArchive.h"
 #include "core/NivoController.h"
 #include "imagery/ui/NivoImageViewer.h"
 #include "preferences/PreferencesWindow.h"
@@ -57,6 +60,7 @@ WidgetUiHost::WidgetUiHost(QObject *parent)
       CCWin(std::make_unique<ConditionsWindow>()), floaterWin(std::make_unique<FloaterWindow>()),
       graphs(std::make_unique<PresentationWindows>(&placeOf))
 {
+    new AccessibleNames(this);   // a child: lives as long as the windows
     menuActions->installMenuBar(logWin.get());
     menuActions->installMenuBar(CCWin.get());
     floaterWin->addActions(menuActions->contextActions());
@@ -137,6 +141,11 @@ void WidgetUiHost::attachController(NivoController *owner)
     a->hook(NivoActions::Quit, controller, &NivoController::NivoQuit);
     a->hook(NivoActions::ShowImageViewer, this, &WidgetUiHost::showImageViewer);
     a->hook(NivoActions::ShowLiveVideo, this, &WidgetUiHost::showLiveVideo);
+    a->hook(NivoActions::ShowDataManagement, this, &WidgetUiHost::showDBManagement);
+    // A developer's command: in the menu only when Shift was held as the program started.
+    a->hook(NivoActions::GenerateTestArchive, controller,
+            [owner] { DebugArchive::debugGenArchive(*owner); });
+    a->action(NivoActions::GenerateTestArchive)->setVisible(isVerboseForced());
     a->hook(NivoActions::ShowStats, this, &WidgetUiHost::showStats);
     a->hook(NivoActions::ShowQuery, this, &WidgetUiHost::showQuery);
     a->hook(NivoActions::ShowJournal, this, &WidgetUiHost::showJournal);
@@ -285,6 +294,15 @@ void WidgetUiHost::showPrefs()
     if (!prefsWin)
         prefsWin = std::make_unique<PreferencesWindow>(controller);
     prefsWin->showPrefs();
+}
+
+void WidgetUiHost::showDBManagement()
+{
+    if (!DBManager) {
+        DBManager = std::make_unique<DBManagement>(controller);
+        menuActions->installMenuBar(DBManager.get());
+    }
+    DBManager->showWindow();
 }
 
 void WidgetUiHost::redrawImageViewer()

@@ -7,6 +7,7 @@
 class ApplicationIcon;
 class BootWindow;
 class ConditionsWindow;
+class DBManagement;
 class ControllerViewSource;
 class DataExport;
 class JournalWindow;
@@ -49,6 +50,9 @@ public:
     void showFloater();
     void showImageViewer();
     void showLiveVideo();
+    // Window > Data Management.
+    void showDBManagement();
+    DBManagement *dbManagement() const { return DBManager.get(); }
     // The statistics, query, journal and export windows, each made when first shown.
     void showStats();
     void showQuery();
@@ -96,6 +100,7 @@ private:
     std::unique_ptr<PresentationWindows> graphs;
     std::unique_ptr<NivoImageViewer> imageViewer;   // made when first shown
     std::unique_ptr<LiveVideoWindow> liveVideo;     // made when first shown
+    std::unique_ptr<DBManagement> DBManager;        // made when first shown
     std::unique_ptr<StatsWindow> statsWin;          // made when first shown
     std::unique_ptr<QueryDialog> queryWin;          // made when first shown
     std::unique_ptr<JournalWindow> journalWin;      // made when first shown

@@ -163,6 +163,7 @@ void JournalWindow::retroDate()
                                        "12-Mar-2026, 14:30, yesterday 9:00 or 3 days ago."),
                                      {text}));
         dateEntryText->setFocus();
+        dateEntryWindow->adjustSize();   // room for the message
         return;
     }
     dateEntryWindow->accept();

@@ -20,6 +20,8 @@
 #include "notify/SpeechManager.h"
 #include "notify/modem.h"
 #include "platform/SecretStore.h"
+#include "presentation/ui/GraphWindow.h"
+#include "presentation/ui/PresentationWindows.h"
 #include "settings/SettingsStore.h"
 #include "web/FTPConnectionTest.h"
 
@@ -399,13 +401,18 @@ void tst_PreferencesPanes::unitChangeReachesTheProgram()
     PreferencesWindow *prefs = ui->preferencesWindow();
     auto *temperature = prefs->pane(QStringLiteral("unitsPane"))
                             ->findChild<QComboBox *>(QStringLiteral("temperatureUnitsMenu"));
+    GraphWindow *graph = ui->presentationWindows()->graphWindow(SelectorTemperature);
+    QVERIFY(graph->isVisible());
+    QTRY_VERIFY(graph->paintCount() > 0);
+    const int paintsBefore = graph->paintCount();
     temperature->setCurrentIndex(1);
-    QCOMPARE(controller->get_Nivodatamanager(0)->get_units(SelectorTemperature), 1);
+    QTRY_VERIFY(graph->paintCount() > paintsBefore);   // drawn again, in the new unit
+    QTRY_COMPARE(controller->get_Nivodatamanager(0)->get_units(SelectorTemperature), 1);
     QCOMPARE(controller->getUnitsString(SelectorTemperature), QStringLiteral("°F"));
     auto *wind = prefs->pane(QStringLiteral("unitsPane"))
                      ->findChild<QComboBox *>(QStringLiteral("windspeedUnitsMenu"));
     wind->setCurrentIndex(2);
-    QCOMPARE(controller->get_Nivodatamanager(1)->get_units(SelectorWindspeed), 2);
+    QTRY_COMPARE(controller->get_Nivodatamanager(1)->get_units(SelectorWindspeed), 2);
     prefs->close();
     controller.reset();
     ui.reset();

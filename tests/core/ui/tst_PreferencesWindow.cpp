@@ -6,11 +6,20 @@
 #include "core/ui/preferences/PreferencesWindow.h"
 #include "settings/SettingsStore.h"
 
+#include <QAbstractButton>
+#include <QAbstractSlider>
+#include <QAbstractSpinBox>
 #include <QApplication>
 #include <QCheckBox>
 #include <QComboBox>
+#include <QLabel>
+#include <QLineEdit>
 #include <QListWidget>
+#include <QPlainTextEdit>
+#include <QScrollBar>
+#include <QSet>
 #include <QStackedWidget>
+#include <QTabBar>
 #include <QTest>
 #include <memory>
 
@@ -26,6 +35,7 @@ private Q_SLOTS:
     void keyboardMovesThroughThePanes();
     void frameRemembered();
     void lockTempDewCopiesAndLocks();
+    void everyControlIsNamed();
 
 private:
     SettingsStore *settings() const { return SettingsStore::sharedInstance(); }
@@ -34,7 +44,9 @@ private:
 
 void tst_PreferencesWindow::init()
 {
+    qputenv("NIVO_SECRET_STORE", "file");
     profile = std::make_unique<TestProfile>();
+    TestProfile::registerDefaults();
 }
 
 void tst_PreferencesWindow::cleanup()
@@ -148,6 +160,46 @@ void tst_PreferencesWindow::lockTempDewCopiesAndLocks()
                      ->findChild<QComboBox *>(QStringLiteral("dewpointUnitsMenu"));
     QVERIFY(!dew2->isEnabled());
     QCOMPARE(dew2->currentIndex(), 0);
+}
+
+// What a screen reader says of each control: its own text, its accessible name, or the label
+// that names it.
+void tst_PreferencesWindow::everyControlIsNamed()
+{
+    PreferencesWindow window(nullptr);
+    window.showPrefs();
+    QSet<const QWidget *> labelled;
+    for (const QLabel *label : window.findChildren<QLabel *>()) {
+        if (label->buddy())
+            labelled.insert(label->buddy());
+    }
+    int controls = 0;
+    for (PreferencesPane *pane : window.panes()) {
+        for (QWidget *control : pane->findChildren<QWidget *>()) {
+            const bool input =
+                qobject_cast<QLineEdit *>(control) || qobject_cast<QComboBox *>(control) ||
+                qobject_cast<QAbstractSpinBox *>(control) ||
+                qobject_cast<QAbstractSlider *>(control) || qobject_cast<QPlainTextEdit *>(control);
+            auto *button = qobject_cast<QAbstractButton *>(control);
+            if (!input && !button)
+                continue;
+            if (control->parentWidget() &&
+                qobject_cast<QAbstractSpinBox *>(control->parentWidget()))
+                continue;   // a spin box's own line edit
+            if (qobject_cast<QComboBox *>(control->parentWidget()) ||
+                qobject_cast<QTabBar *>(control->parentWidget()) ||
+                qobject_cast<QScrollBar *>(control))
+                continue;   // the parts Qt names itself
+            ++controls;
+            const QString text = button ? button->text().remove(u'&') : QString();
+            const bool named = !control->accessibleName().isEmpty() || labelled.contains(control);
+            QVERIFY2(named || (!text.isEmpty() && text != QStringLiteral("Choose…")),
+                     qPrintable(pane->objectName() + u'/' + control->objectName() + u' ' + text +
+                                u' ' + QString::fromLatin1(control->metaObject()->className()) +
+                                u' ' + control->parentWidget()->metaObject()->className()));
+        }
+    }
+    QVERIFY(controls > 100);
 }
 
 QTEST_MAIN(tst_PreferencesWindow)

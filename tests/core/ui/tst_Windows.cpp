@@ -11,8 +11,13 @@
 #include "presentation/ui/ConditionsWindow.h"
 #include "presentation/ui/FloaterWindow.h"
 #include "presentation/ui/floaterView.h"
+#include "reports/ui/DataExport.h"
+#include "reports/ui/JournalWindow.h"
+#include "reports/ui/QueryDialog.h"
+#include "reports/ui/StatsWindow.h"
 #include "settings/SettingsStore.h"
 
+#include <QAbstractButton>
 #include <QApplication>
 #include <QDesktopServices>
 #include <QFileInfo>
@@ -24,6 +29,7 @@
 #include <QSet>
 #include <QSignalSpy>
 #include <QSystemTrayIcon>
+#include <QTabBar>
 #include <QTemporaryDir>
 #include <QTest>
 #include <memory>
@@ -42,6 +48,7 @@ private Q_SLOTS:
     void shortcutClosesTheActiveWindow();
     void commandsWithoutTheirWindowWaitDisabled();
     void accessKeysDifferWithinEachMenu();
+    void accessKeysDifferWithinEachHistoryWindow();
     void imageViewerFromTheMenu();
     void liveVideoFromTheMenu();
     void quitFromTheMenu();
@@ -247,6 +254,47 @@ void tst_Windows::accessKeysDifferWithinEachMenu()
     }
 }
 
+// In a window, Alt and a letter reaches one control or one menu of its menu bar, never two.
+void tst_Windows::accessKeysDifferWithinEachHistoryWindow()
+{
+    start();
+    ui->showStats();
+    ui->showQuery();
+    ui->showJournal();
+    ui->showExport();
+    const QList<QWidget *> windows = {ui->statsWindow(), ui->queryDialog(), ui->journalWindow(),
+                                      ui->dataExport()};
+    for (QWidget *window : windows) {
+        QVERIFY(window && window->isVisible());
+        QStringList texts;
+        for (QAction *top : window->findChild<QMenuBar *>()->actions())
+            texts << top->text();
+        for (const QAbstractButton *button : window->findChildren<QAbstractButton *>()) {
+            if (button->isVisible())
+                texts << button->text();
+        }
+        for (const QLabel *label : window->findChildren<QLabel *>()) {
+            if (label->isVisible() && label->buddy())
+                texts << label->text();
+        }
+        for (const QTabBar *tabs : window->findChildren<QTabBar *>()) {
+            for (int tab = 0; tab < tabs->count(); ++tab)
+                texts << tabs->tabText(tab);
+        }
+        QMap<QChar, QString> taken;
+        for (const QString &text : texts) {
+            const qsizetype amp = text.indexOf(u'&');
+            if (amp < 0 || amp + 1 >= text.size())
+                continue;
+            const QChar letter = text.at(amp + 1).toLower();
+            QVERIFY2(!taken.contains(letter),
+                     qPrintable(window->objectName() + QStringLiteral(": ") + taken.value(letter) +
+                                QStringLiteral(" and ") + text));
+            taken.insert(letter, text);
+        }
+    }
+}
+
 void tst_Windows::imageViewerFromTheMenu()
 {
     start();
@@ -328,13 +376,19 @@ void tst_Windows::trayToolTipFollowsRedraws()
 void tst_Windows::weatherIconUntilQuit()
 {
     start();
-    const auto shown = [] { return QApplication::windowIcon().pixmap(QSize(64, 64)).toImage(); };
+    // The weather shows in the tray; the windows keep the program's own icon.
+    const auto window = [] { return QApplication::windowIcon().pixmap(QSize(64, 64)).toImage(); };
+    const auto shown = [this] {
+        return ui->applicationIcon()->tray()->icon().pixmap(QSize(64, 64)).toImage();
+    };
     const QImage own = shown();
     QVERIFY(!own.isNull());
+    QCOMPARE(window(), ApplicationIcon::programIcon().pixmap(QSize(64, 64)).toImage());
+    QVERIFY(QApplication::windowIcon().availableSizes().contains(QSize(16, 16)));
     ui->applicationIcon()->update_dock_icon();
     QCOMPARE(ui->applicationIcon()->itemShownLast(), 2);   // the first item after temperature
     QVERIFY(shown() != own);
-    QVERIFY(ui->applicationIcon()->tray()->icon().pixmap(QSize(64, 64)).toImage() == shown());
+    QCOMPARE(window(), ApplicationIcon::programIcon().pixmap(QSize(64, 64)).toImage());
     controller->NivoQuit();
     QCOMPARE(shown(), own);
 }

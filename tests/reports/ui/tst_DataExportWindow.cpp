@@ -3,6 +3,7 @@
 #include "reports/ui/DataExport.h"
 
 #include <QCheckBox>
+#include <QDialogButtonBox>
 #include <QFile>
 #include <QFileDialog>
 #include <QLineEdit>
@@ -148,7 +149,9 @@ void tst_DataExportWindow::fileIsTheCommandsFile()
     QVERIFY(!sheet->selectedFiles().value(0).contains(u':'));
     QSignalSpy finished(window.get(), &DataExport::exportFinished);
     sheet->selectFile(path);
-    static_cast<QDialog *>(sheet)->accept();   // the sheet's Save button
+    auto *buttons = sheet->findChild<QDialogButtonBox *>();
+    QVERIFY(buttons);
+    QTest::mouseClick(buttons->button(QDialogButtonBox::Save), Qt::LeftButton);
     QVERIFY(finished.wait());
     QCOMPARE(finished.first().at(0).toBool(), true);
     auto *alert = window->findChild<QMessageBox *>(QStringLiteral("exportAlert"));

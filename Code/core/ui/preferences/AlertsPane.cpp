@@ -1,6 +1,7 @@
 #include "AlertsPane.h"
 #include "PaneMenus.h"
 #include "PathChooser.h"
+#include "settings/SettingsKeys.h"
 
 #include <QCheckBox>
 #include <QComboBox>
@@ -14,16 +15,16 @@
 AlertsPane::AlertsPane(const PreferencesContext &paneContext) : PreferencesPane(paneContext)
 {
     auto *layout = new QVBoxLayout(this);
-    layout->addWidget(alertBox(tr("Ice alert"), QStringLiteral("iceAlert"),
+    layout->addWidget(alertBox(tr("Ice alert"), Keys::iceAlertKeys,
                                tr("ice (the temperature near or below freezing)"), {}));
 
     auto *rainTrigger = PaneMenus::menu(
         this,
         {tr("Showers, rain or drizzle"), tr("Rain or drizzle"), tr("Rain, but not light rain")},
         tr("The words in the reported conditions that set off the rain alert."));
-    layout->addWidget(alertBox(
-        tr("Rain alert"), QStringLiteral("rainAlert"), tr("rain"),
-        {{tr("Set off &by:"), binder.menu(rainTrigger, QStringLiteral("rainAlertTriggerMenu"))}}));
+    layout->addWidget(
+        alertBox(tr("Rain alert"), Keys::rainAlertKeys, tr("rain"),
+                 {{tr("Set off &by:"), binder.menu(rainTrigger, Keys::rainAlertTriggerMenu)}}));
 
     auto *skyTrigger =
         PaneMenus::menu(this, {tr("Clear, sunny or fair"), tr("Also partly cloudy")},
@@ -31,20 +32,20 @@ AlertsPane::AlertsPane(const PreferencesContext &paneContext) : PreferencesPane(
     auto *skyTime = PaneMenus::menu(
         this, {tr("Only by day (6:00 to 18:00)"), tr("Only by night"), tr("At any time")},
         tr("The hours in which a clear sky raises the alert."));
-    layout->addWidget(alertBox(
-        tr("Clear-sky alert"), QStringLiteral("skyAlert"), tr("a clear sky"),
-        {{tr("Set off b&y:"), binder.menu(skyTrigger, QStringLiteral("skyAlertTriggerMenu"))},
-         {tr("&When:"), binder.menu(skyTime, QStringLiteral("skyAlertTriggerTimeMenu"))}}));
+    layout->addWidget(
+        alertBox(tr("Clear-sky alert"), Keys::skyAlertKeys, tr("a clear sky"),
+                 {{tr("Set off b&y:"), binder.menu(skyTrigger, Keys::skyAlertTriggerMenu)},
+                  {tr("&When:"), binder.menu(skyTime, Keys::skyAlertTriggerTimeMenu)}}));
     layout->addStretch();
 }
 
-QWidget *AlertsPane::alertBox(const QString &title, const QString &stem, const QString &what,
-                              QList<QPair<QString, QWidget *>> extraRows)
+QWidget *AlertsPane::alertBox(const QString &title, const Keys::AlertKeys &keys,
+                              const QString &what, QList<QPair<QString, QWidget *>> extraRows)
 {
     auto *box = new QGroupBox(title, this);
     auto *form = new QFormLayout(box);
     auto *places = PaneMenus::placeSets(box, tr("The places watched for %1.").arg(what));
-    locationMenus.append(binder.menu(places, stem + QStringLiteral("LocationMenu")));
+    locationMenus.append(binder.menu(places, keys.locationMenu));
     form->addRow(tr("&Places:"), places);
     for (const auto &[label, control] : extraRows) {
         control->setParent(box);
@@ -52,12 +53,12 @@ QWidget *AlertsPane::alertBox(const QString &title, const QString &stem, const Q
     }
 
     auto *channels = new QHBoxLayout;
-    auto *email = binder.check(new QCheckBox(tr("E-&mail"), box), stem + QStringLiteral("Email"));
+    auto *email = binder.check(new QCheckBox(tr("E-&mail"), box), keys.email);
     email->setToolTip(tr("Sends the alert to the e-mail addresses of the E-mail & SMS pane."));
-    auto *sms = binder.check(new QCheckBox(tr("S&MS"), box), stem + QStringLiteral("SMS"));
+    auto *sms = binder.check(new QCheckBox(tr("S&MS"), box), keys.sms);
     sms->setToolTip(tr("Sends the alert as a text message through the modem."));
-    auto *launch = binder.check(new QCheckBox(tr("&Open an item"), box),
-                                stem + QStringLiteral("Launch"), [this] { checkLaunchEnabled(); });
+    auto *launch = binder.check(new QCheckBox(tr("&Open an item"), box), keys.launch,
+                                [this] { checkLaunchEnabled(); });
     launch->setToolTip(tr("Opens the program or document below when the alert is raised."));
     channels->addWidget(email);
     channels->addWidget(sms);
@@ -65,13 +66,13 @@ QWidget *AlertsPane::alertBox(const QString &title, const QString &stem, const Q
     channels->addStretch();
     form->addRow(tr("Deliver by:"), channels);
 
-    auto *path = new PathChooser(stem + QStringLiteral("LaunchPath"), FieldChecks::existingFile(),
-                                 PathChooser::Kind::File, box);
+    auto *path =
+        new PathChooser(keys.launchPath, FieldChecks::existingFile(), PathChooser::Kind::File, box);
     path->field()->lineEdit()->setToolTip(
         tr("The program started, or the document opened, by the %1 alert. It is "
            "started directly, with no arguments.")
             .arg(title.toLower()));
-    path->chooseButton()->setToolTip(tr("Choose the item to open"));
+    path->setChooserName(tr("Choose the item to open"));
     binder.field(path->field());
     form->addRow(tr("&Item to open:"), path);
     launches.append({launch, path});

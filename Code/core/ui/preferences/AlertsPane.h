@@ -1,6 +1,7 @@
 #pragma once
 #include "PaneBinder.h"
 #include "PreferencesPane.h"
+#include "settings/SettingsKeys.h"
 
 #include <QList>
 
@@ -25,7 +26,7 @@ private:
         QCheckBox *on;
         PathChooser *path;
     };
-    QWidget *alertBox(const QString &title, const QString &stem, const QString &what,
+    QWidget *alertBox(const QString &title, const Keys::AlertKeys &keys, const QString &what,
                       QList<QPair<QString, QWidget *>> extraRows);
     void checkLaunchEnabled();
 

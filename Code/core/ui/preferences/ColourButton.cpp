@@ -5,10 +5,11 @@
 #include <QPainter>
 #include <QPixmap>
 
-ColourButton::ColourButton(const QString &keyStem, const QString &name, QWidget *parent)
-    : QPushButton(parent), stem(keyStem), colourName(name)
+ColourButton::ColourButton(const ColourKeys &colourKeys, const QString &objectName,
+                           const QString &name, QWidget *parent)
+    : QPushButton(parent), keys(colourKeys), colourName(name)
 {
-    setObjectName(keyStem);
+    setObjectName(objectName);
     setAccessibleName(name);
     setIconSize(QSize(40, 16));
     setText(tr("Choose\u2026"));
@@ -18,9 +19,9 @@ ColourButton::ColourButton(const QString &keyStem, const QString &name, QWidget 
 void ColourButton::load()
 {
     const SettingsStore *s = SettingsStore::sharedInstance();
-    shown = QColor::fromRgbF(std::clamp(s->floatForKey(stem + QStringLiteral("Red")), 0.f, 1.f),
-                             std::clamp(s->floatForKey(stem + QStringLiteral("Green")), 0.f, 1.f),
-                             std::clamp(s->floatForKey(stem + QStringLiteral("Blue")), 0.f, 1.f));
+    shown = QColor::fromRgbF(std::clamp(s->floatForKey(keys.red), 0.f, 1.f),
+                             std::clamp(s->floatForKey(keys.green), 0.f, 1.f),
+                             std::clamp(s->floatForKey(keys.blue), 0.f, 1.f));
     paintSwatch();
 }
 
@@ -30,9 +31,9 @@ void ColourButton::setColour(const QColor &colour)
         return;
     shown = colour;
     SettingsStore *s = SettingsStore::sharedInstance();
-    s->setFloat(float(colour.redF()), stem + QStringLiteral("Red"));
-    s->setFloat(float(colour.greenF()), stem + QStringLiteral("Green"));
-    s->setFloat(float(colour.blueF()), stem + QStringLiteral("Blue"));
+    s->setFloat(float(colour.redF()), keys.red);
+    s->setFloat(float(colour.greenF()), keys.green);
+    s->setFloat(float(colour.blueF()), keys.blue);
     paintSwatch();
     if (afterStore)
         afterStore();

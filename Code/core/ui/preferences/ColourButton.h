@@ -1,4 +1,6 @@
 #pragma once
+#include "settings/SettingsKeys.h"
+
 #include <QColor>
 #include <QPushButton>
 #include <QString>
@@ -11,8 +13,9 @@ class ColourButton final : public QPushButton
     Q_OBJECT
     Q_DISABLE_COPY_MOVE(ColourButton)
 public:
-    // keyStem + "Red", "Green", "Blue" are the keys ("Location1Colour", "dockText").
-    ColourButton(const QString &keyStem, const QString &name, QWidget *parent = nullptr);
+    // name: the colour's, for its tool tip and the chooser; objectName: the control's.
+    ColourButton(const ColourKeys &keys, const QString &objectName, const QString &name,
+                 QWidget *parent = nullptr);
 
     void load();
     QColor colour() const { return shown; }
@@ -24,7 +27,7 @@ private:
     void choose();
     void paintSwatch();
 
-    QString stem;
+    ColourKeys keys;
     QString colourName;
     QColor shown;
     std::function<void()> afterStore;

@@ -1,7 +1,7 @@
 #include "ColoursPane.h"
 #include "ColourButton.h"
 #include "PaneMenus.h"
-#include "PreferencesEffects.h"
+#include "settings/SettingsKeys.h"
 
 #include <QCheckBox>
 #include <QComboBox>
@@ -30,13 +30,14 @@ ColoursPane::ColoursPane(const PreferencesContext &paneContext) : PreferencesPan
     auto *colours = new QGroupBox(tr("Colours"), this);
     auto *colourForm = new QFormLayout(colours);
     for (int i = 0; i < 3; ++i) {
-        auto *well = new ColourButton(QStringLiteral("Location%1Colour").arg(i + 1),
+        auto *well = new ColourButton(Keys::LocationColour.ofIndex(i),
+                                      QStringLiteral("location%1Colour").arg(i + 1),
                                       tr("Line colour of location %1").arg(i + 1), colours);
         well->setAfterStore(after);
         colourWells.append(well);
         colourForm->addRow(tr("Location &%1 line:").arg(i + 1), well);
     }
-    auto *background = new ColourButton(QStringLiteral("backgroundColour"),
+    auto *background = new ColourButton(Keys::backgroundColour, QStringLiteral("backgroundColour"),
                                         tr("Graph background colour"), colours);
     background->setAfterStore(after);
     colourWells.append(background);
@@ -49,20 +50,19 @@ ColoursPane::ColoursPane(const PreferencesContext &paneContext) : PreferencesPan
         tr("Bac&kground opacity:"),
         binder.slider(percentSlider(style, tr("How solid the graph background is, from see-through "
                                               "(left) to solid (right).")),
-                      QStringLiteral("backgroundAlpha"), 1.0, after));
+                      Keys::backgroundAlpha, 1.0, after));
     styleForm->addRow(
         tr("L&ine opacity:"),
         binder.slider(percentSlider(style, tr("How solid the graph lines are, from "
                                               "see-through (left) to solid (right).")),
-                      QStringLiteral("foregroundAlpha"), 1.0, after));
+                      Keys::foregroundAlpha, 1.0, after));
     auto *width = new QDoubleSpinBox(style);
     width->setRange(0.5, 6.0);
     width->setSingleStep(0.1);
     width->setDecimals(1);
     width->setSuffix(tr(" pt"));
     width->setToolTip(tr("Width of the graph lines in points (0.5 to 6)."));
-    styleForm->addRow(tr("Line &width:"),
-                      binder.number(width, QStringLiteral("graphLineWidth"), after));
+    styleForm->addRow(tr("Line &width:"), binder.number(width, Keys::graphLineWidth, after));
     layout->addWidget(style);
 
     auto *missing = new QGroupBox(tr("Missing data"), this);
@@ -72,12 +72,13 @@ ColoursPane::ColoursPane(const PreferencesContext &paneContext) : PreferencesPan
         tr("How stretches without a good reading (filled in, or not received) are drawn."));
     styleMenu->setObjectName(QStringLiteral("missingDataStyleMenu"));
     missingForm->addRow(tr("&Stretches without readings:"),
-                        binder.menu(styleMenu, QStringLiteral("missingDataStyle"), after));
+                        binder.menu(styleMenu, Keys::missingDataStyle, after));
     useGraphColorCB = binder.check(new QCheckBox(tr("In a colour of their &own:"), missing),
-                                   QStringLiteral("useGraphColorCB"), after);
+                                   Keys::useGraphColorCB, after);
     useGraphColorCB->setToolTip(tr("Missing stretches are also drawn in the colour at the right."));
     missingDataColour =
-        new ColourButton(QStringLiteral("missingDataColour"), tr("Missing data colour"), missing);
+        new ColourButton(Keys::missingDataColour, QStringLiteral("missingDataColour"),
+                         tr("Missing data colour"), missing);
     missingDataColour->setAfterStore(after);
     missingForm->addRow(useGraphColorCB, missingDataColour);
     layout->addWidget(missing);
@@ -96,5 +97,4 @@ void ColoursPane::load()
 void ColoursPane::live_colour()
 {
     missingDataColour->setEnabled(useGraphColorCB->isChecked());
-    PreferencesEffects::redrawAll(context.controller);
 }

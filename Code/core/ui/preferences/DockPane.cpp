@@ -1,7 +1,7 @@
 #include "DockPane.h"
 #include "ColourButton.h"
 #include "PaneMenus.h"
-#include "PreferencesEffects.h"
+#include "settings/SettingsKeys.h"
 
 #include <QCheckBox>
 #include <QComboBox>
@@ -14,7 +14,6 @@
 DockPane::DockPane(const PreferencesContext &paneContext) : PreferencesPane(paneContext)
 {
     auto *layout = new QVBoxLayout(this);
-    const auto redraw = [this] { PreferencesEffects::redrawAll(context.controller); };
 
     auto *rotation = new QGroupBox(tr("The dock icon shows in turn"), this);
     auto *grid = new QGridLayout(rotation);
@@ -35,8 +34,7 @@ DockPane::DockPane(const PreferencesContext &paneContext) : PreferencesPane(pane
     };
     int n = 0;
     for (const auto &each : shown) {
-        auto *box =
-            binder.check(new QCheckBox(tr(each.text), rotation), QLatin1String(each.key), redraw);
+        auto *box = binder.check(new QCheckBox(tr(each.text), rotation), QLatin1String(each.key));
         box->setToolTip(tr("Includes this value in the dock icon's rotation."));
         grid->addWidget(box, n / 3, n % 3);
         ++n;
@@ -44,9 +42,8 @@ DockPane::DockPane(const PreferencesContext &paneContext) : PreferencesPane(pane
     layout->addWidget(rotation);
 
     auto *form = new QFormLayout;
-    dockShowLocationMenu =
-        binder.menu(PaneMenus::places(this, tr("The place the dock icon shows.")),
-                    QStringLiteral("dockShowLocationMenu"), redraw);
+    dockShowLocationMenu = binder.menu(
+        PaneMenus::places(this, tr("The place the dock icon shows.")), Keys::dockShowLocationMenu);
     form->addRow(tr("Dock icon &place:"), dockShowLocationMenu);
 
     auto *period = new QDoubleSpinBox(this);
@@ -57,19 +54,18 @@ DockPane::DockPane(const PreferencesContext &paneContext) : PreferencesPane(pane
     period->setSuffix(tr(" s"));
     period->setToolTip(tr("Seconds each value stays in the dock icon before the next one (1 to "
                           "60 seconds)."));
-    binder.number(period, QStringLiteral("dockUpdateTime"),
-                  [] { PreferencesEffects::dockTimerChanged(); });
+    binder.number(period, Keys::dockUpdateTime);
     form->addRow(tr("&Each value for:"), period);
 
-    dockTextColour = new ColourButton(QStringLiteral("dockText"), tr("Dock text colour"), this);
-    dockTextColour->setAfterStore(redraw);
+    dockTextColour = new ColourButton(Keys::dockTextColour, QStringLiteral("dockTextColour"),
+                                      tr("Dock text colour"), this);
     form->addRow(tr("Dock te&xt colour:"), dockTextColour);
 
     floatingGraphicMenu = PaneMenus::menu(this, {tr("No place"), QString(), QString(), QString()},
                                           tr("The place whose conditions the floating window "
                                              "shows; \"No place\" shows a blank picture."));
     PaneMenus::renamePlaces(floatingGraphicMenu, 1);
-    binder.menu(floatingGraphicMenu, QStringLiteral("floaterLocation"), redraw);
+    binder.menu(floatingGraphicMenu, Keys::floaterLocation);
     form->addRow(tr("&Floating window shows:"), floatingGraphicMenu);
     layout->addLayout(form);
     layout->addStretch();

@@ -4,6 +4,7 @@
 #include "base/NivoPaths.h"
 #include "core/NivoController.h"
 #include "imagery/NivoImagery.h"
+#include "settings/SettingsKeys.h"
 
 #include <QCheckBox>
 #include <QComboBox>
@@ -37,11 +38,11 @@ ImageryPane::ImageryPane(const PreferencesContext &paneContext) : PreferencesPan
     for (int i = 0; i < 3; ++i) {
         const int row = 1 + 2 * i;
         auto *on = binder.check(new QCheckBox(tr("Location &%1").arg(i + 1), places),
-                                QStringLiteral("imageryOn%1").arg(i + 1));
+                                Keys::imageryOn.ofIndex(i));
         on->setToolTip(tr("Fetches a satellite picture for location %1.").arg(i + 1));
         grid->addWidget(on, row, 0, Qt::AlignTop);
         imageryLocURL[i] = binder.field(
-            new CheckedField(QStringLiteral("imageryURL%1").arg(i + 1),
+            new CheckedField(Keys::imageryURL.ofIndex(i),
                              FieldChecks::url({QStringLiteral("http"), QStringLiteral("https")}),
                              places),
             [this, i] { imageryURL(i); });
@@ -54,7 +55,7 @@ ImageryPane::ImageryPane(const PreferencesContext &paneContext) : PreferencesPan
             PaneMenus::menu(places, rates,
                             tr("How old the newest stored picture may grow before another is "
                                "fetched.")),
-            QStringLiteral("imageryUpdateMenu%1").arg(i + 1));
+            Keys::imageryUpdateMenu.ofIndex(i));
         rate->setAccessibleName(tr("New picture for location %1").arg(i + 1));
         grid->addWidget(rate, row, 2, Qt::AlignTop);
         auto *show = new QPushButton(tr("Preview"), places);
@@ -72,7 +73,7 @@ ImageryPane::ImageryPane(const PreferencesContext &paneContext) : PreferencesPan
     auto *desktop = PaneMenus::menu(this, {tr("Leave it alone"), QString(), QString(), QString()},
                                     tr("Makes the newest picture of a place the desktop picture."));
     PaneMenus::renamePlaces(desktop, 1);
-    form->addRow(tr("&Desktop picture:"), binder.menu(desktop, QStringLiteral("desktopImageMenu")));
+    form->addRow(tr("&Desktop picture:"), binder.menu(desktop, Keys::desktopImageMenu));
     layout->addLayout(form);
 
     imageryPreviewNSImage = new QLabel(this);

@@ -59,7 +59,7 @@ QWidget *MailPane::mailTab()
     auto *form = topForm(tab);
 
     auto *tests = new QHBoxLayout;
-    const auto addressRow = [&](CheckedField **field, const QString &key, int which) {
+    const auto addressRow = [&](CheckedField **field, StringKey key, int which) {
         *field = binder.field(new CheckedField(key, FieldChecks::emailAddress, tab));
         (*field)->lineEdit()->setToolTip(
             tr("Alerts, the daily mails and administrative warnings go to this address. Leave "
@@ -71,8 +71,8 @@ QWidget *MailPane::mailTab()
         connect(test, &QPushButton::clicked, this, [this, which] { testEmail(which); });
         tests->addWidget(test);
     };
-    addressRow(&emailText, QStringLiteral("Email1"), 1);
-    addressRow(&emailText2, QStringLiteral("Email2"), 2);
+    addressRow(&emailText, Keys::Email1, 1);
+    addressRow(&emailText2, Keys::Email2, 2);
     tests->addStretch();
     form->addRow(QString(), tests);
 
@@ -80,16 +80,16 @@ QWidget *MailPane::mailTab()
     userText->setObjectName(QStringLiteral("userTextOutlet"));
     userText->setToolTip(tr("Your own words, placed in every e-mail the program sends."));
     userText->setMaximumHeight(userText->fontMetrics().lineSpacing() * 4 + 12);
-    form->addRow(tr("&Your text in each mail:"), binder.text(userText, QStringLiteral("UserText")));
+    form->addRow(tr("&Your text in each mail:"), binder.text(userText, Keys::UserText));
 
-    auto *daily = binder.check(new QCheckBox(tr("Send a daily &test e-mail"), tab),
-                               QStringLiteral("DailyTestEmail"));
+    auto *daily =
+        binder.check(new QCheckBox(tr("Send a daily &test e-mail"), tab), Keys::DailyTestEmail);
     daily->setToolTip(tr("Once a day, a short mail that shows alerts can reach you."));
     form->addRow(QString(), daily);
 
     emailDataMenu = binder.menu(
         PaneMenus::placeBits(tab, tr("The places whose last 24 hours are mailed once a day.")),
-        QStringLiteral("emailDataMenu"));
+        Keys::emailDataMenu);
     form->addRow(tr("Daily &data e-mail for:"), emailDataMenu);
     auto *quantities = new QGridLayout;
     const struct
@@ -108,13 +108,13 @@ QWidget *MailPane::mailTab()
     }
     form->addRow(tr("With:"), quantities);
 
-    auto *admin = binder.check(new QCheckBox(tr("Send &administrative e-mails"), tab),
-                               QStringLiteral("sendAdminEmail"));
+    auto *admin =
+        binder.check(new QCheckBox(tr("Send &administrative e-mails"), tab), Keys::sendAdminEmail);
     admin->setToolTip(tr("Mails the first address when a decoder hangs, an upload does not "
                          "finish or the watchdog restarts the program."));
     form->addRow(QString(), admin);
     auto *records = binder.check(new QCheckBox(tr("Send an e-mail for each new &record"), tab),
-                                 QStringLiteral("sendRecordEmail"));
+                                 Keys::sendRecordEmail);
     records->setToolTip(tr("Mails when a reading beats a stored weather record."));
     form->addRow(QString(), records);
     return tab;
@@ -136,8 +136,7 @@ QWidget *MailPane::serverTab()
         checkServerEnabled();
     });
     top->addRow(tr("Send mail &through:"), mailTransport);
-    auto *from =
-        binder.field(new CheckedField(QStringLiteral("SMTPFrom"), FieldChecks::emailAddress, tab));
+    auto *from = binder.field(new CheckedField(Keys::SMTPFrom, FieldChecks::emailAddress, tab));
     from->lineEdit()->setToolTip(tr("The sender address of every mail. Empty: the first "
                                     "e-mail address."));
     top->addRow(tr("&From address:"), from);
@@ -147,14 +146,13 @@ QWidget *MailPane::serverTab()
     auto *form = new QFormLayout(serverFields);
     form->setContentsMargins(0, 0, 0, 0);
     auto *server = binder.field(new CheckedField(
-        QStringLiteral("SMTPServer"),
-        FieldChecks::url({QStringLiteral("smtp"), QStringLiteral("smtps")}), serverFields));
+        Keys::SMTPServer, FieldChecks::url({QStringLiteral("smtp"), QStringLiteral("smtps")}),
+        serverFields));
     server->lineEdit()->setPlaceholderText(QStringLiteral("smtp://mail.example.org:587"));
     server->lineEdit()->setToolTip(tr("The mail server: smtp://host:port (STARTTLS) or "
                                       "smtps://host:port (TLS from the start)."));
     form->addRow(tr("SMTP ser&ver:"), server);
-    auto *user = binder.field(
-        new CheckedField(QStringLiteral("SMTPUser"), FieldChecks::oneLine, serverFields));
+    auto *user = binder.field(new CheckedField(Keys::SMTPUser, FieldChecks::oneLine, serverFields));
     user->lineEdit()->setToolTip(tr("The login name at the mail server. Empty: no login."));
     form->addRow(tr("&User name:"), user);
     smtpPassword = new PasswordField(QLatin1String(SecretStore::smtpAccount),
@@ -163,7 +161,7 @@ QWidget *MailPane::serverTab()
                                             "desktop keyring, never in the settings file."));
     form->addRow(tr("&Password:"), smtpPassword);
     auto *plain = binder.check(new QCheckBox(tr("Allow a login without encryption"), serverFields),
-                               QStringLiteral("SMTPAllowPlain"));
+                               Keys::SMTPAllowPlain);
     plain->setToolTip(tr("Only for a server on this computer or a trusted network: the "
                          "password then crosses the network readable."));
     form->addRow(QString(), plain);
@@ -176,22 +174,22 @@ QWidget *MailPane::smsTab()
 {
     auto *tab = new QWidget(this);
     auto *form = topForm(tab);
-    SMSCentreNumber = binder.field(
-        new CheckedField(QStringLiteral("SMSCentreNumber"), FieldChecks::telephoneNumber, tab));
+    SMSCentreNumber =
+        binder.field(new CheckedField(Keys::SMSCentreNumber, FieldChecks::telephoneNumber, tab));
     SMSCentreNumber->lineEdit()->setToolTip(
         tr("The telephone number of your network's SMS message centre, dialled by the modem."));
     form->addRow(tr("Message &centre number:"), SMSCentreNumber);
-    SMSTelNumber = binder.field(
-        new CheckedField(QStringLiteral("SMSTelNumber"), FieldChecks::telephoneNumber, tab));
+    SMSTelNumber =
+        binder.field(new CheckedField(Keys::SMSTelNumber, FieldChecks::telephoneNumber, tab));
     SMSTelNumber->lineEdit()->setToolTip(tr("The mobile telephone that receives the messages."));
     form->addRow(tr("&Mobile number:"), SMSTelNumber);
-    auto *device = binder.field(
-        new CheckedField(QStringLiteral("SMSModemDevice"), FieldChecks::devicePath, tab));
+    auto *device =
+        binder.field(new CheckedField(Keys::SMSModemDevice, FieldChecks::devicePath, tab));
     device->lineEdit()->setPlaceholderText(tr("the first USB modem found"));
     device->lineEdit()->setToolTip(tr("The modem's serial device, such as /dev/ttyACM0. Empty: "
                                       "the first one found."));
     form->addRow(tr("Modem &device:"), device);
-    auto *log = binder.check(new QCheckBox(tr("&Log SMS traffic"), tab), QStringLiteral("SMSLog"));
+    auto *log = binder.check(new QCheckBox(tr("&Log SMS traffic"), tab), Keys::SMSLog);
     log->setToolTip(tr("Writes each step of the modem's call to the log window."));
     form->addRow(QString(), log);
     testSMSButton = button(tab, tr("Test Now"), QStringLiteral("testSMSButton"));
@@ -232,8 +230,7 @@ void MailPane::testEmail(int which)
     }
     WindowMailTestSheet sheet(context.window);
     if (MailManager::sharedInstance()->test_email(address, &sheet) && !address.isEmpty())
-        settings()->setObject(address,
-                              which == 1 ? QStringLiteral("Email1") : QStringLiteral("Email2"));
+        settings()->setObject(address, which == 1 ? Keys::Email1 : Keys::Email2);
 }
 
 void MailPane::testSMS()

@@ -22,6 +22,12 @@ PathChooser::PathChooser(const QString &key, FieldChecks::Check check, Kind kind
     connect(button, &QPushButton::clicked, this, &PathChooser::openChooser);
 }
 
+void PathChooser::setChooserName(const QString &name)
+{
+    button->setToolTip(name);
+    button->setAccessibleName(name);
+}
+
 void PathChooser::choose(const QString &path)
 {
     if (path.isEmpty())

@@ -2,13 +2,19 @@
 #include "PreferencesPanes.h"
 #include "presentation/ui/WindowFrames.h"
 
+#include <QAbstractButton>
+#include <QAbstractSlider>
+#include <QAbstractSpinBox>
+#include <QComboBox>
 #include <QDialogButtonBox>
 #include <QFormLayout>
 #include <QHBoxLayout>
 #include <QIcon>
 #include <QKeySequence>
 #include <QLabel>
+#include <QLineEdit>
 #include <QListWidget>
+#include <QPlainTextEdit>
 #include <QPushButton>
 #include <QScrollArea>
 #include <QShortcut>
@@ -38,14 +44,21 @@ void tidyForms(QWidget *pane)
         for (int row = 0; row < form->rowCount(); ++row) {
             QLayoutItem *labelItem = form->itemAt(row, QFormLayout::LabelRole);
             QLayoutItem *fieldItem = form->itemAt(row, QFormLayout::FieldRole);
-            auto *label = labelItem ? qobject_cast<QLabel *>(labelItem->widget()) : nullptr;
+            QWidget *labelWidget = labelItem ? labelItem->widget() : nullptr;
+            auto *label = qobject_cast<QLabel *>(labelWidget);
+            auto *switchLabel = qobject_cast<QAbstractButton *>(labelWidget);
             QWidget *field = fieldItem ? focusTarget(fieldItem) : nullptr;
-            if (!label || !field)
+            if ((!label && !switchLabel) || !field)
                 continue;
-            if (!label->buddy())
+            if (label && !label->buddy())
                 label->setBuddy(field);
-            if (field->accessibleName().isEmpty()) {
-                QString name = label->text();
+            // A button or check box is named by its own text.
+            const bool namedByLabel =
+                qobject_cast<QLineEdit *>(field) || qobject_cast<QComboBox *>(field) ||
+                qobject_cast<QAbstractSpinBox *>(field) || qobject_cast<QAbstractSlider *>(field) ||
+                qobject_cast<QPlainTextEdit *>(field);
+            if (namedByLabel && field->accessibleName().isEmpty()) {
+                QString name = label ? label->text() : switchLabel->text();
                 name.remove(u'&');
                 if (name.endsWith(u':'))
                     name.chop(1);

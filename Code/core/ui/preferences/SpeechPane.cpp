@@ -13,35 +13,32 @@
 SpeechPane::SpeechPane(const PreferencesContext &paneContext) : PreferencesPane(paneContext)
 {
     auto *form = topForm(this);
-    const auto made = [this](QCheckBox **box, const QString &text, const QString &key,
+    const auto made = [this](QCheckBox **box, const QString &text, BoolKey key,
                              const QString &tip) {
         *box = new QCheckBox(text, this);
-        (*box)->setObjectName(key);
+        (*box)->setObjectName(key.string());
         (*box)->setToolTip(tip);
         connect(*box, &QCheckBox::toggled, this,
                 [this, changed = *box, key] { speech_pref_changed(changed, key); });
     };
-    made(&speechCurrent, tr("Speak the &weather when it is updated"), QStringLiteral("Speech"),
+    made(&speechCurrent, tr("Speak the &weather when it is updated"), Keys::Speech,
          tr("Reads the current conditions aloud after every update (every 15 minutes)."));
-    made(&speechDeltas, tr("Speak the &changes since the last update"),
-         QStringLiteral("SpeechDeltas"),
+    made(&speechDeltas, tr("Speak the &changes since the last update"), Keys::SpeechDeltas,
          tr("Says how much temperature, pressure and wind have changed since the last update."));
-    made(&speechTime, tr("Speak the &time"), QStringLiteral("SpeechTime"),
-         tr("Says the time of the update."));
+    made(&speechTime, tr("Speak the &time"), Keys::SpeechTime, tr("Says the time of the update."));
     form->addRow(tr("Speak:"), speechCurrent);
     form->addRow(QString(), speechDeltas);
     form->addRow(QString(), speechTime);
 
-    speechOnlyIfChanged =
-        binder.check(new QCheckBox(tr("Only when the weather has &changed"), this),
-                     QStringLiteral("SpeechIfChanged"));
+    speechOnlyIfChanged = binder.check(
+        new QCheckBox(tr("Only when the weather has &changed"), this), Keys::SpeechIfChanged);
     speechOnlyIfChanged->setToolTip(tr("Stays quiet after an update that brought the same "
                                        "weather. Needs one of the three above."));
     form->addRow(QString(), speechOnlyIfChanged);
 
     speechLocationMenu =
         binder.menu(PaneMenus::places(this, tr("The place whose weather is spoken.")),
-                    QStringLiteral("speechLocationMenu"));
+                    Keys::speechLocationMenu);
     form->addRow(tr("&Place:"), speechLocationMenu);
 }
 
@@ -59,7 +56,7 @@ void SpeechPane::load()
     checkSpeakIfChangedEnabled();
 }
 
-void SpeechPane::speech_pref_changed(QCheckBox *changed, const QString &key)
+void SpeechPane::speech_pref_changed(QCheckBox *changed, BoolKey key)
 {
     // Announced before it is stored: the speech service says what changes.
     SpeechManager::sharedInstance()->speak_speech_prefs_changes(

@@ -1,6 +1,7 @@
 #pragma once
 #include "PaneBinder.h"
 #include "PreferencesPane.h"
+#include "settings/SettingKey.h"
 
 class QCheckBox;
 class QComboBox;
@@ -16,7 +17,7 @@ public:
     void load() override;
 
 private:
-    void speech_pref_changed(QCheckBox *changed, const QString &key);
+    void speech_pref_changed(QCheckBox *changed, BoolKey key);
     void checkSpeakIfChangedEnabled();
 
     PaneBinder binder;

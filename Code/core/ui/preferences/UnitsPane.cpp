@@ -1,6 +1,5 @@
 #include "UnitsPane.h"
 #include "PaneForm.h"
-#include "PreferencesEffects.h"
 #include "settings/SettingsKeys.h"
 #include "settings/SettingsStore.h"
 
@@ -81,5 +80,4 @@ void UnitsPane::handle_units()
                                                     Keys::dewpointUnitsMenu);
     }
     dewpointUnitsMenu->setEnabled(!locked);
-    PreferencesEffects::unitsChanged(context.controller);
 }

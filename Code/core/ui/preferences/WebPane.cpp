@@ -7,6 +7,7 @@
 #include "PathChooser.h"
 #include "base/NivoPaths.h"
 #include "platform/Workspace.h"
+#include "settings/SettingsKeys.h"
 #include "settings/SettingsStore.h"
 #include "web/NivoWebGen.h"
 #include "webDirectoryDialog.h"
@@ -39,9 +40,8 @@ QPushButton *button(QWidget *parent, const QString &text, const QString &name, c
 WebPane::WebPane(const PreferencesContext &paneContext) : PreferencesPane(paneContext)
 {
     auto *layout = new QVBoxLayout(this);
-    webPageMasterSwitch =
-        binder.check(new QCheckBox(tr("&Make web pages"), this),
-                     QStringLiteral("webPageMasterSwitch"), [this] { handleWebOptions(); });
+    webPageMasterSwitch = binder.check(new QCheckBox(tr("&Make web pages"), this),
+                                       Keys::webPageMasterSwitch, [this] { handleWebOptions(); });
     webPageMasterSwitch->setToolTip(tr("Makes a small web site of the weather after every "
                                        "update, and uploads it when FTP upload is on."));
     layout->addWidget(webPageMasterSwitch);
@@ -59,12 +59,12 @@ QWidget *WebPane::pagesTab()
 {
     auto *tab = new QWidget(this);
     auto *form = topForm(tab);
-    auto *folder = new PathChooser(QStringLiteral("webPath"), FieldChecks::folder,
-                                   PathChooser::Kind::Folder, tab);
+    auto *folder =
+        new PathChooser(Keys::webPath, FieldChecks::folder, PathChooser::Kind::Folder, tab);
     folder->field()->lineEdit()->setToolTip(
         tr("The folder in which the pages are made, in a folder NivoWeb of their own."));
     folder->chooseButton()->setObjectName(QStringLiteral("webPagesPathButton"));
-    folder->chooseButton()->setToolTip(tr("Choose the folder for the web pages"));
+    folder->setChooserName(tr("Choose the folder for the web pages"));
     // A folder that can be made is made as it is stored.
     binder.field(folder->field(), [folder] {
         QDir().mkpath(NivoPaths::expandTilde(folder->field()->lineEdit()->text().trimmed()));
@@ -72,35 +72,32 @@ QWidget *WebPane::pagesTab()
     form->addRow(tr("&Folder:"), folder);
     webControls.append(folder);
 
-    auto *title =
-        binder.field(new CheckedField(QStringLiteral("wpTitleText"), FieldChecks::oneLine, tab));
+    auto *title = binder.field(new CheckedField(Keys::wpTitleText, FieldChecks::oneLine, tab));
     title->lineEdit()->setToolTip(tr("The title shown on every page."));
     form->addRow(tr("&Title:"), title);
     webControls.append(title);
 
-    enableBGCheckbox =
-        binder.check(new QCheckBox(tr("&Background picture:"), tab),
-                     QStringLiteral("enableBGCheckbox"), [this] { handleWebOptions(); });
+    enableBGCheckbox = binder.check(new QCheckBox(tr("&Background picture:"), tab),
+                                    Keys::enableBGCheckbox, [this] { handleWebOptions(); });
     enableBGCheckbox->setToolTip(tr("Uses your own JPEG picture as the pages' background."));
     bgPath =
-        new PathChooser(QStringLiteral("bgPathText"),
+        new PathChooser(Keys::bgPathText,
                         FieldChecks::existingFile({QStringLiteral("jpg"), QStringLiteral("jpeg")}),
                         PathChooser::Kind::File, tab);
     bgPath->setFilter(tr("JPEG pictures (*.jpg *.jpeg)"));
     bgPath->field()->lineEdit()->setToolTip(tr("The JPEG picture behind the pages."));
     bgPath->chooseButton()->setObjectName(QStringLiteral("setBgButton"));
-    bgPath->chooseButton()->setToolTip(tr("Choose the background picture"));
+    bgPath->setChooserName(tr("Choose the background picture"));
     binder.field(bgPath->field());
     form->addRow(enableBGCheckbox, bgPath);
     webControls.append(enableBGCheckbox);
 
-    wpAddJournal =
-        binder.numberCheck(new QCheckBox(tr("Publish the &journal of:"), tab),
-                           QStringLiteral("wpAddJournal"), [this] { handleWebOptions(); });
+    wpAddJournal = binder.numberCheck(new QCheckBox(tr("Publish the &journal of:"), tab),
+                                      Keys::wpAddJournal, [this] { handleWebOptions(); });
     wpAddJournal->setToolTip(tr("Adds a page with the journal entries of the chosen places."));
     wpJournalLocationMenu =
         binder.menu(PaneMenus::placeBits(tab, tr("The places whose journal is published.")),
-                    QStringLiteral("wpJournalLocationMenu"));
+                    Keys::wpJournalLocationMenu);
     form->addRow(wpAddJournal, wpJournalLocationMenu);
     webControls.append(wpAddJournal);
 
@@ -129,8 +126,8 @@ QWidget *WebPane::uploadTab()
 {
     auto *tab = new QWidget(this);
     auto *form = topForm(tab);
-    auto *enabled = binder.check(new QCheckBox(tr("&Upload the pages by FTP"), tab),
-                                 QStringLiteral("FTPEnabled"));
+    auto *enabled =
+        binder.check(new QCheckBox(tr("&Upload the pages by FTP"), tab), Keys::FTPEnabled);
     enabled->setToolTip(tr("Copies the pages to your web server after they are made."));
     form->addRow(QString(), enabled);
     auto *rate = PaneMenus::menu(tab,
@@ -139,13 +136,13 @@ QWidget *WebPane::uploadTab()
                                   tr("Every 12 hours"), tr("Once a day")},
                                  tr("How often the pages are uploaded: every 1, 4, 8, 16, 24, 48 "
                                     "or 96 updates."));
-    form->addRow(tr("Upload &rate:"), binder.menu(rate, QStringLiteral("FTPUploadRateMenu")));
+    form->addRow(tr("Upload &rate:"), binder.menu(rate, Keys::FTPUploadRateMenu));
     auto *detailsButton = button(tab, tr("FTP &Details\u2026"), QStringLiteral("FTPDetailsButton"),
                                  tr("The server, folder, user name and password of the upload, "
                                     "and a test of them."));
     connect(detailsButton, &QPushButton::clicked, this, &WebPane::handleWebAccount);
     form->addRow(tr("Server:"), detailsButton);
-    auto *log = binder.check(new QCheckBox(tr("&Log FTP traffic"), tab), QStringLiteral("FTPLog"));
+    auto *log = binder.check(new QCheckBox(tr("&Log FTP traffic"), tab), Keys::FTPLog);
     log->setToolTip(tr("Writes each file's upload to the log window."));
     form->addRow(QString(), log);
     webControls << enabled << rate << detailsButton << log;
@@ -157,23 +154,23 @@ QWidget *WebPane::webCamTab()
     auto *tab = new QWidget(this);
     auto *form = topForm(tab);
     webCamEnabled = binder.check(new QCheckBox(tr("Include a &web-cam picture"), tab),
-                                 QStringLiteral("webCamEnabled"), [this] { handleWebOptions(); });
+                                 Keys::webCamEnabled, [this] { handleWebOptions(); });
     webCamEnabled->setToolTip(tr("Puts a picture from the camera on one place's page."));
     form->addRow(QString(), webCamEnabled);
     webControls.append(webCamEnabled);
     webCamLocationMenu =
         binder.menu(PaneMenus::places(tab, tr("The place whose page carries the picture.")),
-                    QStringLiteral("webCamLocationMenu"));
+                    Keys::webCamLocationMenu);
     form->addRow(tr("On the page of:"), webCamLocationMenu);
     auto *size =
         PaneMenus::menu(tab, {tr("Normal"), tr("Large")}, tr("The size of the live video window."));
-    form->addRow(tr("Video window &size:"), binder.menu(size, QStringLiteral("webCamSizeMenu")));
+    form->addRow(tr("Video window &size:"), binder.menu(size, Keys::webCamSizeMenu));
     remoteWebCam = binder.check(new QCheckBox(tr("Take the picture from an &address:"), tab),
-                                QStringLiteral("remoteWebCam"));
+                                Keys::remoteWebCam);
     remoteWebCam->setToolTip(tr("Links a picture from another web address instead of this "
                                 "computer's camera."));
     auto *url = binder.field(
-        new CheckedField(QStringLiteral("remoteWebCamURL"),
+        new CheckedField(Keys::remoteWebCamURL,
                          FieldChecks::url({QStringLiteral("http"), QStringLiteral("https")}), tab));
     url->lineEdit()->setToolTip(tr("The picture's address, http:// or https://."));
     form->addRow(remoteWebCam, url);
