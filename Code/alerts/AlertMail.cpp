@@ -23,12 +23,18 @@ AlertMail::AlertMail(AlertChannels &alertChannels, const AlertHost &alertHost)
 bool AlertMail::deliver(const QString &body, const QString &subject, const QString &address,
                         const QString &sentLog, const QString &failedLog)
 {
-    const bool sent = channels.sendMail(body, subject, address);
-    if (sent)
-        logEntry(sentLog);
-    else
+    // The outcome is logged when the server has answered; a mail that cannot go at all is
+    // logged at once.
+    const bool handedOver =
+        channels.sendMail(body, subject, address, [sentLog, failedLog](bool accepted) {
+            if (accepted)
+                logEntry(sentLog);
+            else
+                logError(failedLog);
+        });
+    if (!handedOver)
         logError(failedLog);
-    return sent;
+    return handedOver;
 }
 
 bool AlertMail::iceMail(const QString &address, int where, bool alert)

@@ -5,8 +5,8 @@ class AlertChannels;
 class AlertHost;
 
 // The alerts' e-mails: each one built from its texts, handed to the mail channel for one
-// recipient, and its outcome logged in one line. The bool results say whether the message was
-// handed over.
+// recipient, and its outcome logged in one line once it is known. The bool results say whether
+// the message was handed over.
 class AlertMail final
 {
 public:

@@ -247,3 +247,9 @@ QString NivoFormat::formatDate(const QString &fmt, const QDateTime &dateTime)
     }
     return out;
 }
+
+QString NivoFormat::mnemonicSafe(const QString &text)
+{
+    QString safe = text;
+    return safe.replace(u'&', QStringLiteral("&&"));
+}

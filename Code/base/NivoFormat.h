@@ -13,4 +13,7 @@ QString format(const QString &format, const QVariantList &arguments);
 
 // %a %A %b %B %c %d %e %H %I %j %m %M %p %S %y %Y %Z %z %x %X %n %t %% in English.
 QString formatDate(const QString &format, const QDateTime &dateTime);
+// Outside text (a place's name) as a label whose "&" marks a keyboard shortcut shows it: each
+// "&" doubled, so "Braemar & Cairngorm" keeps its "&".
+QString mnemonicSafe(const QString &text);
 }   // namespace NivoFormat

@@ -17,7 +17,11 @@ void AdminMail::decoderTimedOut(const QString &toolName)
                            "check Nivo.") +
                          L("\n\nTool Name: ") + toolName;
     const QString address = settings->stringForKey(Keys::Email1);
-    if (MailManager::sharedInstance()->deliverMessage(body, L("Nivo Admin Alert1"), address))
-        LogManager::sharedInstance()->do_log_entry(
-            L("ToolManager: Admin alert sent to email address 1."));
+    MailManager::sharedInstance()->sendMessage(body, L("Nivo Admin Alert1"), address,
+                                               [](bool accepted) {
+                                                   if (accepted)
+                                                       LogManager::sharedInstance()->do_log_entry(L(
+                                                           "ToolManager: Admin alert sent to email "
+                                                           "address 1."));
+                                               });
 }

@@ -12,9 +12,10 @@ AlertWiring::AlertWiring(const NivoController *owner, QObject *parent)
     : QObject(parent), controller(owner)
 {}
 
-bool AlertWiring::sendMail(const QString &body, const QString &subject, const QString &to)
+bool AlertWiring::sendMail(const QString &body, const QString &subject, const QString &to,
+                           std::function<void(bool accepted)> sent)
 {
-    return MailManager::sharedInstance()->deliverMessage(body, subject, to);
+    return MailManager::sharedInstance()->sendMessage(body, subject, to, std::move(sent));
 }
 
 void AlertWiring::sendSMS(const QString &text)

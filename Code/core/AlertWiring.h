@@ -15,7 +15,8 @@ class AlertWiring final : public QObject, public AlertChannels, public AlertHost
 public:
     explicit AlertWiring(const NivoController *controller, QObject *parent = nullptr);
 
-    bool sendMail(const QString &body, const QString &subject, const QString &to) override;
+    bool sendMail(const QString &body, const QString &subject, const QString &to,
+                  std::function<void(bool accepted)> sent) override;
     void sendSMS(const QString &text) override;
     void openItem(const QString &path) override;
 

@@ -5,6 +5,7 @@
 #include "settings/SettingsDefaults.h"
 
 #include <QDir>
+#include <QFileInfo>
 #include <cmath>
 
 namespace {
@@ -121,6 +122,11 @@ CommandLine::Action CommandLine::parse(const QStringList &arguments, LaunchOptio
                 return Action::Error;
             if (value.isEmpty()) {
                 *error = QStringLiteral("%1 needs a folder").arg(name);
+                return Action::Error;
+            }
+            const QFileInfo given(value);
+            if (given.exists() && !given.isDir()) {
+                *error = QStringLiteral("%1: '%2' is a file, not a folder").arg(name, value);
                 return Action::Error;
             }
             (name == QLatin1String("--profile") ? options->profileDir : options->resourceDir) =

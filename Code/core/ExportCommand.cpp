@@ -4,11 +4,14 @@
 #include "CommandOutput.h"
 #include "ReadOnlyPlaces.h"
 #include "base/LogManager.h"
+#include "base/NivoPaths.h"
 #include "reports/DataExportText.h"
 #include "settings/SettingsKeys.h"
 #include "settings/SettingsStore.h"
 
 #include <QDateTime>
+#include <QDir>
+#include <QFileInfo>
 
 const char *const ExportCommand::usage =
     "--from WHEN --to WHEN [--locations N] [--items LIST] [--output FILE]";
@@ -17,6 +20,21 @@ const char *const ExportCommand::summary =
 
 namespace {
 constexpr const char *name = "export";
+
+// Through links and "..": the folder the file would land in, as the system sees it.
+bool insideDataFolder(const QString &output)
+{
+    const QString data = QDir(NivoPaths::nivoDataDir()).canonicalPath();
+    if (data.isEmpty())
+        return false;
+    QFileInfo target(QDir::cleanPath(QFileInfo(output).absoluteFilePath()));
+    QString folder = target.absolutePath();
+    // The nearest folder that exists stands for those the export would make below it.
+    while (!QFileInfo::exists(folder) && folder != QDir::rootPath())
+        folder = QFileInfo(folder).absolutePath();
+    const QString real = QDir(folder).canonicalPath();
+    return real == data || real.startsWith(data + u'/');
+}
 
 bool parseItems(const QString &list, DataExportText::Items *items, QString *error)
 {
@@ -122,6 +140,14 @@ int ExportCommand::run(const QStringList &arguments)
     const QString output = options.value(QStringLiteral("--output"));
     if (options.has(QStringLiteral("--output")) && output.isEmpty()) {
         CommandOutput::fail(name, QStringLiteral("--output needs a file name"));
+        return 2;
+    }
+
+    if (!output.isEmpty() && insideDataFolder(output)) {
+        CommandOutput::fail(name, QStringLiteral("--output: '%1' is inside the data folder %2, "
+                                                 "where it could replace a month file; export "
+                                                 "elsewhere")
+                                      .arg(output, NivoPaths::nivoDataDir()));
         return 2;
     }
 

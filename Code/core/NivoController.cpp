@@ -584,9 +584,16 @@ void NivoController::NivoQuit()
     applicationShouldTerminate();
     if (saveLocationsForQuit() != 0)
         exit_status = 1;
-    if (webContent->finishBeforeQuit([this] { QCoreApplication::exit(exit_status); }))
+    // Mails still on their way (the upload's own among them) are given their time limit.
+    const auto finishMails = [this] {
+        if (MailManager::sharedInstance()->finishBeforeQuit(
+                [this] { QCoreApplication::exit(exit_status); }))
+            return;
+        QCoreApplication::exit(exit_status);
+    };
+    if (webContent->finishBeforeQuit(finishMails))
         return;
-    QCoreApplication::exit(exit_status);
+    finishMails();
 }
 
 int NivoController::saveAndWait()

@@ -88,14 +88,19 @@ int PasswordCommand::run(const QStringList &arguments)
     bytes.fill('\0');
     QString error;
     SecretStore::Location where = SecretStore::Location::Keyring;
-    const bool stored =
-        SecretStore::writePassword(QString::fromLatin1(account), password, &error, &where);
+    QString keptAside;
+    const bool stored = SecretStore::writePassword(QString::fromLatin1(account), password, &error,
+                                                   &where, &keptAside);
     password.fill(u'\0');
     if (!stored) {
         printLine(stderr,
                   QStringLiteral("nivostat: the %1 password was not stored: %2").arg(name, error));
         return 1;
     }
+    if (!keptAside.isEmpty())
+        printLine(stderr, QStringLiteral("nivostat: %1 could not be read; it is kept as %2 (any "
+                                         "other password it held must be stored again).")
+                              .arg(SecretStore::filePath(), keptAside));
     if (where == SecretStore::Location::Keyring)
         printLine(stdout, QStringLiteral("The %1 password is stored in the keyring.").arg(name));
     else

@@ -20,6 +20,7 @@
 #include <QApplication>
 #include <QDir>
 #include <QGuiApplication>
+#include <csignal>
 #include <cstdio>
 #include <memory>
 #include <vector>
@@ -86,6 +87,9 @@ int main(int argc, char *argv[])
 {
     // First of all: a stop request during start-up must be kept, not end the process half-way.
     TerminationSignals::arm();
+    // A program started again by the restart script writes to the streams of the first one;
+    // should their reader have gone, a write fails rather than ending the program.
+    std::signal(SIGPIPE, SIG_IGN);
 
     QStringList arguments;
     for (int i = 0; i < argc; ++i)

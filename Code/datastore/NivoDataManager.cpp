@@ -1,5 +1,6 @@
 #include "NivoDataManager.h"
 #include "KeptLocationFolder.h"
+#include "ReadingHistory.h"
 
 #include "CacheMonthReads.h"
 #include "DataStoreHost.h"
@@ -132,7 +133,15 @@ void NivoDataManager::initLocation()
         Nivolast_good_sample_time = current->date_of_last_sample;
     set_units();
 
-    const WeatherSample newest = getSampleByIndex(0);
+    WeatherSample newest = getSampleByIndex(0);
+    if (newest.validation != SampleReal && newest.validation != SampleSynthesized) {
+        // This slot's reading has not come yet: the history's newest values stand in for it.
+        if (const std::optional<WeatherSample> known =
+                ReadingHistory::newestKnown(sampleCache(), 2 * 96)) {
+            newest = *known;
+            newest.validation = SampleSynthesized;
+        }
+    }
     current_raw_temperature = newest.temperature_C;
     current_raw_dewpoint = newest.dewpoint_C;
     current_raw_pressure = newest.pressure_mB;
@@ -165,7 +174,15 @@ void NivoDataManager::initLocationReadOnly()
     Nivolast_good_sample_time = lastInCurrentSlot ? last : at;
     set_units();
 
-    const WeatherSample newest = getSampleByIndex(0);
+    WeatherSample newest = getSampleByIndex(0);
+    if (newest.validation != SampleReal && newest.validation != SampleSynthesized) {
+        // This slot's reading has not come yet: the history's newest values stand in for it.
+        if (const std::optional<WeatherSample> known =
+                ReadingHistory::newestKnown(sampleCache(), 2 * 96)) {
+            newest = *known;
+            newest.validation = SampleSynthesized;
+        }
+    }
     current_raw_temperature = newest.temperature_C;
     current_raw_dewpoint = newest.dewpoint_C;
     current_raw_pressure = newest.pressure_mB;
@@ -1101,6 +1118,17 @@ void NivoDataManager::insert_synth_data(bool save_data)
         windspeed = current_raw_windspeed;
         direction = current_raw_winddirection;
         pressure = current_raw_pressure;
+        logEntry(L("Suspect data, using last known data!"));
+    } else if (const std::optional<WeatherSample> last =
+                   ReadingHistory::newestKnown(sampleCache(), 2 * 96)) {
+        // Started again with the current slot still empty: the history's newest values.
+        temperature = last->temperature_C;
+        dewpoint = last->dewpoint_C;
+        windchill = last->windchill_C;
+        rh = last->rh;
+        windspeed = last->windspeed_kmh;
+        direction = last->winddirection_degrees;
+        pressure = last->pressure_mB;
         logEntry(L("Suspect data, using last known data!"));
     } else {
         logEntry(L("Suspect data, no previous data, setting to defaults!"));

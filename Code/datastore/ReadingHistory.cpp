@@ -2,6 +2,8 @@
 
 #include "SampleCache.h"
 
+#include <algorithm>
+
 int ReadingHistory::firstReadingIndex(const SampleCache *cache)
 {
     if (!cache || !cache->isBuilt())
@@ -29,4 +31,17 @@ bool ReadingHistory::isKnown(int validation, int index, int firstReading)
     if (validation == SampleReal)
         return true;
     return validation == SampleSynthesized && firstReading >= 0 && index <= firstReading;
+}
+
+std::optional<WeatherSample> ReadingHistory::newestKnown(const SampleCache *cache, int within)
+{
+    const int first = firstReadingIndex(cache);
+    if (first < 0)
+        return std::nullopt;
+    for (int index = 0; index <= std::min(within, first); ++index) {
+        const std::optional<WeatherSample> sample = cache->readByIndex(index);
+        if (sample && isKnown(sample->validation, index, first))
+            return sample;
+    }
+    return std::nullopt;
 }

@@ -1,4 +1,7 @@
 #pragma once
+#include "WeatherSample.h"
+
+#include <optional>
 
 class SampleCache;
 
@@ -12,5 +15,7 @@ int firstReadingIndex(const SampleCache *cache);
 // Whether the sample at index stands for measured weather: a reading, or a value synthesized
 // after the first one (carried over or interpolated between readings).
 bool isKnown(int validation, int index, int firstReading);
+// The newest sample within the slots 0 .. within that stands for measured weather.
+std::optional<WeatherSample> newestKnown(const SampleCache *cache, int within);
 
 }   // namespace ReadingHistory

@@ -15,7 +15,16 @@ namespace {
 std::atomic<int> downloadTimeLimit{60000};
 }
 
-imageFetcherThread::imageFetcherThread(QObject *parent) : QObject(parent) {}
+imageFetcherThread::imageFetcherThread(QObject *parent) : QObject(parent), wholeDownload(this)
+{
+    wholeDownload.setSingleShot(true);
+    connect(&wholeDownload, &QTimer::timeout, this, [this] {
+        if (current && current->isRunning()) {
+            tooSlow = true;
+            current->abort();
+        }
+    });
+}
 
 imageFetcherThread::~imageFetcherThread() = default;
 
@@ -83,8 +92,10 @@ void imageFetcherThread::startNext()
         request.setAttribute(QNetworkRequest::RedirectPolicyAttribute,
                              QNetworkRequest::NoLessSafeRedirectPolicy);
         tooLarge = false;
+        tooSlow = false;
         QNetworkReply *reply = network->get(request);
         current = reply;
+        wholeDownload.start(downloadTimeLimit);
         // A picture is refused as soon as it is known to be too large, not once it is all in.
         const auto refuseWhenTooLarge = [this, reply](qint64 size) {
             if (size > largestPicture && !tooLarge && reply->isRunning()) {
@@ -107,10 +118,14 @@ void imageFetcherThread::finishDownload()
     if (!reply || reply != current)
         return;
     current = nullptr;
+    wholeDownload.stop();
     reply->deleteLater();
-    const QByteArray data = tooLarge ? QByteArray() : reply->readAll();
+    const QByteArray data = tooLarge || tooSlow ? QByteArray() : reply->readAll();
     if (tooLarge) {
         refuse(QStringLiteral("the picture is larger than %1 MB").arg(largestPicture >> 20));
+    } else if (tooSlow) {
+        refuse(QStringLiteral("the download took longer than %1 seconds")
+                   .arg(downloadTimeLimit / 1000.0, 0, 'g', 3));
     } else if (reply->error() != QNetworkReply::NoError) {
         // A failed download gives no answer: nothing is stored, the next cycle asks again.
         NSLogVerbose(

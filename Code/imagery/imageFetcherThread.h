@@ -4,6 +4,7 @@
 #include <QObject>
 #include <QPointer>
 #include <QQueue>
+#include <QTimer>
 
 class MessagePort;
 class QNetworkAccessManager;
@@ -51,4 +52,8 @@ private:
     QNetworkReply *current = nullptr;   // child of network
     QByteArray currentLocation;
     bool tooLarge = false;
+    bool tooSlow = false;
+    // The time limit counts the whole download: a server that sends a byte now and then
+    // never trips the network's own limit, which waits only for silence.
+    QTimer wholeDownload;
 };

@@ -31,6 +31,34 @@ curl_socket_t openSocket(void *clientp, curlsocktype, curl_sockaddr *address)
                                                               address->protocol);
 }
 
+// Watches the dialogue for a STARTTLS the server offered and then refused: the connection is
+// shut there, before libcurl carries on in plain text with the login and the message.
+struct TlsWatch
+{
+    MailDelivery::Cancel *cancel = nullptr;
+    bool asked = false;
+    bool refused = false;
+    QByteArray reply;
+};
+
+int watchDialogue(CURL *, curl_infotype type, char *data, size_t size, void *clientp)
+{
+    auto *watch = static_cast<TlsWatch *>(clientp);
+    const QByteArray line = QByteArray::fromRawData(data, qsizetype(size));
+    if (type == CURLINFO_HEADER_OUT) {
+        watch->asked = line.trimmed().compare("STARTTLS", Qt::CaseInsensitive) == 0;
+    } else if (type == CURLINFO_HEADER_IN && watch->asked) {
+        watch->asked = false;
+        if (!line.startsWith("220")) {
+            watch->refused = true;
+            watch->reply = line.trimmed().left(200);
+            if (watch->cancel)
+                watch->cancel->cancel();
+        }
+    }
+    return 0;
+}
+
 int closeSocket(void *clientp, curl_socket_t socket)
 {
     static_cast<MailDelivery::Cancel *>(clientp)->close(socket);
@@ -70,6 +98,13 @@ bool sendSmtp(const MailDelivery::Request &request, QString *error)
     // smtp:// is upgraded with STARTTLS, and refused without it unless plain text is allowed.
     curl_easy_setopt(curl, CURLOPT_USE_SSL,
                      settings.allowPlain ? long(CURLUSESSL_TRY) : long(CURLUSESSL_ALL));
+    TlsWatch tlsWatch;
+    tlsWatch.cancel = request.cancel.get();
+    if (settings.allowPlain && request.cancel) {
+        curl_easy_setopt(curl, CURLOPT_VERBOSE, 1L);
+        curl_easy_setopt(curl, CURLOPT_DEBUGFUNCTION, watchDialogue);
+        curl_easy_setopt(curl, CURLOPT_DEBUGDATA, &tlsWatch);
+    }
     curl_easy_setopt(curl, CURLOPT_SSL_VERIFYPEER, 1L);
     curl_easy_setopt(curl, CURLOPT_SSL_VERIFYHOST, 2L);
     if (!caFile.isEmpty())
@@ -91,6 +126,12 @@ bool sendSmtp(const MailDelivery::Request &request, QString *error)
     curl_slist_free_all(recipients);
     curl_easy_cleanup(curl);
     password.fill('\0');
+    if (tlsWatch.refused) {
+        *error = QStringLiteral("the server offers STARTTLS but refused it (%1); nothing is sent "
+                                "in plain text to a server that offers encryption")
+                     .arg(QString::fromUtf8(tlsWatch.reply));
+        return false;
+    }
     if (result == CURLE_OK)
         return true;
     if (request.cancel && request.cancel->wasCancelled()) {

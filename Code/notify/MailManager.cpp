@@ -17,6 +17,7 @@
 #include <QEventLoop>
 #include <QThread>
 #include <QTimer>
+#include <algorithm>
 #include <atomic>
 #include <curl/curl.h>
 #include <memory>
@@ -26,18 +27,18 @@ namespace {
 // Time for the worker to report a cancelled hand-over.
 constexpr int cancelGraceMs = 2000;
 
-struct Outcome
-{
-    std::atomic<bool> done = false;
-    bool accepted = false;
-    QString error;
-};
-
 SettingsStore *settings()
 {
     return SettingsStore::sharedInstance();
 }
 }   // namespace
+
+struct MailManager::Outcome
+{
+    std::atomic<bool> done = false;
+    bool accepted = false;
+    QString error;
+};
 
 MailManager *MailManager::sharedInstance()
 {
@@ -71,7 +72,8 @@ void MailManager::logLine(const QString &text) const
         NSLog(text);
 }
 
-bool MailManager::deliverMessage(const QString &body, const QString &subject, const QString &to)
+bool MailManager::prepare(const QString &body, const QString &subject, const QString &to,
+                          MailDelivery::Request *request)
 {
     const bool ownThread = QThread::currentThread() == thread();
     // Another thread (the watchdog's, while this one may hang) reads the settings file itself.
@@ -90,24 +92,22 @@ bool MailManager::deliverMessage(const QString &body, const QString &subject, co
         if (!line.isEmpty())
             logLine(line);
         if (!detail.isEmpty())
-            NSLog(QStringLiteral("MailManager: the message \"%1\" to '%2' was not sent: %3")
-                      .arg(MailMessage::headerText(subject), MailMessage::headerText(to), detail));
+            notSent(subject, to, detail);
         Q_EMIT deliveryFailed(subject, to);
         return false;
     };
 
-    MailDelivery::Request request;
     QString problem;
-    if (!MailTransportSettings::read(store, &request.settings, &problem))
+    if (!MailTransportSettings::read(store, &request->settings, &problem))
         return refuse(Localization::text(problem), {});
     const QString address = to.trimmed();
     if (!MailMessage::isUsableAddress(address))
         return refuse({}, QStringLiteral("the recipient is not a usable address"));
-    if (request.settings.transport == MailTransportSettings::Transport::Smtp &&
-        !request.settings.user.isEmpty()) {
+    if (request->settings.transport == MailTransportSettings::Transport::Smtp &&
+        !request->settings.user.isEmpty()) {
         QString error;
         if (!SecretStore::readPassword(QString::fromLatin1(SecretStore::smtpAccount),
-                                       &request.password, &error))
+                                       &request->password, &error))
             return refuse(NivoFormat::format(L("E-mail is not set up: no SMTP password could be "
                                                "read (%@); store it with \"nivostat password "
                                                "smtp\"."),
@@ -116,22 +116,36 @@ bool MailManager::deliverMessage(const QString &body, const QString &subject, co
     }
 
     MailMessage message;
-    message.from = request.settings.from;
+    message.from = request->settings.from;
     message.to = address;
     message.subject = subject;
     message.body = body;
     message.date = QDateTime::currentDateTime();
     message.messageId = MailMessage::newMessageId(message.from);
-    request.from = message.from;
-    request.to = address;
-    request.smtpMessage = message.toBytes("\r\n");
-    request.sendmailMessage = message.toBytes("\n");
+    request->from = message.from;
+    request->to = address;
+    request->smtpMessage = message.toBytes("\r\n");
+    request->sendmailMessage = message.toBytes("\n");
+    request->cancel = std::make_shared<MailDelivery::Cancel>();
+    return true;
+}
+
+void MailManager::notSent(const QString &subject, const QString &to, const QString &detail) const
+{
+    NSLog(QStringLiteral("MailManager: the message \"%1\" to '%2' was not sent: %3")
+              .arg(MailMessage::headerText(subject), MailMessage::headerText(to), detail));
+}
+
+bool MailManager::deliverMessage(const QString &body, const QString &subject, const QString &to)
+{
+    MailDelivery::Request request;
+    if (!prepare(body, subject, to, &request))
+        return false;
 
     // The worker shares nothing with this thread but the outcome and the means to cancel it,
     // which outlive either side.
     auto outcome = std::make_shared<Outcome>();
-    auto cancel = std::make_shared<MailDelivery::Cancel>();
-    request.cancel = cancel;
+    auto cancel = request.cancel;
     QThread *worker = QThread::create([request = std::move(request), outcome] {
         QString error;
         outcome->accepted = MailDelivery::deliver(request, &error);
@@ -159,13 +173,118 @@ bool MailManager::deliverMessage(const QString &body, const QString &subject, co
         loop.exec();
     }
 
+    QString detail;
     if (!outcome->done)
-        return refuse({}, timedOut ? QStringLiteral("no answer within %1 seconds")
-                                         .arg(MailDelivery::timeLimitMs / 1000)
-                                   : QStringLiteral("the program is quitting"));
-    if (!outcome->accepted)
-        return refuse({}, outcome->error);
+        detail = timedOut ? QStringLiteral("no answer within %1 seconds")
+                                .arg(MailDelivery::timeLimitMs / 1000)
+                          : QStringLiteral("the program is quitting");
+    else if (!outcome->accepted)
+        detail = outcome->error;
+    if (detail.isEmpty())
+        return true;
+    if (QThread::currentThread() == thread())
+        lastProblem = detail;
+    notSent(subject, to, detail);
+    Q_EMIT deliveryFailed(subject, to);
+    return false;
+}
+
+bool MailManager::sendMessage(const QString &body, const QString &subject, const QString &to,
+                              std::function<void(bool)> done)
+{
+    MailDelivery::Request request;
+    if (!prepare(body, subject, to, &request))
+        return false;
+
+    auto sending = std::make_unique<Sending>();
+    Sending *entry = sending.get();
+    entry->subject = subject;
+    entry->to = to;
+    entry->done = std::move(done);
+    entry->cancel = request.cancel;
+    auto outcome = std::make_shared<Outcome>();
+    entry->outcome = outcome;
+    entry->worker = QThread::create([request = std::move(request), outcome] {
+        QString error;
+        outcome->accepted = MailDelivery::deliver(request, &error);
+        outcome->error = error;
+        outcome->done = true;
+    });
+    entry->worker->setObjectName(QStringLiteral("mail"));
+    // The transport has its own time limit; this one holds should it not keep it.
+    entry->limit.setSingleShot(true);
+    connect(&entry->limit, &QTimer::timeout, this, [entry] { entry->cancel->cancel(); });
+    connect(entry->worker, &QThread::finished, this, [this, entry] { sendingEnded(entry); });
+    sendings.push_back(std::move(sending));
+    // One message at a time, in the order they were sent.
+    if (sendings.size() == 1)
+        startFirst();
     return true;
+}
+
+void MailManager::startFirst()
+{
+    if (sendings.empty())
+        return;
+    Sending *entry = sendings.front().get();
+    if (entry->started)
+        return;
+    entry->started = true;
+    entry->limit.start(MailDelivery::timeLimitMs + cancelGraceMs);
+    entry->worker->start();
+}
+
+void MailManager::sendingEnded(Sending *entry)
+{
+    const auto found = std::find_if(sendings.begin(), sendings.end(),
+                                    [entry](const auto &item) { return item.get() == entry; });
+    if (found == sendings.end())
+        return;
+    std::unique_ptr<Sending> ended = std::move(*found);
+    sendings.erase(found);
+    ended->worker->wait();
+    delete ended->worker;
+    const bool accepted = ended->outcome->done && ended->outcome->accepted;
+    if (!accepted) {
+        notSent(ended->subject, ended->to,
+                ended->outcome->error.isEmpty() ? QStringLiteral("no answer within %1 seconds")
+                                                      .arg(MailDelivery::timeLimitMs / 1000)
+                                                : ended->outcome->error);
+        Q_EMIT deliveryFailed(ended->subject, ended->to);
+    }
+    if (ended->done)
+        ended->done(accepted);
+    if (!sendings.empty())
+        startFirst();
+    else if (quitDone)
+        std::exchange(quitDone, nullptr)();
+}
+
+bool MailManager::finishBeforeQuit(std::function<void()> done)
+{
+    if (sendings.empty())
+        return false;
+    quitDone = std::move(done);
+    return true;
+}
+
+bool MailManager::isSending() const
+{
+    return !sendings.empty();
+}
+
+MailManager::~MailManager()
+{
+    // Messages still on their way are given up; their workers end once the connection is shut.
+    for (const auto &entry : sendings)
+        entry->cancel->cancel();
+    for (const auto &entry : sendings) {
+        if (entry->worker->isRunning())
+            entry->worker->wait(cancelGraceMs);
+        // One that still runs is left to end with the process rather than waited for.
+        if (!entry->worker->isRunning())
+            delete entry->worker;
+    }
 }
 
 bool MailManager::is_email_address_valid(int which) const
@@ -188,23 +307,26 @@ void MailManager::send_24_hour_test(const QString &address)
         NivoFormat::format(Localization::text(QStringLiteral("mail1")),
                            {locationNameOrNotInUse(0), locationNameOrNotInUse(1),
                             locationNameOrNotInUse(2), settings()->stringForKey(Keys::UserText)});
-    if (deliverMessage(body, L("Nivo Daily Email"), address))
-        logLine(NivoFormat::format(L("Email: Daily Email sent to %@ with no error"), {address}));
-    else
-        logLine(NivoFormat::format(
-            L("***Email: Couldn't send Daily Test Email to %@***. Mail failure."), {address}));
+    const QString sent =
+        NivoFormat::format(L("Email: Daily Email sent to %@ with no error"), {address});
+    const QString failed = NivoFormat::format(
+        L("***Email: Couldn't send Daily Test Email to %@***. Mail failure."), {address});
+    if (!sendMessage(body, L("Nivo Daily Email"), address,
+                     [this, sent, failed](bool accepted) { logLine(accepted ? sent : failed); }))
+        logLine(failed);
 }
 
 void MailManager::send_data(const QString &address, const QString &data)
 {
     const QString body = data + L("\n\nUser Text: ") + settings()->stringForKey(Keys::UserText) +
                          L("\n\nEND MESSAGE\n");
-    if (deliverMessage(body, L("Nivo Daily Data Email"), address))
-        logLine(
-            NivoFormat::format(L("Email: Daily Data Email sent to %@ with no error"), {address}));
-    else
-        logLine(NivoFormat::format(
-            L("***Email: Couldn't send Daily Data Email to %@***. Mail failure."), {address}));
+    const QString sent =
+        NivoFormat::format(L("Email: Daily Data Email sent to %@ with no error"), {address});
+    const QString failed = NivoFormat::format(
+        L("***Email: Couldn't send Daily Data Email to %@***. Mail failure."), {address});
+    if (!sendMessage(body, L("Nivo Daily Data Email"), address,
+                     [this, sent, failed](bool accepted) { logLine(accepted ? sent : failed); }))
+        logLine(failed);
 }
 
 QString MailManager::getDataString(DataSelector selector, int locationIndex)

@@ -1,5 +1,7 @@
 #include "SecretStore.h"
+#include "base/LogManager.h"
 
+#include <QDateTime>
 #include <QDir>
 #include <QEventLoop>
 #include <QFile>
@@ -199,7 +201,7 @@ bool SecretStore::readPassword(const QString &account, QString *password, QStrin
 }
 
 bool SecretStore::writePassword(const QString &account, const QString &password, QString *error,
-                                Location *where)
+                                Location *where, QString *keptAside)
 {
     QString ignored;
     QString &problem = error ? *error : ignored;
@@ -217,7 +219,23 @@ bool SecretStore::writePassword(const QString &account, const QString &password,
     }
     QJsonObject entries;
     QString readProblem;
-    readFile(&entries, &readProblem, false);   // an unreadable old file is replaced
+    if (!readFile(&entries, &readProblem, false)) {
+        // Whatever else it holds is not thrown away: it is kept beside the new file, private
+        // as it was, for the person to look at.
+        const QString aside =
+            filePath() + QStringLiteral(".unreadable-") +
+            QDateTime::currentDateTime().toString(QStringLiteral("yyyyMMdd-HHmmss"));
+        if (!QFile::rename(filePath(), aside)) {
+            problem =
+                QStringLiteral("%1, and it could not be kept aside as %2").arg(readProblem, aside);
+            return false;
+        }
+        NSLog(QStringLiteral("SecretStore: %1; it is kept as %2 and a new file made.")
+                  .arg(readProblem, aside));
+        if (keptAside)
+            *keptAside = aside;
+        entries = QJsonObject();
+    }
     entries.insert(account, password);
     if (!writeFile(entries, &problem))
         return false;

@@ -23,8 +23,10 @@ public:
     // False with *error when no password is stored for the account or it cannot be read.
     static bool readPassword(const QString &account, QString *password, QString *error);
     // Stores in the keyring, or in the file when no keyring answers; *where says which.
+    // A password file that cannot be read is not overwritten: it is renamed aside (its new
+    // name in keptAside) and a new one made.
     static bool writePassword(const QString &account, const QString &password, QString *error,
-                              Location *where = nullptr);
+                              Location *where = nullptr, QString *keptAside = nullptr);
 
     // Longer where a person may have to unlock the keyring first.
     static void setKeyringTimeLimit(int milliseconds);

@@ -20,6 +20,7 @@ FloaterPainter::Content FloaterPainter::content(const WeatherViewSource &source,
     result.draw = true;
     NivoDataManager *manager = source.dataManager(index);
     const QString conditions = source.currentConditions(index);
+    result.conditions = conditions;
     if (!manager || conditions.isEmpty()) {
         result.pictureName = QStringLiteral("na.jpg");
     } else {

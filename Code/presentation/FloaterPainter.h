@@ -21,6 +21,7 @@ struct Content
     QString name;              // empty: the texts are left out
     QString temperature;       // "%.1f" and the unit label, or "No reading yet"
     bool noReading = false;    // the place has no reading yet: no temperature to show
+    QString conditions;        // as the weather source reported them (not drawn)
     qreal temperatureY = 50;   // from the bottom: 75 rising, 25 falling, 50 steady or unknown
 };
 

@@ -4,6 +4,8 @@
 #include "base/NivoFormat.h"
 #include "base/OMMiscLib.h"
 
+#include <QLocale>
+
 #include <algorithm>
 #include <cmath>
 
@@ -65,40 +67,73 @@ int drawStep(unsigned displayLength, DataSelector selector)
     return selector == SelectorPrecipitation ? 1 : scrollStep(displayLength);
 }
 
-AxisRange sensibleRange(float maximum, float minimum, DataSelector selector, int pressureUnits)
+namespace {
+// The smallest step worth a label, by quantity and unit: whole degrees, hectopascals, km/h;
+// finer steps where the unit is large.
+float finestStep(DataSelector selector, int units)
 {
-    if (maximum == minimum) {
-        maximum += 1;
-        minimum -= 1;
+    switch (selector) {
+    case SelectorPressure:
+        return units == 0 || units == 4 ? 1.0f : 0.02f;
+    case SelectorPrecipitation:
+    case SelectorCumulativePrecipitation:
+        return units == 0 ? 0.5f : 0.02f;
+    case SelectorWindspeed:
+        return units == 3 ? 0.5f : 1.0f;
+    default:
+        return 1.0f;
     }
-    if (selector == SelectorPressure && pressureUnits != 0)
-        return {minimum, maximum};
-    int lo = int(OMMiscLib::OMroundf(minimum));
-    int hi = int(OMMiscLib::OMroundf(maximum));
-    // Rounding must not cut the line off: the range always holds the values.
-    if (float(hi) < maximum)
-        ++hi;
-    if (float(lo) > minimum)
-        --lo;
-    if (lo == hi) {
-        lo = hi - 1;
-        hi = hi + 1;
+}
+
+// The next step of the series 1, 2, 5, 10, 20, 50 ...
+double nextStep(double step)
+{
+    const double power = std::pow(10.0, std::floor(std::log10(step) + 1e-9));
+    const double mantissa = std::round(step / power);
+    return (mantissa < 2 ? 2 : mantissa < 5 ? 5 : 10) * power;
+}
+
+// The first step of the series at least as large as finest.
+double firstStep(double finest)
+{
+    double step = std::pow(10.0, std::floor(std::log10(finest)));
+    while (step < finest * (1 - 1e-6))
+        step = nextStep(step);
+    return step;
+}
+}   // namespace
+
+AxisRange sensibleRange(float maximum, float minimum, DataSelector selector, int units)
+{
+    if (selector == SelectorRH)
+        return {0, 100, 20};
+    if (!(maximum >= minimum)) {
+        maximum = 1;
+        minimum = 0;
     }
+    const double finest = finestStep(selector, units);
     const bool fromZero = selector == SelectorWindspeed || selector == SelectorPrecipitation ||
                           selector == SelectorCumulativePrecipitation;
-    if (fromZero && lo < 0) {
-        hi -= lo;
-        lo = 0;
+    double lo = fromZero ? 0.0 : double(minimum);
+    double hi = std::max(double(maximum), lo);
+    if (fromZero) {
+        hi = std::max(hi, 4 * finest);   // no rain or calm: a low axis, not a tall one
+    } else if (hi - lo < 2 * finest) {
+        // A flat line sits in the middle of a small range.
+        const double middle = (hi + lo) / 2;
+        lo = middle - 2 * finest;
+        hi = middle + 2 * finest;
     }
-    bool first = true;
-    while ((hi - lo) % 4 != 0) {
-        if (first || fromZero)
-            ++hi;
-        else
-            --lo;
-        first = false;
-    }
-    return {float(lo), float(hi)};
+    // The finest step that leaves at most six intervals.
+    double step = firstStep(finest);
+    const auto intervals = [&](double s) {
+        return std::ceil(hi / s - 1e-6) - std::floor(lo / s + 1e-6);
+    };
+    while (intervals(step) > 6)
+        step = nextStep(step);
+    const double low = std::floor(lo / step + 1e-6) * step;
+    const double high = std::max(std::ceil(hi / step - 1e-6) * step, low + step);
+    return {float(low), float(high), float(step)};
 }
 
 std::optional<float> filterLimit(float f)
@@ -116,34 +151,58 @@ QColor textColourFor(const QColor &background)
     return light ? QColor(Qt::black) : QColor(Qt::white);
 }
 
-QString title(DataSelector selector, int units)
+QString unitName(DataSelector selector, int units)
 {
     switch (selector) {
     case SelectorTemperature:
-        return L(units == 0 ? "Temperature C" : "Temperature F");
     case SelectorDewpoint:
-        return L(units == 0 ? "Dewpoint C" : "Dewpoint F");
     case SelectorWindchill:
-        return L(units == 0 ? "Wind Chill C" : "Wind Chill F");
+        return units == 0 ? QStringLiteral("\u00b0C") : QStringLiteral("\u00b0F");
     case SelectorPressure:
-        return L(units == 0 ? "Pressure mB" : units == 4 ? "Pressure in hPa" : "Pressure in Hg");
+        return units == 0   ? QStringLiteral("mbar")
+               : units == 4 ? QStringLiteral("hPa")
+                            : QStringLiteral("inHg");
     case SelectorWindspeed:
         switch (units) {
         case 1:
-            return L("Wind Speed MPH");
+            return QStringLiteral("mph");
         case 2:
-            return L("Wind Speed Knots");
+            return QStringLiteral("knots");
         case 3:
-            return L("Wind Speed m/s");
+            return QStringLiteral("m/s");
         default:
-            return L("Wind Speed  km/h");
+            return QStringLiteral("km/h");
         }
-    case SelectorWinddirection:
-        return L("Wind Direction Degrees");
     case SelectorPrecipitation:
-        return L(units == 0 ? "Precipitation mm/h" : "Precipitation in/h");
+        return units == 0 ? QStringLiteral("mm/h") : QStringLiteral("in/h");
     case SelectorCumulativePrecipitation:
-        return L(units == 0 ? "Precipitation mm/h 24h" : "Precipitation in/h 24h");
+        return units == 0 ? QStringLiteral("mm") : QStringLiteral("in");
+    case SelectorRH:
+        return QStringLiteral("%");
+    default:
+        return {};
+    }
+}
+
+QString quantityName(DataSelector selector)
+{
+    switch (selector) {
+    case SelectorTemperature:
+        return L("Temperature");
+    case SelectorDewpoint:
+        return L("Dew Point");
+    case SelectorWindchill:
+        return L("Wind Chill");
+    case SelectorPressure:
+        return L("Pressure");
+    case SelectorWindspeed:
+        return L("Wind Speed");
+    case SelectorWinddirection:
+        return L("Wind Direction");
+    case SelectorPrecipitation:
+        return L("Precipitation");
+    case SelectorCumulativePrecipitation:
+        return L("Daily Precipitation");
     case SelectorRH:
         return L("Relative Humidity");
     default:
@@ -151,97 +210,115 @@ QString title(DataSelector selector, int units)
     }
 }
 
-namespace {
-QString axisText(DataSelector selector, int units, float value)
+QString title(DataSelector selector, int units)
 {
-    if (selector == SelectorPressure) {
-        if (units == 0)
-            return NivoFormat::format(QStringLiteral("%i"), {int(OMMiscLib::OMroundf(value))});
-        if (units == 4)
-            return NivoFormat::format(QStringLiteral("%.0f"), {double(value)});
-        return NivoFormat::format(QStringLiteral("%.1f"), {double(value)});
+    const QString unit = unitName(selector, units);
+    return unit.isEmpty() ? quantityName(selector)
+                          : QStringLiteral("%1 (%2)").arg(quantityName(selector), unit);
+}
+
+double tickY(AxisRange range, double h, float value)
+{
+    return 14 + double(value - range.lo) * (h - 28) / double(range.hi - range.lo);
+}
+
+QString valueText(DataSelector selector, float value, float step)
+{
+    if (selector == SelectorWinddirection)
+        return NivoFormat::format(QStringLiteral("%03.0f\u00b0"), {double(value)});
+    const float size = std::abs(step);
+    const int decimals = size >= 1 || size == 0 ? 0 : size >= 0.1f ? 1 : 2;
+    return QString::number(double(value), 'f', decimals);
+}
+
+std::vector<AxisLabel> axisLabels(DataSelector selector, int, AxisRange range, double h)
+{
+    std::vector<AxisLabel> labels;
+    if (range.step == 0 || range.hi == range.lo)
+        return labels;
+    const int count = int(std::lround((range.hi - range.lo) / range.step));
+    static const char *const compass[5] = {"N", "W", "S", "E", "N"};
+    for (int k = 0; k <= count && k <= 20; ++k) {
+        const float value = range.lo + float(k) * range.step;
+        const QString text = selector == SelectorWinddirection && count == 4
+                                 ? QString::fromLatin1(compass[k])
+                                 : valueText(selector, value, range.step);
+        labels.push_back({text, 14 + (h - 28) * double(k) / double(std::max(count, 1))});
     }
-    return NivoFormat::format(QStringLiteral("%.0f"), {double(value)});
+    return labels;
+}
+
+namespace {
+// Where a time falls across the graph: the newest slot at the right edge, the oldest shown
+// (length slots back) at the left margin.
+double xOfTime(const QDateTime &at, const QDateTime &newest, double width, unsigned length)
+{
+    const double slotsBack = double(at.secsTo(newest)) / 900.0;
+    return width - slotsBack * (width - leftMargin) / double(length);
+}
+
+// The hours between labelled ticks of a one-day graph: as many as fit.
+int hourStep(double width)
+{
+    const double perHour = (width - leftMargin) / 24.0;
+    for (const int step : {1, 2, 3, 6, 12})
+        if (step * perHour >= 48)
+            return step;
+    return 24;
+}
+
+// The days between date labels of a longer graph.
+int dayStep(double perDay, double room)
+{
+    for (const int step : {1, 2, 7, 14, 28})
+        if (step * perDay >= room)
+            return step;
+    return 56;
 }
 }   // namespace
 
-std::vector<AxisLabel> axisLabels(DataSelector selector, int units, AxisRange range, double h)
+std::vector<TimeTick> timeTicks(int scaleDays, const QDateTime &newest, double width,
+                                unsigned length)
 {
-    const float lo = range.lo;
-    const float hi = range.hi;
-    const float middle = lo + (hi - lo) / 2;
-    const float threeQuarter = middle + (hi - middle) / 2;
-    const float quarter = lo + (middle - lo) / 2;
-    const double heights[5] = {8, 0.25 * h, 0.5 * h - 7, 0.75 * h - 14, h - 22};
-    const float values[5] = {lo, quarter, middle, threeQuarter, hi};
-    static const char *const compass[5] = {"N", "W", "S", "E", "N"};
-    std::vector<AxisLabel> labels;
-    for (int k = 0; k < 5; ++k) {
-        const QString text = selector == SelectorWinddirection
-                                 ? QString::fromLatin1(compass[k])
-                                 : axisText(selector, units, values[k]);
-        labels.push_back({text, heights[k]});
-    }
-    return labels;
-}
-
-int dayLineCount(int scaleDays)
-{
-    return scaleDays == 1 ? 4 : scaleDays;
-}
-
-std::vector<double> dayLines(int n, const QDateTime &scrolledDate, double width)
-{
-    std::vector<double> lines;
-    const double span = width - leftMargin;
-    if (n > 4) {
-        const QTime time = scrolledDate.isValid() ? scrolledDate.time() : QTime(0, 0);
-        const int minutes = 1440 - 60 * time.hour() - time.minute();
-        const double perSlot = span / (n * slotsPerDay);
-        const double offset = (minutes / 15) * perSlot;
-        const double dayWidth = span / n;
-        for (int k = 0; k < n; ++k)
-            lines.push_back(leftMargin + k * dayWidth + offset);
-    } else {
-        const double dayWidth = span / 4;
-        for (int k = 1; k <= 3; ++k)
-            lines.push_back(leftMargin + k * dayWidth);
-    }
-    return lines;
-}
-
-std::vector<TimeLabel> timeLabels(int scaleDays, const QDateTime &scrolledDate, double width,
-                                  const std::vector<double> &lines)
-{
-    std::vector<TimeLabel> labels;
-    if (!scrolledDate.isValid())
-        return labels;
-    if (scaleDays == 1) {
-        static const int hoursBack[4] = {18, 12, 6, 0};
-        for (int k = 1; k <= 4; ++k) {
-            const QDateTime at = scrolledDate.addSecs(-3600 * hoursBack[k - 1]);
-            labels.push_back({NivoFormat::formatDate(QStringLiteral("%H:%M"), at),
-                              leftMargin + k * (width - leftMargin) * 0.25 - 26});
+    std::vector<TimeTick> ticks;
+    if (!newest.isValid() || length == 0 || width <= leftMargin + 10)
+        return ticks;
+    const QDateTime oldest = newest.addSecs(-qint64(length) * 900);
+    const QLocale locale;
+    if (scaleDays <= 1) {
+        const int step = hourStep(width);
+        QDateTime at(oldest.date(), QTime(oldest.time().hour(), 0));
+        for (; at <= newest; at = at.addSecs(3600)) {
+            if (at < oldest)
+                continue;
+            const int hour = at.time().hour();
+            const bool midnight = hour == 0;
+            if (!midnight && hour % step != 0)
+                continue;
+            // The day begins: its date instead of 00:00.
+            const QString text = midnight ? locale.toString(at, QStringLiteral("ddd d MMM"))
+                                          : locale.toString(at, QStringLiteral("HH:mm"));
+            ticks.push_back({xOfTime(at, newest, width, length), text, midnight});
         }
-        return labels;
+        return ticks;
     }
-    const int n = scaleDays;
-    if (width < 5.0 * n || lines.size() < 2)
-        return labels;
-    const int step = width < 20.0 * n ? 4 : width <= 40.0 * n ? 2 : 1;
-    const int spacing = step * int(lines[1] - lines[0]);
-    QString format;
-    if (spacing < 35)
-        format = QStringLiteral("%d");
-    else if (spacing < 80)
-        format = scaleDays == 7 ? QStringLiteral("%a") : QStringLiteral("%d %b");
-    else
-        format = QStringLiteral("%a %d %b");
-    for (int k = 1; k <= n && size_t(k - 1) < lines.size(); k += step) {
-        const QDateTime at = scrolledDate.addDays(-(n - k));
-        labels.push_back({NivoFormat::formatDate(format, at), lines[size_t(k - 1)]});
+    const double perDay = (width - leftMargin) * 96.0 / double(length);
+    const bool weekday = dayStep(perDay, 80) == 1;
+    const int step = weekday ? 1 : dayStep(perDay, 46);
+    const QString format = weekday ? QStringLiteral("ddd d MMM") : QStringLiteral("d MMM");
+    // Weekly labels fall on Mondays, the others count from the oldest midnight.
+    QDate day = oldest.date().addDays(1);
+    int counted = 0;
+    for (; QDateTime(day, QTime(0, 0)) <= newest; day = day.addDays(1)) {
+        const QDateTime at(day, QTime(0, 0));
+        const bool labelled = step % 7 == 0
+                                  ? day.dayOfWeek() == 1 && (day.weekNumber() % (step / 7)) == 0
+                                  : counted % step == 0;
+        ++counted;
+        ticks.push_back({xOfTime(at, newest, width, length),
+                         labelled ? locale.toString(at, format) : QString(), true});
     }
-    return labels;
+    return ticks;
 }
 
 }   // namespace GraphRules

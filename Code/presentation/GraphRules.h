@@ -13,7 +13,7 @@
 namespace GraphRules {
 
 constexpr int slotsPerDay = 96;
-constexpr int leftMargin = 20;   // the axis labels' column
+constexpr int leftMargin = 34;   // the axis labels' column
 
 // The spans a graph can show, in days.
 int clampedScale(qint64 scale);
@@ -31,10 +31,12 @@ struct AxisRange
 {
     float lo = 0;
     float hi = 0;
+    float step = 0;   // between labelled ticks; negative where the axis runs downwards
 };
-// Whole-number bounds that split into four equal quarters; pressure in other units than mBar
-// keeps its exact range. pressureUnits is the data manager's units type of pressure.
-AxisRange sensibleRange(float maximum, float minimum, DataSelector selector, int pressureUnits);
+// Round bounds and a step of 1, 2 or 5 times a power of ten that hold the values in about
+// four intervals; rain and wind start at 0, humidity is 0-100. units: the data manager's units
+// type of the quantity.
+AxisRange sensibleRange(float maximum, float minimum, DataSelector selector, int units);
 
 // The largest step a smoothed line may take per plotted point, or none when f leaves the line
 // as it is.
@@ -42,9 +44,15 @@ std::optional<float> filterLimit(float f);
 // Black on a light background (any component above 0.8), else white.
 QColor textColourFor(const QColor &background);
 
-// Title of a graph in the chosen units (the data manager's units type of the quantity).
+// Title of a graph with its unit, "Temperature (\u00b0C)"; the unit alone ("hPa", "mm").
 QString title(DataSelector selector, int units);
-// The five axis labels, bottom to top, and their heights for a graph of height h.
+QString unitName(DataSelector selector, int units);
+QString quantityName(DataSelector selector);
+// A value as the axis writes it at that step (wind direction in degrees).
+QString valueText(DataSelector selector, float value, float step);
+// Height of a value above the bottom edge in a graph of height h.
+double tickY(AxisRange range, double h, float value);
+// A label at each tick of the range, bottom to top, at the tick's height.
 struct AxisLabel
 {
     QString text;
@@ -52,18 +60,17 @@ struct AxisLabel
 };
 std::vector<AxisLabel> axisLabels(DataSelector selector, int units, AxisRange range, double h);
 
-// Day lines: the midnights inside the span (n > 4 days) or the quarter points of one day.
-std::vector<double> dayLines(int n, const QDateTime &scrolledDate, double width);
-// Number of day lines drawn for a span: a one-day graph shows its quarters.
-int dayLineCount(int scaleDays);
-
-struct TimeLabel
+// The vertical lines along the time axis and their labels: round hours of a one-day graph
+// (midnight labelled with its date), midnights of a longer one with their dates at a step
+// that fits. The newest slot (newest) is at the right edge, length slots back at the left
+// margin.
+struct TimeTick
 {
-    QString text;
     double x = 0;
+    QString text;           // empty: a line without label
+    bool dayLine = false;   // a midnight
 };
-// Labels along the bottom: hours for one day, dates for longer spans (none when too narrow).
-std::vector<TimeLabel> timeLabels(int scaleDays, const QDateTime &scrolledDate, double width,
-                                  const std::vector<double> &lines);
+std::vector<TimeTick> timeTicks(int scaleDays, const QDateTime &newest, double width,
+                                unsigned length);
 
 }   // namespace GraphRules

@@ -4,6 +4,7 @@
 #include "GraphControl.h"
 #include "GraphSamples.h"
 #include "base/Localization.h"
+#include "base/NivoFormat.h"
 #include "datastore/NivoDataManager.h"
 #include "datastore/PeriodAggregates.h"
 #include "settings/SettingsKeys.h"
@@ -13,6 +14,7 @@
 #include <QFontMetricsF>
 #include <QGuiApplication>
 #include <QLineF>
+#include <QLocale>
 #include <QPaintEngine>
 #include <QPainter>
 #include <QPainterPath>
@@ -39,6 +41,11 @@ QColor settingsColour(ColourKeys keys, FloatKey alphaKey = {})
 QColor backgroundColour()
 {
     return settingsColour(Keys::backgroundColour, Keys::backgroundAlpha);
+}
+
+QString locationName(int location)
+{
+    return settings()->stringForKey(Keys::Location.ofIndex(location));
 }
 
 QColor locationColour(int location)
@@ -233,10 +240,12 @@ void NivoGraph::draw_graph_bg(Canvas &canvas)
         fillBackground(canvas, colour);
     }
     QPainter *p = canvas.painter;
-    p->setPen(dashedPen(text_colour, 1.0, {1.0, 1.0}));
-    const double heights[3] = {0.5 * canvas.h, 0.75 * canvas.h - 6, 0.25 * canvas.h + 6};
-    for (const double y : heights) {
-        const double row = crisp(canvas.qtY(y));
+    p->setPen(dashedPen(gridColour(), 1.0, {1.0, 1.0}));
+    const GraphRules::AxisRange range = axisRange(forWeb());
+    const int units = samples ? samples->unitsOf(data_type) : 0;
+    for (const GraphRules::AxisLabel &tick :
+         GraphRules::axisLabels(data_type, units, range, canvas.h)) {
+        const double row = crisp(canvas.qtY(tick.y));
         p->drawLine(QPointF(GraphRules::leftMargin, row), QPointF(canvas.w, row));
     }
     draw_vlines(canvas);
@@ -245,41 +254,51 @@ void NivoGraph::draw_graph_bg(Canvas &canvas)
 void NivoGraph::draw_vlines(Canvas &canvas)
 {
     const int scale = GraphRules::clampedScale(settings()->integerForKey(Keys::Scale));
-    draw_day_lines(canvas, GraphRules::dayLineCount(scale));
-    draw_time_labels(canvas, scale);
-}
-
-void NivoGraph::draw_day_lines(Canvas &canvas, int n)
-{
     const std::optional<QDateTime> date =
         samples ? samples->scrolledDate(scroll_index) : std::nullopt;
-    day_lines = GraphRules::dayLines(n, date.value_or(QDateTime()), canvas.w);
+    ticks = date ? GraphRules::timeTicks(scale, *date, canvas.w, display_length)
+                 : std::vector<GraphRules::TimeTick>();
+    draw_day_lines(canvas);
+    draw_time_labels(canvas);
+}
+
+void NivoGraph::draw_day_lines(Canvas &canvas)
+{
+    day_lines.clear();
     QPainter *p = canvas.painter;
-    p->setPen(dashedPen(text_colour, 0.5, {1.0, 1.0}));
-    for (const double x : day_lines)
-        p->drawLine(canvas.at(crisp(x), 12), canvas.at(crisp(x), canvas.h - 12));
+    const QPen hourPen = dashedPen(gridColour(), 0.5, {1.0, 2.0});
+    const QPen dayPen = dashedPen(text_colour, 0.75, {1.0, 1.0});
+    for (const GraphRules::TimeTick &tick : ticks) {
+        if (tick.dayLine)
+            day_lines.push_back(tick.x);
+        p->setPen(tick.dayLine ? dayPen : hourPen);
+        p->drawLine(canvas.at(crisp(tick.x), 12), canvas.at(crisp(tick.x), canvas.h - 14));
+    }
 }
 
-void NivoGraph::draw_time_labels(Canvas &canvas, int scale)
+void NivoGraph::draw_time_labels(Canvas &canvas)
 {
-    const std::optional<QDateTime> date =
-        samples ? samples->scrolledDate(scroll_index) : std::nullopt;
-    if (!date)
-        return;
-    const std::vector<GraphRules::TimeLabel> labels =
-        GraphRules::timeLabels(scale, *date, canvas.w, day_lines);
     const QFontMetricsF metrics(labelFont, canvas.painter->device());
     double previousRight = -1e9;
-    for (const GraphRules::TimeLabel &label : labels) {
-        // A label at the right edge moves left to stay whole, unless it would then run into
-        // the one before it.
-        const double width = metrics.horizontalAdvance(label.text);
-        const double x = std::min(label.x, canvas.w - 2 - width);
-        if (x < previousRight + 2)
+    for (const GraphRules::TimeTick &tick : ticks) {
+        if (tick.text.isEmpty())
             continue;
-        drawText(canvas, x, 0, label.text);
+        // Centred under its line, kept whole inside the graph and clear of the one before.
+        const double width = metrics.horizontalAdvance(tick.text);
+        const double x =
+            std::clamp(tick.x - width / 2, GraphRules::leftMargin + 1.0, canvas.w - 2 - width);
+        if (x < previousRight + 6)
+            continue;
+        drawText(canvas, x, 0, tick.text);
         previousRight = x + width;
     }
+}
+
+QColor NivoGraph::gridColour() const
+{
+    QColor grid = text_colour;
+    grid.setAlphaF(0.45f);
+    return grid;
 }
 
 int NivoGraph::firstCode(int location) const
@@ -397,7 +416,7 @@ GraphRules::AxisRange NivoGraph::aggregateRange(DataSelector selector, bool web)
         minimum = std::min(minimum, PeriodAggregates::item(series->range, selector, false));
     }
     if (selector == SelectorWinddirection)
-        return {360, 0};
+        return {360, 0, -90};
     if (!measured && standIn) {
         minimum = standInMinimum;
         maximum = standInMaximum;
@@ -409,8 +428,8 @@ GraphRules::AxisRange NivoGraph::aggregateRange(DataSelector selector, bool web)
         minimum = samples ? samples->convert(low, units) : low;
         maximum = samples ? samples->convert(high, units) : high;
     }
-    const int pressureUnits = samples ? samples->unitsOf(SelectorPressure) : 0;
-    return GraphRules::sensibleRange(maximum, minimum, selector, pressureUnits);
+    const int units = samples ? samples->unitsOf(selector) : 0;
+    return GraphRules::sensibleRange(maximum, minimum, selector, units);
 }
 
 GraphRules::AxisRange NivoGraph::axisRange(bool web)
@@ -419,7 +438,9 @@ GraphRules::AxisRange NivoGraph::axisRange(bool web)
         settings()->boolForKey(Keys::lockTempDew)) {
         const GraphRules::AxisRange temperature = aggregateRange(SelectorTemperature, web);
         const GraphRules::AxisRange dewpoint = aggregateRange(SelectorDewpoint, web);
-        return {std::min(temperature.lo, dewpoint.lo), std::max(temperature.hi, dewpoint.hi)};
+        return GraphRules::sensibleRange(std::max(temperature.hi, dewpoint.hi),
+                                         std::min(temperature.lo, dewpoint.lo), SelectorTemperature,
+                                         samples ? samples->unitsOf(SelectorTemperature) : 0);
     }
     return aggregateRange(data_type, web);
 }
@@ -536,8 +557,7 @@ public:
 void NivoGraph::plot_graph(Canvas &canvas, const GraphSeries &series, int location)
 {
     const GraphRules::AxisRange range = axisRange(forWeb());
-    const double scale = (canvas.h - 28) / double(range.hi - range.lo);
-    const auto yOf = [&](float v) { return 14 + double(v - range.lo) * scale; };
+    const auto yOf = [&](float v) { return GraphRules::tickY(range, canvas.h, v); };
     const double spacing = (canvas.w - GraphRules::leftMargin) / double(display_length);
     const std::optional<float> limit =
         GraphRules::filterLimit(settings()->floatForKey(Keys::filter1));
@@ -551,18 +571,27 @@ void NivoGraph::plot_graph(Canvas &canvas, const GraphSeries &series, int locati
     bool haveRemembered = false;
     float remembered = 0;
     bool reachesOldest = false;
+    bool haveDirection = false;
+    float lastDirection = 0;
     for (unsigned i = 0; i < display_length; i += unsigned(draw_step)) {
         const int code = series.codes[i];
         reachesOldest = !GraphSeries::isGap(code);
         if (GraphSeries::isGap(code)) {
             line.gap();
             haveRemembered = false;
+            haveDirection = false;
             if (i > 0)
                 c -= draw_step;
             continue;
         }
         float v = values[i];
-        if (limit) {
+        // Past north the direction jumps across the whole axis: the line breaks there.
+        if (data_type == SelectorWinddirection && haveDirection &&
+            std::abs(v - lastDirection) > 180)
+            line.gap();
+        haveDirection = true;
+        lastDirection = v;
+        if (limit && data_type != SelectorWinddirection) {
             if (haveRemembered) {
                 if (v > remembered + *limit)
                     v = remembered + *limit;
@@ -585,7 +614,6 @@ void NivoGraph::plot_graph_precip_cum(Canvas &canvas, const GraphSeries &series,
 {
     draw_step = 1;
     const GraphRules::AxisRange range = axisRange(forWeb());
-    const double scale = (canvas.h - 28) / double(range.hi - range.lo);
     const double spacing = (canvas.w - GraphRules::leftMargin) / double(display_length);
     plotted.emplace_back();
     LineStyle line(canvas.painter, location, settings()->floatForKey(Keys::graphLineWidth),
@@ -608,7 +636,7 @@ void NivoGraph::plot_graph_precip_cum(Canvas &canvas, const GraphSeries &series,
         }
         if (code == SampleReal)
             total += rates[offset] * 0.25f;
-        const double y = 14 + double(total - range.lo) * scale;
+        const double y = GraphRules::tickY(range, canvas.h, total);
         line.add(canvas.at(GraphRules::leftMargin + t * spacing, y), code);
         ++slot;
     }
@@ -638,12 +666,155 @@ void NivoGraph::drawCentred(Canvas &canvas, double y, const QString &text)
 void NivoGraph::draw_key(Canvas &canvas, bool show_values)
 {
     const int units = samples ? samples->unitsOf(data_type) : 0;
-    drawCentred(canvas, canvas.h - 13, GraphRules::title(data_type, units));
-    if (!show_values)
+    const QString heading = GraphRules::title(data_type, units);
+    if (!show_values) {
+        drawCentred(canvas, canvas.h - 13, heading);
         return;
+    }
+    // Left on the top line, so that the legend has the rest of it.
+    drawText(canvas, GraphRules::leftMargin + 4, canvas.h - 13, heading);
+    const QFontMetricsF metrics(labelFont, canvas.painter->device());
     for (const GraphRules::AxisLabel &label :
-         GraphRules::axisLabels(data_type, units, axisRange(forWeb()), canvas.h))
-        drawText(canvas, 4, label.y, label.text);
+         GraphRules::axisLabels(data_type, units, axisRange(forWeb()), canvas.h)) {
+        // Centred on its line, kept inside the plot's height.
+        const double y =
+            std::clamp(label.y - metrics.height() / 2 + 1, 1.0, canvas.h - metrics.height() - 1);
+        drawText(canvas, 2, y, label.text);
+    }
+    draw_legend(canvas, heading);
+}
+
+void NivoGraph::draw_legend(Canvas &canvas, const QString &heading)
+{
+    legend.clear();
+    for (int location = 0; location < 3; ++location) {
+        if (takesPart(location) && samples &&
+            samples->series(location, scroll_index, display_length))
+            legend.push_back({locationName(location), locationColour(location), QString()});
+    }
+    // The town is enough to tell the places apart: "Glasgow" of "Glasgow, United Kingdom".
+    const auto shortName = [](const QString &name) {
+        const QString town = name.section(u',', 0, 0).trimmed();
+        return town.isEmpty() ? name : town;
+    };
+    if (legend.empty())
+        return;
+    // On the title's line, right of the title: a short stroke in the place's colour and its
+    // name, the names shortened to share the room there is.
+    QPainter *p = canvas.painter;
+    const QFontMetricsF metrics(labelFont, p->device());
+    const double titleRight = GraphRules::leftMargin + 4 + metrics.horizontalAdvance(heading) + 16;
+    const double swatch = 14;
+    const double room = canvas.w - 4 - titleRight;
+    const double each = room / double(legend.size());
+    if (each < swatch + 24)
+        return;
+    double x = titleRight;
+    for (LegendEntry &entry : legend) {
+        const QString name =
+            metrics.elidedText(shortName(entry.name), Qt::ElideRight, each - swatch - 10);
+        const double width = metrics.horizontalAdvance(name);
+        const double middle = canvas.qtY(canvas.h - 13) - metrics.height() / 2;
+        QColor colour = entry.colour;
+        colour.setAlphaF(1.0f);
+        p->setPen(QPen(colour, 3, Qt::SolidLine, Qt::FlatCap));
+        p->drawLine(QPointF(x, middle), QPointF(x + swatch - 3, middle));
+        drawText(canvas, x + swatch, canvas.h - 13, name);
+        texts.back().colour = text_colour;
+        entry.shownName = name;
+        x += swatch + width + 10;
+    }
+}
+
+std::optional<NivoGraph::Reading> NivoGraph::readingAt(double x, const QSizeF &size)
+{
+    const double w = std::floor(size.width());
+    if (!samples || x < GraphRules::leftMargin || x > w || display_length == 0)
+        return std::nullopt;
+    const double spacing = (w - GraphRules::leftMargin) / double(display_length);
+    const long offset = std::lround((w - x) / spacing);
+    if (offset < 0 || offset > long(display_length))
+        return std::nullopt;
+    const std::optional<QDateTime> newest = samples->scrolledDate(scroll_index);
+    if (!newest)
+        return std::nullopt;
+    Reading reading;
+    reading.time = newest->addSecs(-900 * qint64(offset));
+    const int units = samples->unitsOf(data_type);
+    const QString unit = GraphRules::unitName(data_type, units);
+    const GraphRules::AxisRange range = axisRange(forWeb());
+    for (int location = 0; location < 3; ++location) {
+        if (!takesPart(location))
+            continue;
+        const GraphSeries *series = samples->series(location, scroll_index, display_length);
+        if (!series)
+            continue;
+        QString value;
+        const int code = series->codes[size_t(offset)];
+        if (GraphSeries::isGap(code)) {
+            value = L("no reading");
+        } else {
+            const float v = data_type == SelectorCumulativePrecipitation
+                                ? dailyTotalAt(*series, offset)
+                                : series->values[size_t(data_type)][size_t(offset)];
+            value = GraphRules::valueText(data_type, v, range.step / 10);
+            if (data_type != SelectorWinddirection)
+                value +=
+                    (unit == QStringLiteral("%") || unit.startsWith(u'\u00b0') ? "" : " ") + unit;
+            if (code != SampleReal)
+                value += QStringLiteral(" (") + L("estimated") + QStringLiteral(")");
+        }
+        reading.lines.append(QStringLiteral("%1: %2").arg(locationName(location), value));
+    }
+    if (reading.lines.isEmpty())
+        return std::nullopt;
+    const QLocale locale;
+    reading.text = locale.toString(reading.time, QStringLiteral("ddd d MMM HH:mm")) +
+                   QStringLiteral("\n") + reading.lines.join(u'\n');
+    return reading;
+}
+
+float NivoGraph::dailyTotalAt(const GraphSeries &series, long offset) const
+{
+    // The day's running total up to that slot, as the daily graph draws it.
+    int slot = series.slotOfDayOfOldest;
+    float total = 0;
+    for (long k = long(display_length); k >= offset && k >= 1; --k, ++slot) {
+        if (slot > 95) {
+            total = 0;
+            slot = 0;
+        }
+        if (series.codes[size_t(k)] == SampleReal)
+            total += series.values[SelectorPrecipitation][size_t(k)] * 0.25f;
+    }
+    return total;
+}
+
+QString NivoGraph::title() const
+{
+    return GraphRules::title(data_type, samples ? samples->unitsOf(data_type) : 0);
+}
+
+QString NivoGraph::describe(const QSizeF &size)
+{
+    if (!forWeb() && control)
+        scroll_index = control->getScrollIndex();
+    const std::optional<QDateTime> newest =
+        samples ? samples->scrolledDate(scroll_index) : std::nullopt;
+    if (!newest)
+        return L("No place in use");
+    const QLocale locale;
+    const QString format = QStringLiteral("ddd d MMM HH:mm");
+    QString text =
+        NivoFormat::format(L("From %@ to %@."),
+                           {locale.toString(newest->addSecs(-900 * qint64(display_length)), format),
+                            locale.toString(*newest, format)});
+    if (!hasReadingsInView())
+        return text + QStringLiteral(" ") + L("No readings in this period");
+    if (const std::optional<Reading> latest = readingAt(std::floor(size.width()), size))
+        text += QStringLiteral(" ") + L("Latest:") + QStringLiteral(" ") +
+                latest->lines.join(QStringLiteral("; "));
+    return text;
 }
 
 void NivoGraph::webShowNotInUse(Canvas &canvas)

@@ -5,13 +5,16 @@
 
 #include <QByteArray>
 #include <QColor>
+#include <QDateTime>
 #include <QFont>
 #include <QImage>
 #include <QPointF>
 #include <QRectF>
 #include <QSize>
 #include <QString>
+#include <QStringList>
 #include <functional>
+#include <optional>
 #include <vector>
 
 class GraphControl;
@@ -79,6 +82,28 @@ public:
     };
     const std::vector<std::vector<PlottedPoint>> &plottedLines() const { return plotted; }
     const std::vector<double> &dayLineTable() const { return day_lines; }
+    const std::vector<GraphRules::TimeTick> &timeTicks() const { return ticks; }
+    // The places named in the legend, in their colours, as last drawn.
+    struct LegendEntry
+    {
+        QString name;
+        QColor colour;
+        QString shownName;   // shortened where the room is short
+    };
+    const std::vector<LegendEntry> &legendEntries() const { return legend; }
+
+    // What the graph shows at a point across it (x in the graph's coordinates, for a graph of
+    // that size): the slot's time and each place's value there.
+    struct Reading
+    {
+        QDateTime time;
+        QStringList lines;   // "Place: value unit"
+        QString text;        // the time, then the lines
+    };
+    std::optional<Reading> readingAt(double x, const QSizeF &size);
+    // The graph in words: its title, the period it shows and each place's latest value.
+    QString title() const;
+    QString describe(const QSizeF &size);
 
 private:
     struct Canvas;
@@ -88,8 +113,11 @@ private:
     void fillBackground(Canvas &canvas, const QColor &colour);
     void draw_graph_bg(Canvas &canvas);
     void draw_vlines(Canvas &canvas);
-    void draw_day_lines(Canvas &canvas, int n);
-    void draw_time_labels(Canvas &canvas, int scale);
+    void draw_day_lines(Canvas &canvas);
+    void draw_time_labels(Canvas &canvas);
+    void draw_legend(Canvas &canvas, const QString &heading);
+    QColor gridColour() const;
+    float dailyTotalAt(const GraphSeries &series, long offset) const;
     void actual_redraw_graph_single(Canvas &canvas, bool wipe_bg, int location);
     void plot_graph(Canvas &canvas, const GraphSeries &series, int location);
     void plot_graph_precip_cum(Canvas &canvas, const GraphSeries &series, int location);
@@ -112,6 +140,8 @@ private:
 
     std::vector<DrawnText> texts;
     std::vector<double> day_lines;
+    std::vector<GraphRules::TimeTick> ticks;
+    std::vector<LegendEntry> legend;
     std::vector<std::vector<PlottedPoint>> plotted;
     WideLines wideLines;
     bool backgroundPending = false;   // the first coat of the background is still to go on

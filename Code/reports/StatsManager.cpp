@@ -187,11 +187,22 @@ void StatsManager::checkForNewRecord(float temperature, float, float, float pres
     }
 }
 
-bool StatsManager::deliver(const QString &body, const QString &subject, const QString &to) const
+void StatsManager::deliver(const QString &body, const QString &subject, const QString &to,
+                           const QString &sent, const QString &failed) const
 {
-    if (delivery)
-        return delivery(body, subject, to);
-    return MailManager::sharedInstance()->deliverMessage(body, subject, to);
+    const auto outcome = [sent, failed](bool accepted) {
+        if (accepted)
+            NSLogVerbose(sent);
+        else
+            logEntry(failed);
+    };
+    if (delivery) {
+        outcome(delivery(body, subject, to));
+        return;
+    }
+    // The weather cycle goes on while the server answers.
+    if (!MailManager::sharedInstance()->sendMessage(body, subject, to, outcome))
+        logEntry(failed);
 }
 
 void StatsManager::sendEmail(const QString &text)
@@ -217,9 +228,6 @@ void StatsManager::sendEmail(const QString &text)
         const QString to = settings()->stringForKey(address.key).trimmed();
         if (to.isEmpty())   // no address there: nothing to send, nothing failed
             continue;
-        if (deliver(body, subject, to))
-            NSLogVerbose(L(address.sent));
-        else
-            logEntry(L(address.failed));
+        deliver(body, subject, to, L(address.sent), L(address.failed));
     }
 }

@@ -62,7 +62,9 @@ Q_SIGNALS:
 
 private:
     NivoDataManager *dataManager(int location) const;
-    bool deliver(const QString &body, const QString &subject, const QString &to) const;
+    // Logs failed (or sent, in the verbose console) once the outcome is known.
+    void deliver(const QString &body, const QString &subject, const QString &to,
+                 const QString &sent, const QString &failed) const;
 
     QPointer<QObject> placesOwner;
     DataManagers places;

@@ -392,6 +392,13 @@ void NivoToolManager::launchKicker()
 {
     if (!SettingsStore::sharedInstance()->boolForKey(Keys::kicker) || isKickerRunning())
         return;
+    if (!qEnvironmentVariableIsEmpty("INVOCATION_ID")) {
+        // Under systemd the service manager restarts the program; a second restarter would
+        // start a second copy beside the one it starts.
+        logEntry(L("Started by systemd: restarting the program is left to it; the kicker is not "
+                   "launched."));
+        return;
+    }
     logEntry(L("Launching kicker"));
     NSLogVerbose(QStringLiteral("Launching Nivo kicker"));
 

@@ -43,6 +43,10 @@ void TaskWrapper::startProcess()
     finishedConnection = connect(&task, &QProcess::finished, this, [this] {
         killTimer.stop();
         getData();
+        // What the decoder started and left behind ends with its run: asked first, then
+        // killed after the grace should it stay.
+        if (DecoderProcess::signalGroup(processGroup, SIGTERM))
+            killTimer.start();
         stopProcess();
     });
     connect(&task, &QProcess::errorOccurred, this, [this](QProcess::ProcessError error) {

@@ -4,8 +4,14 @@
 #include <QFile>
 #include <QUrl>
 #include <algorithm>
+#include <atomic>
 #include <cstring>
 #include <curl/curl.h>
+#include <mutex>
+#include <sys/socket.h>
+#include <thread>
+#include <unistd.h>
+#include <vector>
 
 namespace {
 void initialiseCurlOnce()
@@ -31,6 +37,159 @@ QByteArray curlAddress(const QUrl &url, bool *explicitTls)
 }
 }   // namespace
 
+// Shared by the caller and the transfer's thread, and kept alive by whichever ends last.
+struct FTPTransfer::State
+{
+    // Filled in before the thread starts, read only by it.
+    QByteArray url, user, password, caFile, knownHosts, body;
+    bool explicitTls = false;
+    bool createFolders = false;
+    long stallSeconds = 80;
+
+    std::atomic<bool> cancelled = false;
+    std::atomic<bool> asked = false;
+    std::atomic<qint64> sent = 0;
+    static inline std::atomic<qint64> activity = 0;
+    std::atomic<int> status = int(Status::Opening);
+
+    // Written by the thread before status turns Done or Error.
+    double elapsed = 0;
+    int osErrno = 0;
+    int result = 0;
+    int response = 0;
+    QString detail;
+
+    std::mutex socketsMutex;
+    std::vector<int> sockets;
+
+    void cancel()
+    {
+        cancelled = true;
+        // A thread waiting for a reply wakes at once when its connections are shut.
+        std::lock_guard<std::mutex> guard(socketsMutex);
+        for (const int socket : sockets)
+            ::shutdown(socket, SHUT_RDWR);
+    }
+
+    static curl_socket_t openSocket(void *self, curlsocktype, curl_sockaddr *address)
+    {
+        auto *state = static_cast<State *>(self);
+        std::lock_guard<std::mutex> guard(state->socketsMutex);
+        if (state->cancelled)
+            return CURL_SOCKET_BAD;
+        const int fd =
+            ::socket(address->family, address->socktype | SOCK_CLOEXEC, address->protocol);
+        if (fd >= 0)
+            state->sockets.push_back(fd);
+        return fd >= 0 ? fd : CURL_SOCKET_BAD;
+    }
+
+    static int closeSocket(void *self, curl_socket_t socket)
+    {
+        auto *state = static_cast<State *>(self);
+        std::lock_guard<std::mutex> guard(state->socketsMutex);
+        std::erase(state->sockets, socket);
+        ::close(socket);
+        return 0;
+    }
+
+    static size_t readData(char *buffer, size_t size, size_t count, void *self)
+    {
+        auto *state = static_cast<State *>(self);
+        state->asked = true;
+        const qint64 at = state->sent;
+        const size_t n = std::min<size_t>(size * count, size_t(state->body.size() - at));
+        std::memcpy(buffer, state->body.constData() + at, n);
+        state->sent = at + qint64(n);
+        ++activity;
+        return n;
+    }
+
+    // Only counts what comes in; the lines going out (the password among them) are not looked
+    // at.
+    static int debug(CURL *, curl_infotype type, char *, size_t, void *)
+    {
+        if (type == CURLINFO_HEADER_IN || type == CURLINFO_DATA_IN || type == CURLINFO_SSL_DATA_IN)
+            ++activity;
+        return 0;
+    }
+
+    static int progress(void *self, curl_off_t, curl_off_t, curl_off_t, curl_off_t)
+    {
+        return static_cast<State *>(self)->cancelled ? 1 : 0;
+    }
+
+    void run();
+};
+
+void FTPTransfer::State::run()
+{
+    char errorBuffer[CURL_ERROR_SIZE + 1] = {};
+    CURL *handle = curl_easy_init();
+    if (!handle) {
+        detail = QStringLiteral("libcurl could not make a transfer");
+        result = int(CURLE_FAILED_INIT);
+        status = int(Status::Error);
+        return;
+    }
+    curl_easy_setopt(handle, CURLOPT_URL, url.constData());
+    curl_easy_setopt(handle, CURLOPT_USERNAME, user.constData());
+    curl_easy_setopt(handle, CURLOPT_PASSWORD, password.constData());
+    curl_easy_setopt(handle, CURLOPT_UPLOAD, 1L);
+    curl_easy_setopt(handle, CURLOPT_READFUNCTION, &State::readData);
+    curl_easy_setopt(handle, CURLOPT_READDATA, this);
+    curl_easy_setopt(handle, CURLOPT_INFILESIZE_LARGE, curl_off_t(body.size()));
+    curl_easy_setopt(handle, CURLOPT_ERRORBUFFER, errorBuffer);
+    curl_easy_setopt(handle, CURLOPT_NOSIGNAL, 1L);
+    curl_easy_setopt(handle, CURLOPT_NOPROGRESS, 0L);
+    curl_easy_setopt(handle, CURLOPT_VERBOSE, 1L);
+    curl_easy_setopt(handle, CURLOPT_DEBUGFUNCTION, &State::debug);
+    curl_easy_setopt(handle, CURLOPT_XFERINFOFUNCTION, &State::progress);
+    curl_easy_setopt(handle, CURLOPT_XFERINFODATA, this);
+    curl_easy_setopt(handle, CURLOPT_OPENSOCKETFUNCTION, &State::openSocket);
+    curl_easy_setopt(handle, CURLOPT_OPENSOCKETDATA, this);
+    curl_easy_setopt(handle, CURLOPT_CLOSESOCKETFUNCTION, &State::closeSocket);
+    curl_easy_setopt(handle, CURLOPT_CLOSESOCKETDATA, this);
+    // Passive mode: the client opens the data connection.
+    curl_easy_setopt(handle, CURLOPT_FTPPORT, nullptr);
+    // A server that stops taking data, or stops answering (after the file, say), ends the
+    // transfer instead of holding it for ever.
+    curl_easy_setopt(handle, CURLOPT_LOW_SPEED_LIMIT, 1L);
+    curl_easy_setopt(handle, CURLOPT_LOW_SPEED_TIME, stallSeconds);
+    curl_easy_setopt(handle, CURLOPT_SERVER_RESPONSE_TIMEOUT, stallSeconds);
+    if (createFolders)
+        curl_easy_setopt(handle, CURLOPT_FTP_CREATE_MISSING_DIRS, long(CURLFTP_CREATE_DIR_RETRY));
+    if (explicitTls)
+        curl_easy_setopt(handle, CURLOPT_USE_SSL, long(CURLUSESSL_ALL));
+    if (!caFile.isEmpty())
+        curl_easy_setopt(handle, CURLOPT_CAINFO, caFile.constData());
+    if (!knownHosts.isEmpty())
+        curl_easy_setopt(handle, CURLOPT_SSH_KNOWNHOSTS, knownHosts.constData());
+
+    const CURLcode code = curl_easy_perform(handle);
+    curl_off_t micros = 0;
+    curl_easy_getinfo(handle, CURLINFO_TOTAL_TIME_T, &micros);
+    long number = 0;
+    curl_easy_getinfo(handle, CURLINFO_OS_ERRNO, &number);
+    long reply = 0;
+    curl_easy_getinfo(handle, CURLINFO_RESPONSE_CODE, &reply);
+    curl_easy_cleanup(handle);
+    // The password leaves memory with the transfer.
+    password.fill('\0');
+
+    elapsed = double(micros) / 1e6;
+    result = int(code);
+    response = int(reply);
+    if (code != CURLE_OK) {
+        osErrno = int(number);
+        detail = QString::fromUtf8(errorBuffer).trimmed();
+        if (detail.isEmpty())
+            detail = QString::fromUtf8(curl_easy_strerror(code));
+    }
+    ++activity;
+    status = int(code == CURLE_OK ? Status::Done : Status::Error);
+}
+
 FTPTransfer::FTPTransfer()
 {
     initialiseCurlOnce();
@@ -38,7 +197,8 @@ FTPTransfer::FTPTransfer()
 
 FTPTransfer::~FTPTransfer()
 {
-    release();
+    if (state)
+        state->cancel();
 }
 
 bool FTPTransfer::validAddress(const QString &address)
@@ -51,199 +211,99 @@ bool FTPTransfer::validAddress(const QString &address)
            scheme == QLatin1String("sftp");
 }
 
-namespace {
-void drop(QPointer<QSocketNotifier> &notifier)
-{
-    // It may be the very notifier whose signal is running.
-    if (notifier) {
-        notifier->setEnabled(false);
-        notifier->disconnect();
-        notifier->deleteLater();
-    }
-    notifier.clear();
-}
-}   // namespace
-
-int FTPTransfer::watchSocket(void *, int socket, int what, void *self, void *)
-{
-    auto *transfer = static_cast<FTPTransfer *>(self);
-    Watch &watch = transfer->watches[socket];
-    const auto want = [&](QPointer<QSocketNotifier> &notifier, QSocketNotifier::Type type, bool on,
-                          int event) {
-        if (!on) {
-            drop(notifier);
-            return;
-        }
-        if (notifier)
-            return;
-        notifier = new QSocketNotifier(socket, type);
-        QObject::connect(notifier, &QSocketNotifier::activated, notifier,
-                         [transfer, socket, event] { transfer->socketReady(socket, event); });
-    };
-    if (what == CURL_POLL_REMOVE) {
-        drop(watch.read);
-        drop(watch.write);
-        transfer->watches.erase(socket);
-        return 0;
-    }
-    want(watch.read, QSocketNotifier::Read, what == CURL_POLL_IN || what == CURL_POLL_INOUT,
-         CURL_CSELECT_IN);
-    want(watch.write, QSocketNotifier::Write, what == CURL_POLL_OUT || what == CURL_POLL_INOUT,
-         CURL_CSELECT_OUT);
-    return 0;
-}
-
-void FTPTransfer::socketReady(int socket, int events)
-{
-    if (!multi)
-        return;
-    int running = 0;
-    curl_multi_socket_action(static_cast<CURLM *>(multi), socket, events, &running);
-    collectFinished();
-}
-
-void FTPTransfer::release()
-{
-    for (auto &[socket, watch] : watches) {
-        drop(watch.read);
-        drop(watch.write);
-    }
-    watches.clear();
-    if (easy) {
-        if (multi)
-            curl_multi_remove_handle(static_cast<CURLM *>(multi), static_cast<CURL *>(easy));
-        curl_easy_cleanup(static_cast<CURL *>(easy));
-        easy = nullptr;
-    }
-    if (multi) {
-        curl_multi_cleanup(static_cast<CURLM *>(multi));
-        multi = nullptr;
-    }
-    // The password leaves memory with the transfer.
-    password.fill('\0');
-    password.clear();
-}
-
-size_t FTPTransfer::readData(char *buffer, size_t size, size_t count, void *self)
-{
-    auto *transfer = static_cast<FTPTransfer *>(self);
-    transfer->asked = true;
-    const qint64 left = transfer->body.size() - transfer->sent;
-    const size_t n = std::min<size_t>(size * count, size_t(left));
-    std::memcpy(buffer, transfer->body.constData() + transfer->sent, n);
-    transfer->sent += qint64(n);
-    return n;
-}
-
 bool FTPTransfer::start(const Target &target, const QByteArray &data, QString *error)
 {
-    release();
+    if (state)
+        state->cancel();
+    state.reset();
+    status = Status::Error;
     if (!validAddress(target.url)) {
         *error = QStringLiteral("not an ftp, ftps or sftp address");
         return false;
     }
-    bool explicitTls = false;
-    url = curlAddress(QUrl(target.url, QUrl::StrictMode), &explicitTls);
-    user = target.user.toUtf8();
-    password = target.password.toUtf8();
-    caFile = QFile::encodeName(target.certificateAuthorities);
-    body = data;
-    sent = 0;
-    elapsed = 0;
-    osErrno = 0;
-    result = 0;
-    detail.clear();
-    asked = false;
-    errorBuffer = QByteArray(CURL_ERROR_SIZE + 1, '\0');
-
-    CURL *handle = curl_easy_init();
-    CURLM *group = curl_multi_init();
-    if (!handle || !group) {
-        if (handle)
-            curl_easy_cleanup(handle);
-        if (group)
-            curl_multi_cleanup(group);
-        *error = QStringLiteral("libcurl could not make a transfer");
-        return false;
-    }
-    easy = handle;
-    multi = group;
-    curl_easy_setopt(handle, CURLOPT_URL, url.constData());
-    curl_easy_setopt(handle, CURLOPT_USERNAME, user.constData());
-    curl_easy_setopt(handle, CURLOPT_PASSWORD, password.constData());
-    curl_easy_setopt(handle, CURLOPT_UPLOAD, 1L);
-    curl_easy_setopt(handle, CURLOPT_READFUNCTION, &FTPTransfer::readData);
-    curl_easy_setopt(handle, CURLOPT_READDATA, this);
-    curl_easy_setopt(handle, CURLOPT_INFILESIZE_LARGE, curl_off_t(body.size()));
-    curl_easy_setopt(handle, CURLOPT_ERRORBUFFER, errorBuffer.data());
-    curl_easy_setopt(handle, CURLOPT_NOSIGNAL, 1L);
-    // Passive mode: the client opens the data connection.
-    curl_easy_setopt(handle, CURLOPT_FTPPORT, nullptr);
-    // A server that stops taking data ends the transfer instead of holding it for ever.
-    curl_easy_setopt(handle, CURLOPT_LOW_SPEED_LIMIT, 1L);
-    curl_easy_setopt(handle, CURLOPT_LOW_SPEED_TIME, 80L);
-    if (createFolders)
-        curl_easy_setopt(handle, CURLOPT_FTP_CREATE_MISSING_DIRS, long(CURLFTP_CREATE_DIR_RETRY));
-    if (explicitTls)
-        curl_easy_setopt(handle, CURLOPT_USE_SSL, long(CURLUSESSL_ALL));
-    if (!caFile.isEmpty())
-        curl_easy_setopt(handle, CURLOPT_CAINFO, caFile.constData());
-    if (QUrl(target.url).scheme() == QLatin1String("sftp")) {
-        static const QByteArray knownHosts =
+    auto next = std::make_shared<State>();
+    next->url = curlAddress(QUrl(target.url, QUrl::StrictMode), &next->explicitTls);
+    next->user = target.user.toUtf8();
+    next->password = target.password.toUtf8();
+    next->caFile = QFile::encodeName(target.certificateAuthorities);
+    next->body = data;
+    next->stallSeconds = std::max(1, target.stallSeconds);
+    next->createFolders = createFolders;
+    if (QUrl(target.url).scheme() == QLatin1String("sftp"))
+        next->knownHosts =
             QFile::encodeName(QDir::homePath() + QStringLiteral("/.ssh/known_hosts"));
-        curl_easy_setopt(handle, CURLOPT_SSH_KNOWNHOSTS, knownHosts.constData());
-    }
-    curl_multi_setopt(group, CURLMOPT_SOCKETFUNCTION, &FTPTransfer::watchSocket);
-    curl_multi_setopt(group, CURLMOPT_SOCKETDATA, this);
-    status = Status::Opening;
-    if (curl_multi_add_handle(group, handle) != CURLM_OK) {
-        release();
-        status = Status::Error;
-        *error = QStringLiteral("libcurl could not start the transfer");
+    try {
+        std::thread([next] { next->run(); }).detach();
+    } catch (const std::system_error &) {
+        *error = QStringLiteral("no thread could be started for the transfer");
         return false;
     }
-    int running = 0;
-    curl_multi_socket_action(group, CURL_SOCKET_TIMEOUT, 0, &running);
-    collectFinished();
+    state = std::move(next);
+    status = Status::Opening;
     return true;
 }
 
 FTPTransfer::Status FTPTransfer::poll()
 {
-    if (multi && (status == Status::Opening || status == Status::Open)) {
-        int running = 0;
-        curl_multi_socket_action(static_cast<CURLM *>(multi), CURL_SOCKET_TIMEOUT, 0, &running);
-        collectFinished();
-    }
-    if (status == Status::Done || status == Status::Error)
-        release();
+    if (!state)
+        return status;
+    status = Status(state->status.load());
+    if (status == Status::Opening && state->asked)
+        status = Status::Open;
     return status;
 }
 
-void FTPTransfer::collectFinished()
+qint64 FTPTransfer::activity()
 {
-    int queued = 0;
-    while (CURLMsg *message = curl_multi_info_read(static_cast<CURLM *>(multi), &queued)) {
-        if (message->msg != CURLMSG_DONE)
-            continue;
-        CURL *handle = message->easy_handle;
-        result = int(message->data.result);
-        curl_off_t micros = 0;
-        curl_easy_getinfo(handle, CURLINFO_TOTAL_TIME_T, &micros);
-        elapsed = double(micros) / 1e6;
-        if (message->data.result == CURLE_OK) {
-            status = Status::Done;
-        } else {
-            long number = 0;
-            curl_easy_getinfo(handle, CURLINFO_OS_ERRNO, &number);
-            osErrno = int(number);
-            detail = QString::fromUtf8(errorBuffer.constData());
-            if (detail.isEmpty())
-                detail = QString::fromUtf8(curl_easy_strerror(message->data.result));
-            status = Status::Error;
-        }
-        return;
+    return State::activity.load();
+}
+
+bool FTPTransfer::wasOpened() const
+{
+    return state && state->asked;
+}
+
+qint64 FTPTransfer::bytesWritten() const
+{
+    return state ? state->sent.load() : 0;
+}
+
+double FTPTransfer::seconds() const
+{
+    return state && status == Status::Done ? state->elapsed : 0;
+}
+
+int FTPTransfer::osError() const
+{
+    return state && status == Status::Error ? state->osErrno : 0;
+}
+
+int FTPTransfer::resultCode() const
+{
+    return state && status == Status::Error ? state->result : 0;
+}
+
+int FTPTransfer::responseCode() const
+{
+    return state && (status == Status::Error || status == Status::Done) ? state->response : 0;
+}
+
+QString FTPTransfer::errorText() const
+{
+    return state && status == Status::Error ? state->detail : QString();
+}
+
+FTPTransfer::Failure FTPTransfer::failure() const
+{
+    if (!state || status != Status::Error)
+        return Failure::None;
+    switch (CURLcode(state->result)) {
+    case CURLE_LOGIN_DENIED:
+        return Failure::LoginRefused;
+    case CURLE_OPERATION_TIMEDOUT:
+        return Failure::Stalled;
+    default:
+        // A reply of 530 ("not logged in") to the password is a refused login too.
+        return state->response == 530 && !state->asked ? Failure::LoginRefused : Failure::Other;
     }
-    if (asked && status == Status::Opening)
-        status = Status::Open;
 }

@@ -1,14 +1,12 @@
 #pragma once
 #include <QByteArray>
-#include <QPointer>
-#include <QSocketNotifier>
 #include <QString>
-#include <map>
+#include <memory>
 
-// One file sent to a server over its own connection (FTP, FTPS or SFTP through libcurl's multi
-// interface). Nothing blocks: the sockets move the transfer on as they become ready (so a
-// round trip to the server costs no poll tick), and poll() runs libcurl's time-outs and says
-// where the transfer stands.
+// One file sent to a server over its own connection (FTP, FTPS or SFTP through libcurl). The
+// transfer runs on a thread of its own, so a server that stops answering in the middle of a
+// step (libcurl waits for some FTP replies without returning) never holds the caller's event
+// loop; poll() only reads where the transfer stands.
 class FTPTransfer final
 {
     Q_DISABLE_COPY_MOVE(FTPTransfer)
@@ -21,15 +19,27 @@ public:
         Error
     };
 
+    // Why a transfer failed, as far as the upload needs to know.
+    enum class Failure
+    {
+        None,
+        LoginRefused,   // the server refused the user name or password
+        Stalled,        // the server stopped answering or taking data
+        Other
+    };
+
     struct Target
     {
         QString url;   // ftp://, ftps:// or sftp://, without user or password
         QString user;
         QString password;
         QString certificateAuthorities;   // a CA file instead of the system's (tests)
+        int stallSeconds = 80;            // no reply and no data moved for this long ends it
     };
 
     FTPTransfer();
+    // Ends a transfer still under way without waiting for it: its thread lets go of the
+    // server's connection and finishes on its own.
     ~FTPTransfer();
 
     // The address as the transfer would use it; false when it is not one this class can send
@@ -42,38 +52,24 @@ public:
     void setCreateMissingFolders(bool create) { createFolders = create; }
 
     // The server asked for the data: connected and logged in.
-    bool wasOpened() const { return asked; }
-    qint64 bytesWritten() const { return sent; }
-    double seconds() const { return elapsed; }
-    // After an error: the system's error number (0 when none), libcurl's code and its text.
-    int osError() const { return osErrno; }
-    int resultCode() const { return result; }
-    QString errorText() const { return detail; }
+    bool wasOpened() const;
+    // Grows with every reply from a server and every block of data sent, over all transfers:
+    // unchanged for a while, the server has gone quiet.
+    static qint64 activity();
+    qint64 bytesWritten() const;
+    double seconds() const;
+    // After an error: the system's error number (0 when none), libcurl's code and its text,
+    // the server's last reply code (0 when none), and what kind of failure it was.
+    int osError() const;
+    int resultCode() const;
+    int responseCode() const;
+    QString errorText() const;
+    Failure failure() const;
+
+    struct State;
 
 private:
-    static size_t readData(char *buffer, size_t size, size_t count, void *self);
-    static int watchSocket(void *easy, int socket, int what, void *self, void *socketData);
-    void socketReady(int socket, int events);
-    void collectFinished();
-    void release();
-
-    struct Watch
-    {
-        QPointer<QSocketNotifier> read, write;
-    };
-    std::map<int, Watch> watches;
-
-    void *multi = nullptr;
-    void *easy = nullptr;
-    QByteArray body;
-    QByteArray errorBuffer;
-    QByteArray url, user, password, caFile;
-    qint64 sent = 0;
-    double elapsed = 0;
-    int osErrno = 0;
-    int result = 0;
-    QString detail;
-    bool asked = false;
-    bool createFolders = false;
+    std::shared_ptr<State> state;
     Status status = Status::Error;
+    bool createFolders = false;
 };

@@ -15,6 +15,8 @@
 
 namespace {
 constexpr double pollSeconds = 0.2;
+// At quit: how long the server may say nothing before the upload is given up.
+constexpr qint64 quitQuietMs = 3000;
 
 SettingsStore *settings()
 {
@@ -53,7 +55,7 @@ NivoWebGenFTP::~NivoWebGenFTP() = default;
 
 void NivoWebGenFTP::setTimeLimit(double seconds)
 {
-    timeLimitTicks = int(seconds / pollSeconds);
+    timeLimitMs = qint64(seconds * 1000);
 }
 
 void NivoWebGenFTP::dropTransfer()
@@ -88,17 +90,9 @@ void NivoWebGenFTP::upload()
     if (upload_state != 0) {
         logWeb(L("***Could not upload web pages as upload currently in-progress***"));
         NSLogVerbose(QStringLiteral("***Upload already in-progress at start of new upload***"));
-        logNotSent(L("the next upload starts over"), false);
-        if (s->boolForKey(Keys::sendAdminEmail)) {
-            NSLogVerbose(QStringLiteral("Nivo: FTP warning."));
-            if (MailManager::sharedInstance()->deliverMessage(
-                    L("Nivo did not complete uploading to the web-server. Retrying..."),
-                    L("Nivo Admin Alert2"), s->stringForKey(Keys::Email1)))
-                NSLogVerbose(QStringLiteral("Nivo: FTP - Sent admin email warning FTP did not "
-                                            "complete."));
-            else
-                NSLog(QStringLiteral("Nivo: Failed to send FTP warning email."));
-        }
+        logNotSent(L("the next upload goes on from here"), false);
+        resumeFrom = upload_index < uploadArray.size() ? uploadArray.at(upload_index) : QString();
+        uploadIncomplete();
         dropTransfer();
         upload_state = 0;
     }
@@ -124,6 +118,13 @@ void NivoWebGenFTP::upload()
             addToUploadList(QString::fromLatin1(graph) + n + QStringLiteral(".jpg"));
     }
 
+    // An upload that did not finish is taken up where it stopped, so that a slow server still
+    // gets every file in turn; what it had before comes after.
+    const qsizetype resumeAt = resumeFrom.isEmpty() ? -1 : uploadArray.indexOf(resumeFrom);
+    if (resumeAt > 0)
+        uploadArray = uploadArray.mid(resumeAt) + uploadArray.mid(0, resumeAt);
+    filesMissed = 0;
+
     logWeb(NivoFormat::format(L("***FTP: Upload %i starting***"), {upload_counter + 1}));
     ++upload_counter;
     doUpload();
@@ -134,20 +135,68 @@ QString NivoWebGenFTP::addressOf(const QString &name) const
     return settings()->stringForKey(Keys::FTPURL) + u'/' + name;
 }
 
-void NivoWebGenFTP::abortUpload()
+void NivoWebGenFTP::abortUpload(bool serverFailed)
 {
     dropTransfer();
+    if (upload_index < uploadArray.size()) {
+        resumeFrom = uploadArray.at(upload_index);
+        // Settings that are missing are the person's to mend, not an outage to mail about.
+        if (serverFailed)
+            ++filesMissed;
+    }
     upload_index = int(uploadArray.size());
     upload_state = 1;
+}
+
+void NivoWebGenFTP::uploadIncomplete()
+{
+    // One administrative mail per outage, however many uploads it spoils.
+    if (outage)
+        return;
+    outage = true;
+    SettingsStore *s = settings();
+    if (!s->boolForKey(Keys::sendAdminEmail))
+        return;
+    NSLogVerbose(QStringLiteral("Nivo: FTP warning."));
+    const bool handedOver = MailManager::sharedInstance()->sendMessage(
+        L("Nivo did not complete uploading to the web-server. Retrying..."), L("Nivo Admin Alert2"),
+        s->stringForKey(Keys::Email1), [](bool accepted) {
+            if (accepted)
+                NSLogVerbose(QStringLiteral("Nivo: FTP - Sent admin email warning FTP did not "
+                                            "complete."));
+            else
+                NSLog(QStringLiteral("Nivo: Failed to send FTP warning email."));
+        });
+    if (!handedOver)
+        NSLog(QStringLiteral("Nivo: Failed to send FTP warning email."));
+}
+
+void NivoWebGenFTP::uploadComplete()
+{
+    resumeFrom.clear();
+    if (!outage)
+        return;
+    outage = false;
+    SettingsStore *s = settings();
+    if (!s->boolForKey(Keys::sendAdminEmail))
+        return;
+    MailManager::sharedInstance()->sendMessage(
+        L("Nivo has uploaded every file to the web-server again."), L("Nivo Admin Alert2"),
+        s->stringForKey(Keys::Email1), [](bool accepted) {
+            if (!accepted)
+                NSLog(QStringLiteral("Nivo: Failed to send the FTP recovery email."));
+        });
 }
 
 void NivoWebGenFTP::finishFile(bool sent)
 {
     const QString key = QUrl(myURL).adjusted(QUrl::RemoveUserInfo).toString();
-    if (sent)
+    if (sent) {
         digests.remember(key, fileData);
-    else
+    } else {
         digests.forget(key);
+        ++filesMissed;
+    }
     upload_state = 7;
 }
 
@@ -185,6 +234,9 @@ bool NivoWebGenFTP::finishBeforeQuit(std::function<void()> done)
         return false;
     quitDone = std::move(done);
     quitTicks = 0;
+    quitStarted.start();
+    quietSince.invalidate();
+    lastActivity = -1;
     return true;
 }
 
@@ -195,19 +247,19 @@ void NivoWebGenFTP::startFile()
     SettingsStore *s = settings();
     if (s->stringForKey(Keys::FTPURL).isEmpty()) {
         logWeb(L("FTP Error: URL is blank. FTP upload aborting."));
-        abortUpload();
+        abortUpload(false);
         return;
     }
     myURL = addressOf(name);
     if (!FTPTransfer::validAddress(myURL)) {
         logWeb(L("FTP Error: URL is invalid."));
-        abortUpload();
+        abortUpload(false);
         return;
     }
     const QString user = s->stringForKey(Keys::FTPUser);
     if (user.isEmpty()) {
         logWeb(L("FTP Error: User is blank. FTP upload aborting."));
-        abortUpload();
+        abortUpload(false);
         return;
     }
     if (!havePassword) {
@@ -218,7 +270,7 @@ void NivoWebGenFTP::startFile()
             logWeb(L("FTP Error: Password is blank. FTP upload aborting."));
             if (!reason.isEmpty())
                 logWeb(NivoFormat::format(L("FTP: %@"), {reason}));
-            abortUpload();
+            abortUpload(false);
             return;
         }
         havePassword = true;
@@ -240,13 +292,15 @@ void NivoWebGenFTP::startFile()
 
     myStreamRef = std::make_unique<FTPTransfer>();
     QString error;
-    if (!myStreamRef->start({myURL, user, runPassword, caFile}, fileData, &error)) {
+    const int stallSeconds = std::max(1, int((timeLimitMs + 500) / 1000));
+    if (!myStreamRef->start({myURL, user, runPassword, caFile, stallSeconds}, fileData, &error)) {
         logWeb(L("FTP Error: Failed to start to open a stream to FTP server"));
         myStreamRef.reset();
         abortUpload();
         return;
     }
     wait_timer = 0;
+    fileStarted.start();
     upload_state = 3;
 }
 
@@ -263,11 +317,21 @@ void NivoWebGenFTP::uploadFiles()
 
 void NivoWebGenFTP::step()
 {
-    if (quitTicks >= 0 && upload_state != 0 && ++quitTicks > timeLimitTicks) {
-        // The last word on this site before the program ends, with or without the FTP log.
-        logNotSent(L("Nivo quit before the upload finished"), true);
-        endUpload();
-        return;
+    if (quitTicks >= 0 && upload_state != 0) {
+        // While the program quits, a server that has gone quiet is not waited for: the upload
+        // goes on only as long as the server keeps answering, and never beyond the limit.
+        // The network keeps real time, whatever the program's clock does.
+        const qint64 activity = FTPTransfer::activity();
+        if (activity != lastActivity || !quietSince.isValid())
+            quietSince.start();
+        lastActivity = activity;
+        ++quitTicks;
+        if (quitStarted.hasExpired(timeLimitMs) || quietSince.hasExpired(quitQuietMs)) {
+            // The last word on this site before the program ends, with or without the FTP log.
+            logNotSent(L("Nivo quit before the upload finished"), true);
+            endUpload();
+            return;
+        }
     }
     // A finished file hands over to the next one in the same tick; a tick ends where a
     // transfer is under way or the upload has ended.
@@ -278,6 +342,10 @@ void NivoWebGenFTP::step()
         case 1:
             if (upload_index >= uploadArray.size()) {
                 logWeb(L("Web page upload finished."));
+                if (filesMissed == 0)
+                    uploadComplete();
+                else
+                    uploadIncomplete();
                 endUpload();
                 return;
             }
@@ -311,7 +379,8 @@ void NivoWebGenFTP::pollTransfer()
     const QString name = uploadArray.at(upload_index);
     switch (status) {
     case FTPTransfer::Status::Opening:
-        if (++wait_timer > timeLimitTicks) {
+        ++wait_timer;
+        if (fileStarted.hasExpired(timeLimitMs)) {
             logWeb(L("FTP Upload timed out. Cancelling upload."));
             abortUpload();
         }
@@ -328,13 +397,32 @@ void NivoWebGenFTP::pollTransfer()
         break;
     }
     case FTPTransfer::Status::Error:
-        if (!myStreamRef->wasOpened())
+        switch (myStreamRef->failure()) {
+        case FTPTransfer::Failure::LoginRefused:
+            // Every other file would be refused the same way.
             logWeb(L("FTP Error: Whilst opening stream to FTP server. Check FTP user name and "
                      "password."));
-        else
-            logWeb(describeError(*myStreamRef));
-        logWeb(NivoFormat::format(L("FTP: %@"), {myStreamRef->errorText()}));
-        finishFile(false);
+            logWeb(NivoFormat::format(L("FTP: %@"), {myStreamRef->errorText()}));
+            logWeb(L("FTP: The server refused the login. FTP upload aborting."));
+            abortUpload();
+            return;
+        case FTPTransfer::Failure::Stalled:
+            // The rest would wait for the same server.
+            logWeb(NivoFormat::format(L("FTP: %@"), {myStreamRef->errorText()}));
+            logWeb(myStreamRef->wasOpened()
+                       ? L("FTP Error: The server stopped answering. FTP upload aborting.")
+                       : L("FTP Upload timed out. Cancelling upload."));
+            abortUpload();
+            return;
+        default:
+            logWeb(myStreamRef->wasOpened()
+                       ? describeError(*myStreamRef)
+                       : NivoFormat::format(L("FTP Error: Whilst opening stream to FTP server: %@"),
+                                            {causeOf(*myStreamRef)}));
+            logWeb(NivoFormat::format(L("FTP: %@"), {myStreamRef->errorText()}));
+            finishFile(false);
+            break;
+        }
         break;
     }
 }
@@ -351,6 +439,36 @@ QString NivoWebGenFTP::decodeFTPError(int domain, int code)
     default:
         return NivoFormat::format(L("FTP Error uploading to FTP server. FTP Error %i"), {code});
     }
+}
+
+QString NivoWebGenFTP::causeOf(const FTPTransfer &transfer)
+{
+    // The server's reply says what went wrong more plainly than libcurl's code.
+    switch (transfer.responseCode()) {
+    case 421:
+        return L("the server is busy or closing the connection (421)");
+    case 450:
+    case 550:
+        return NivoFormat::format(
+            L("the server refused the file or its folder (%i); check the folder in FTPURL and "
+              "its permissions"),
+            {transfer.responseCode()});
+    case 451:
+        return L("the server had an error of its own (451)");
+    case 452:
+    case 552:
+        return NivoFormat::format(
+            L("the server has no room for the file: its disk is full or the quota used up (%i)"),
+            {transfer.responseCode()});
+    case 553:
+        return L("the server does not allow this file name (553)");
+    default:
+        break;
+    }
+    if (transfer.osError() != 0)
+        return NivoFormat::format(L("%@ (system error %i)"),
+                                  {transfer.errorText(), transfer.osError()});
+    return transfer.errorText();
 }
 
 QString NivoWebGenFTP::describeError(const FTPTransfer &transfer)

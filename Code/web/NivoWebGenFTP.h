@@ -2,6 +2,7 @@
 #include "FTPTransfer.h"
 #include "UploadDigests.h"
 
+#include <QElapsedTimer>
 #include <QObject>
 #include <QStringList>
 #include <functional>
@@ -34,6 +35,9 @@ public:
     static QString decodeFTPError(int domain, int code);
     // The error of a finished transfer as decodeFTPError's text.
     static QString describeError(const FTPTransfer &transfer);
+    // What went wrong, in words: the server's reply where it says, else the system's or
+    // libcurl's text.
+    static QString causeOf(const FTPTransfer &transfer);
 
     bool isUploading() const { return upload_state != 0; }
     const QStringList &uploadList() const { return uploadArray; }
@@ -42,6 +46,8 @@ public:
     // When the program quits during an upload, the upload goes on for at most its time limit;
     // done is called once it has ended. False (done not called) when nothing is running.
     bool finishBeforeQuit(std::function<void()> done);
+    // The file the next upload starts with, where the last one stopped; empty when it finished.
+    QString resumesFrom() const { return resumeFrom; }
 
     // The connection time-out and the grace at quit; 80 seconds.
     void setTimeLimit(double seconds);
@@ -55,7 +61,9 @@ private:
     void step();
     void startFile();
     void pollTransfer();
-    void abortUpload();
+    void abortUpload(bool serverFailed = true);
+    void uploadIncomplete();
+    void uploadComplete();
     void dropTransfer();
     void finishFile(bool sent);
     void endUpload();
@@ -71,7 +79,10 @@ private:
     int upload_state = 0;
     int wait_timer = 0;
     int upload_counter = 0;
-    int timeLimitTicks = 400;
+    // Real time, as the network keeps it, whatever the program's clock does.
+    qint64 timeLimitMs = 80000;
+    QElapsedTimer fileStarted;
+    QElapsedTimer quitStarted;
     QString runPassword;   // read once per upload, forgotten at its end
     bool havePassword = false;
     QString caFile;
@@ -79,4 +90,9 @@ private:
     std::function<void()> quitDone;
     bool inStep = false;
     int quitTicks = -1;   // ticks since the quit asked to finish; -1 while no quit waits
+    QElapsedTimer quietSince;
+    qint64 lastActivity = -1;
+    QString resumeFrom;
+    int filesMissed = 0;   // files of this upload the server did not get
+    bool outage = false;   // the last upload did not get every file through
 };

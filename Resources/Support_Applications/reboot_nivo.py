@@ -76,8 +76,9 @@ class Watch:
 
 def restart(argv):
     try:
-        subprocess.Popen(argv, stdin=subprocess.DEVNULL, stdout=subprocess.DEVNULL,
-                         stderr=subprocess.DEVNULL, start_new_session=True, close_fds=True)
+        # Standard output and error stay those the program had (a terminal, a service
+        # manager's journal), so that the restarted program's log goes where the first one's went.
+        subprocess.Popen(argv, stdin=subprocess.DEVNULL, start_new_session=True, close_fds=True)
     except OSError as error:
         say("cannot start %s: %s" % (argv[0], error))
         return 1

@@ -17,10 +17,13 @@ public:
         QString to;
     };
 
-    bool sendMail(const QString &body, const QString &subject, const QString &to) override
+    bool sendMail(const QString &body, const QString &subject, const QString &to,
+                  std::function<void(bool accepted)> sent) override
     {
         mails.append({body, subject, to});
         events.append(QStringLiteral("mail %1 -> %2").arg(subject, to));
+        if (mailWorks && sent)
+            sent(true);
         return mailWorks;
     }
     void sendSMS(const QString &text) override

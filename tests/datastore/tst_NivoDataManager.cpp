@@ -27,6 +27,7 @@ private Q_SLOTS:
     void cleanup();
     void monthFileReadsBackInPython();
     void synthesizedReadings();
+    void synthesizedAfterARestartCarriesTheLastReading();
     void failedSaveKeepsTheMonthDirty();
     void failedSaveAtAMonthChangeIsWrittenLater();
     void failedSaveIsReportedFromTheWorker();
@@ -228,6 +229,28 @@ void tst_NivoDataManager::synthesizedReadings()
     QCOMPARE(manager.getSampleByIndex(0).pressure_mB, 990.0f);
     QCOMPARE(manager.getSampleByIndex(0).validation, 1);
     QCOMPARE(manager.isCurrentEntryValid(), 1);
+}
+
+// Started again before this slot's reading: the stand-in carries the history's newest values,
+// not the store's defaults.
+void tst_NivoDataManager::synthesizedAfterARestartCarriesTheLastReading()
+{
+    DataStoreTestProfile profile;
+    profile.setNow(DataStoreTestProfile::local(2007, 3, 2, 1, 0));
+    {
+        NivoDataManager manager(0);
+        manager.init();
+        manager.insert_reading(3, 1, 2, 80, 990, 20, 45, 0, {}, 4, {}, true);
+        manager.waitForSaves();
+    }
+    profile.setNow(profile.now() + 900);
+    NivoDataManager manager(0);
+    manager.init();
+    manager.insert_synth_data(true);
+    QCOMPARE(manager.getSampleByIndex(0).validation, 1);
+    QCOMPARE(manager.getSampleByIndex(0).temperature_C, 3.0f);
+    QCOMPARE(manager.getSampleByIndex(0).pressure_mB, 990.0f);
+    QCOMPARE(manager.getSampleByIndex(0).winddirection_degrees, 45.0f);
 }
 
 void tst_NivoDataManager::failedSaveKeepsTheMonthDirty()

@@ -68,6 +68,7 @@ private Q_SLOTS:
     void downloads_data();
     void downloads();
     void aSlowServerDoesNotStopTheWorker();
+    void aTricklingServerIsGivenUpOnAtTheLimit();
     void locationOutOfRangeStoresNothing();
     void desktopPictureFollowsItsPlace();
     void desktopPictureWithoutAStoredPicture();
@@ -277,6 +278,35 @@ void tst_NivoImagery::aSlowServerDoesNotStopTheWorker()
     imagery.fetchAndStoreImage(server.url(QStringLiteral("/sat.png")), 0);
     QTRY_COMPARE_WITH_TIMEOUT(places.managers[0]->getLastImageIndex(), 0, 10000);
     QCOMPARE(server.requestsFor(QStringLiteral("/slow.png")), 1);
+}
+
+// A server that sends a byte now and then is never silent for long, yet the limit counts the
+// whole download: the worker gives up on it and serves the next request.
+void tst_NivoImagery::aTricklingServerIsGivenUpOnAtTheLimit()
+{
+    imageFetcherThread::setTimeLimit(1000);
+    LoopbackHttpServer server;
+    server.trickle(QStringLiteral("/trickle.png"), "image/png", QByteArray(600, 'x'), 100);
+    server.answer(QStringLiteral("/sat.png"), 200, "image/png", picture(Qt::yellow));
+    Places places;
+    NivoImagery imagery;
+    imagery.setMyController(&places);
+    MessagePort mainPort;
+    QStringList refusals;
+    connect(&mainPort, &MessagePort::messageReceived, &imagery,
+            [&imagery, &refusals](const PortMessage &message) {
+                if (message.msgid == imageFetcherThread::refusedMessage)
+                    refusals << QString::fromUtf8(message.components.value(0));
+                imagery.handlePortMessage(message);
+            });
+    imagery.launchImageFetchers(&mainPort);
+    QTRY_VERIFY(imagery.imageryThreadsRunning());
+    imagery.fetchAndStoreImage(server.url(QStringLiteral("/trickle.png")), 0);
+    imagery.setImageryUpdateInProgress(0);
+    imagery.fetchAndStoreImage(server.url(QStringLiteral("/sat.png")), 0);
+    // The trickle alone would take a minute.
+    QTRY_COMPARE_WITH_TIMEOUT(places.managers[0]->getLastImageIndex(), 0, 20000);
+    QCOMPARE(refusals, QStringList{QStringLiteral("the download took longer than 1 seconds")});
 }
 
 void tst_NivoImagery::locationOutOfRangeStoresNothing()

@@ -101,6 +101,8 @@ private Q_SLOTS:
     void smtpHandOver();
     void slowServerLeavesTheEventLoopRunning_data();
     void slowServerLeavesTheEventLoopRunning();
+    void sendNeverHoldsTheCaller();
+    void quitWaitsForMailsOnTheirWay();
     void headersFromOutsideText_data();
     void headersFromOutsideText();
     void unusableRecipientIsRefused_data();
@@ -144,6 +146,9 @@ void tst_MailManager::smtpHandOver_data()
     QTest::newRow("STARTTLS, certificate not trusted") << "starttls" << false << false << false;
     QTest::newRow("STARTTLS required but not offered") << "plain" << false << true << false;
     QTest::newRow("local relay, plain text allowed") << "plain" << true << true << true;
+    // Plain text is for a server that has no TLS, not for one that offers it and then refuses.
+    QTest::newRow("STARTTLS offered then refused, plain text allowed")
+        << "refusing starttls" << true << true << false;
     QTest::newRow("recipient refused") << "refusing" << false << true << false;
     QTest::newRow("no server listening") << "none" << false << true << false;
 }
@@ -158,6 +163,7 @@ void tst_MailManager::smtpHandOver()
     SmtpTestServer smtp;
     SmtpTestServer::Options options;
     options.startTls = server != QLatin1String("plain");
+    options.refuseStartTls = server == QLatin1String("refusing starttls");
     if (server == QLatin1String("refusing"))
         options.refuse = {QStringLiteral("alice@example.org")};
     if (server != QLatin1String("none")) {
@@ -219,6 +225,59 @@ void tst_MailManager::slowServerLeavesTheEventLoopRunning()
                                                            QStringLiteral("bob@example.org")),
              delivered);
     QVERIFY(kicks > 0);
+}
+
+void tst_MailManager::sendNeverHoldsTheCaller()
+{
+    // A server that takes its time: the caller is back before the server has the message, and
+    // the messages leave in the order they were given.
+    SmtpTestServer smtp;
+    SmtpTestServer::Options options;
+    options.slowSeconds = 2;
+    QVERIFY(smtp.start(options));
+    set("SMTPServer", smtp.url());
+    set("SMTPAllowPlain", true);
+    MailManager *mail = MailManager::sharedInstance();
+    QStringList outcomes;
+    for (const char *subject : {"first", "second"}) {
+        QVERIFY(mail->sendMessage(
+            QStringLiteral("x"), QString::fromLatin1(subject), QStringLiteral("bob@example.org"),
+            [&outcomes, subject](bool accepted) {
+                outcomes << QString::fromLatin1(subject) + (accepted ? u'+' : u'-');
+            }));
+    }
+    QVERIFY(mail->isSending());
+    QVERIFY(outcomes.isEmpty());
+    QTRY_COMPARE_WITH_TIMEOUT(
+        outcomes, (QStringList{QStringLiteral("first+"), QStringLiteral("second+")}), 60000);
+    QCOMPARE(smtp.messages().size(), 2);
+    QCOMPARE(smtp.messages().at(0).value(QStringLiteral("subject")).toString(),
+             QStringLiteral("first"));
+
+    // One that cannot go at all is refused at once, with no outcome to wait for.
+    set("SMTPServer", QString());
+    QVERIFY(!mail->sendMessage(QStringLiteral("x"), QStringLiteral("s"),
+                               QStringLiteral("bob@example.org"),
+                               [](bool) { QFAIL("refused mails have no outcome"); }));
+    QVERIFY(!mail->isSending());
+}
+
+void tst_MailManager::quitWaitsForMailsOnTheirWay()
+{
+    SmtpTestServer smtp;
+    SmtpTestServer::Options options;
+    options.slowSeconds = 1;
+    QVERIFY(smtp.start(options));
+    set("SMTPServer", smtp.url());
+    set("SMTPAllowPlain", true);
+    MailManager *mail = MailManager::sharedInstance();
+    QVERIFY(!mail->finishBeforeQuit([] { QFAIL("nothing is on its way"); }));
+    QVERIFY(mail->sendMessage(QStringLiteral("x"), QStringLiteral("s"),
+                              QStringLiteral("bob@example.org")));
+    bool done = false;
+    QVERIFY(mail->finishBeforeQuit([&done] { done = true; }));
+    QTRY_VERIFY_WITH_TIMEOUT(done, 60000);
+    QCOMPARE(smtp.messages().size(), 1);
 }
 
 void tst_MailManager::headersFromOutsideText_data()
@@ -462,6 +521,7 @@ void tst_MailManager::dailyMails()
     QCOMPARE(smtp.messages().size(), 0);
     mail->check_email_test();
     QCOMPARE(mail->testMailTimer(), 0);
+    QTRY_VERIFY_WITH_TIMEOUT(!mail->isSending(), 30000);
     smtp.stop();
 
     const QList<QJsonObject> messages = smtp.messages();

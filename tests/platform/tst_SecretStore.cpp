@@ -1,6 +1,7 @@
 #include "TestProfile.h"
 #include "platform/SecretStore.h"
 
+#include <QDir>
 #include <QFile>
 #include <QFileInfo>
 #include <QTest>
@@ -19,6 +20,7 @@ private Q_SLOTS:
     void fileOthersCanReadIsRefused_data();
     void fileOthersCanReadIsRefused();
     void missingPasswordIsAnError();
+    void unreadableFileIsKeptAside();
 };
 
 void tst_SecretStore::storedPasswordsReadBack_data()
@@ -106,6 +108,34 @@ void tst_SecretStore::missingPasswordIsAnError()
                                        &error));
     QVERIFY(!SecretStore::readPassword(QStringLiteral("Nivo SMTP Password"), &read, &error));
     QVERIFY2(error.contains(QLatin1String("Nivo SMTP Password")), qPrintable(error));
+}
+
+// A store over a file it cannot read keeps that file (and whatever else it held) beside the new
+// one and says where.
+void tst_SecretStore::unreadableFileIsKeptAside()
+{
+    TestProfile profile;
+    QString error;
+    QVERIFY(SecretStore::writePassword(QStringLiteral("Nivo SMTP Password"), QStringLiteral("x"),
+                                       &error));
+    {
+        QFile file(SecretStore::filePath());
+        QVERIFY(file.open(QIODevice::WriteOnly | QIODevice::Truncate));
+        file.write("{\"Nivo SMTP Password\": \"mail-secret\", broken");
+    }
+    QString keptAside;
+    QVERIFY2(SecretStore::writePassword(QStringLiteral("Nivo FTP Password"), QStringLiteral("new"),
+                                        &error, nullptr, &keptAside),
+             qPrintable(error));
+    QVERIFY(!keptAside.isEmpty());
+    QFile kept(keptAside);
+    QVERIFY(kept.open(QIODevice::ReadOnly));
+    QVERIFY(kept.readAll().contains("mail-secret"));
+    QCOMPARE(QFileInfo(keptAside).absolutePath(),
+             QFileInfo(SecretStore::filePath()).absolutePath());
+    QString read;
+    QVERIFY(SecretStore::readPassword(QStringLiteral("Nivo FTP Password"), &read, &error));
+    QCOMPARE(read, QStringLiteral("new"));
 }
 
 QTEST_GUILESS_MAIN(tst_SecretStore)

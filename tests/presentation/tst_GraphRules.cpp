@@ -5,6 +5,8 @@
 
 using namespace GraphRules;
 
+Q_DECLARE_METATYPE(GraphRules::AxisRange)
+
 // The numbers behind a graph: span, plot step, axis range, smoothing, colours and texts.
 class tst_GraphRules final : public QObject
 {
@@ -25,10 +27,8 @@ private Q_SLOTS:
     void titles();
     void axisLabels_data();
     void axisLabels();
-    void dayLines_data();
-    void dayLines();
-    void timeLabels_data();
-    void timeLabels();
+    void timeTicks_data();
+    void timeTicks();
 };
 
 void tst_GraphRules::spans_data()
@@ -80,41 +80,52 @@ void tst_GraphRules::drawSteps()
 void tst_GraphRules::sensibleRange_data()
 {
     QTest::addColumn<int>("selector");
-    QTest::addColumn<int>("pressureUnits");
+    QTest::addColumn<int>("units");
     QTest::addColumn<float>("maximum");
     QTest::addColumn<float>("minimum");
     QTest::addColumn<float>("lo");
     QTest::addColumn<float>("hi");
+    QTest::addColumn<float>("step");
     QTest::newRow("flat temperature")
-        << int(SelectorTemperature) << 0 << 20.0f << 20.0f << 18.0f << 22.0f;
+        << int(SelectorTemperature) << 0 << 20.0f << 20.0f << 18.0f << 22.0f << 1.0f;
     QTest::newRow("wind from below zero")
-        << int(SelectorWindspeed) << 0 << 9.6f << -0.4f << 0.0f << 12.0f;
-    QTest::newRow("pressure in inches keeps its range")
-        << int(SelectorPressure) << 1 << 30.12f << 29.87f << 29.87f << 30.12f;
+        << int(SelectorWindspeed) << 0 << 9.6f << -0.4f << 0.0f << 10.0f << 2.0f;
+    QTest::newRow("pressure in inches")
+        << int(SelectorPressure) << 1 << 30.12f << 29.87f << 29.85f << 30.15f << 0.05f;
     QTest::newRow("pressure in mBar")
-        << int(SelectorPressure) << 0 << 1013.4f << 1002.6f << 1002.0f << 1014.0f;
-    QTest::newRow("no rain") << int(SelectorPrecipitation) << 0 << 0.0f << 0.0f << 0.0f << 4.0f;
-    QTest::newRow("half rounds toward zero")
-        << int(SelectorTemperature) << 0 << 4.5f << -2.5f << -3.0f << 5.0f;
+        << int(SelectorPressure) << 0 << 1013.4f << 1002.6f << 1002.0f << 1014.0f << 2.0f;
+    QTest::newRow("pressure on a stormy day")
+        << int(SelectorPressure) << 4 << 997.0f << 973.0f << 970.0f << 1000.0f << 5.0f;
+    QTest::newRow("no rain: a low axis")
+        << int(SelectorPrecipitation) << 0 << 0.0f << 0.0f << 0.0f << 2.0f << 0.5f;
+    QTest::newRow("around freezing")
+        << int(SelectorTemperature) << 0 << 4.5f << -2.5f << -4.0f << 6.0f << 2.0f;
     QTest::newRow("a peak just above a whole number stays inside")
-        << int(SelectorCumulativePrecipitation) << 0 << 4.32f << 0.0f << 0.0f << 8.0f;
-    QTest::newRow("a low just below a whole number stays inside")
-        << int(SelectorTemperature) << 0 << 12.0f << -3.2f << -4.0f << 12.0f;
-    QTest::newRow("already quarters") << int(SelectorDewpoint) << 0 << 8.0f << 0.0f << 0.0f << 8.0f;
+        << int(SelectorCumulativePrecipitation) << 0 << 4.32f << 0.0f << 0.0f << 5.0f << 1.0f;
+    QTest::newRow("a day from -7 to 17")
+        << int(SelectorTemperature) << 0 << 17.0f << -7.0f << -10.0f << 20.0f << 5.0f;
+    QTest::newRow("already round")
+        << int(SelectorDewpoint) << 0 << 8.0f << 0.0f << 0.0f << 8.0f << 2.0f;
+    QTest::newRow("humidity is always 0-100")
+        << int(SelectorRH) << 0 << 80.0f << 60.0f << 0.0f << 100.0f << 20.0f;
 }
 
 void tst_GraphRules::sensibleRange()
 {
     QFETCH(int, selector);
-    QFETCH(int, pressureUnits);
+    QFETCH(int, units);
     QFETCH(float, maximum);
     QFETCH(float, minimum);
     QFETCH(float, lo);
     QFETCH(float, hi);
+    QFETCH(float, step);
     const AxisRange range =
-        GraphRules::sensibleRange(maximum, minimum, DataSelector(selector), pressureUnits);
+        GraphRules::sensibleRange(maximum, minimum, DataSelector(selector), units);
     QCOMPARE(range.lo, lo);
     QCOMPARE(range.hi, hi);
+    QCOMPARE(range.step, step);
+    QVERIFY(range.lo <= minimum || selector == SelectorRH || range.lo == 0);
+    QVERIFY(range.hi >= maximum);
 }
 
 void tst_GraphRules::filterLimit_data()
@@ -163,19 +174,19 @@ void tst_GraphRules::titles_data()
     QTest::addColumn<int>("selector");
     QTest::addColumn<int>("units");
     QTest::addColumn<QString>("title");
-    QTest::newRow("temperature F") << int(SelectorTemperature) << 1 << "Temperature F";
-    QTest::newRow("dew point C") << int(SelectorDewpoint) << 0 << "Dewpoint C";
-    QTest::newRow("windchill C") << int(SelectorWindchill) << 0 << "Wind Chill C";
-    QTest::newRow("pressure mBar") << int(SelectorPressure) << 0 << "Pressure mB";
-    QTest::newRow("pressure inches") << int(SelectorPressure) << 1 << "Pressure in Hg";
-    QTest::newRow("pressure hPa") << int(SelectorPressure) << 4 << "Pressure in hPa";
-    QTest::newRow("wind km/h") << int(SelectorWindspeed) << 0 << "Wind Speed  km/h";
-    QTest::newRow("wind knots") << int(SelectorWindspeed) << 2 << "Wind Speed Knots";
-    QTest::newRow("direction") << int(SelectorWinddirection) << 1 << "Wind Direction Degrees";
-    QTest::newRow("rain inches") << int(SelectorPrecipitation) << 1 << "Precipitation in/h";
+    QTest::newRow("temperature F") << int(SelectorTemperature) << 1 << "Temperature (\u00b0F)";
+    QTest::newRow("dew point C") << int(SelectorDewpoint) << 0 << "Dew Point (\u00b0C)";
+    QTest::newRow("windchill C") << int(SelectorWindchill) << 0 << "Wind Chill (\u00b0C)";
+    QTest::newRow("pressure mBar") << int(SelectorPressure) << 0 << "Pressure (mbar)";
+    QTest::newRow("pressure inches") << int(SelectorPressure) << 1 << "Pressure (inHg)";
+    QTest::newRow("pressure hPa") << int(SelectorPressure) << 4 << "Pressure (hPa)";
+    QTest::newRow("wind km/h") << int(SelectorWindspeed) << 0 << "Wind Speed (km/h)";
+    QTest::newRow("wind knots") << int(SelectorWindspeed) << 2 << "Wind Speed (knots)";
+    QTest::newRow("direction") << int(SelectorWinddirection) << 1 << "Wind Direction";
+    QTest::newRow("rain inches") << int(SelectorPrecipitation) << 1 << "Precipitation (in/h)";
     QTest::newRow("daily rain mm")
-        << int(SelectorCumulativePrecipitation) << 0 << "Precipitation mm/h 24h";
-    QTest::newRow("humidity") << int(SelectorRH) << 0 << "Relative Humidity";
+        << int(SelectorCumulativePrecipitation) << 0 << "Daily Precipitation (mm)";
+    QTest::newRow("humidity") << int(SelectorRH) << 0 << "Relative Humidity (%)";
 }
 
 void tst_GraphRules::titles()
@@ -191,16 +202,19 @@ void tst_GraphRules::axisLabels_data()
 {
     QTest::addColumn<int>("selector");
     QTest::addColumn<int>("units");
-    QTest::addColumn<float>("lo");
-    QTest::addColumn<float>("hi");
+    QTest::addColumn<AxisRange>("range");
     QTest::addColumn<QStringList>("texts");   // bottom to top
-    QTest::newRow("temperature") << int(SelectorTemperature) << 0 << -4.0f << 12.0f
+    QTest::newRow("temperature") << int(SelectorTemperature) << 0 << AxisRange{-4, 12, 4}
                                  << QStringList{"-4", "0", "4", "8", "12"};
-    QTest::newRow("pressure mBar") << int(SelectorPressure) << 0 << 1002.0f << 1014.0f
-                                   << QStringList{"1002", "1005", "1008", "1011", "1014"};
-    QTest::newRow("pressure inches") << int(SelectorPressure) << 1 << 29.8f << 30.2f
-                                     << QStringList{"29.8", "29.9", "30.0", "30.1", "30.2"};
-    QTest::newRow("direction") << int(SelectorWinddirection) << 0 << 360.0f << 0.0f
+    QTest::newRow("pressure mBar")
+        << int(SelectorPressure) << 0 << AxisRange{1002, 1014, 2}
+        << QStringList{"1002", "1004", "1006", "1008", "1010", "1012", "1014"};
+    QTest::newRow("pressure inches")
+        << int(SelectorPressure) << 1 << AxisRange{29.85f, 30.15f, 0.05f}
+        << QStringList{"29.85", "29.90", "29.95", "30.00", "30.05", "30.10", "30.15"};
+    QTest::newRow("rain") << int(SelectorPrecipitation) << 0 << AxisRange{0, 2, 0.5f}
+                          << QStringList{"0.0", "0.5", "1.0", "1.5", "2.0"};
+    QTest::newRow("direction") << int(SelectorWinddirection) << 0 << AxisRange{360, 0, -90}
                                << QStringList{"N", "W", "S", "E", "N"};
 }
 
@@ -208,85 +222,72 @@ void tst_GraphRules::axisLabels()
 {
     QFETCH(int, selector);
     QFETCH(int, units);
-    QFETCH(float, lo);
-    QFETCH(float, hi);
+    QFETCH(AxisRange, range);
     QFETCH(QStringList, texts);
     const std::vector<AxisLabel> labels =
-        GraphRules::axisLabels(DataSelector(selector), units, {lo, hi}, 200);
+        GraphRules::axisLabels(DataSelector(selector), units, range, 200);
     QStringList got;
     for (const AxisLabel &label : labels)
         got.append(label.text);
     QCOMPARE(got, texts);
-    const std::vector<double> heights{8, 50, 93, 136, 178};
+    // Evenly from the bottom of the plot (14) to its top (186), each at its tick.
     for (size_t k = 0; k < labels.size(); ++k)
-        QCOMPARE(labels[k].y, heights[k]);
+        QCOMPARE(labels[k].y, 14 + 172.0 * double(k) / double(labels.size() - 1));
 }
 
-void tst_GraphRules::dayLines_data()
-{
-    QTest::addColumn<int>("scale");
-    QTest::addColumn<QTime>("time");
-    QTest::addColumn<double>("width");
-    QTest::addColumn<QList<double>>("lines");
-    // 7 days over 692 points: 96 points a day, one point a 15-minute slot.
-    QTest::newRow("7 days, 18:00: next midnight 24 slots on")
-        << 7 << QTime(18, 0) << 692.0 << QList<double>{44, 140, 236, 332, 428, 524, 620};
-    QTest::newRow("7 days, just after midnight")
-        << 7 << QTime(0, 10) << 692.0 << QList<double>{115, 211, 307, 403, 499, 595, 691};
-    QTest::newRow("one day: the quarters")
-        << 1 << QTime(9, 0) << 420.0 << QList<double>{120, 220, 320};
-}
-
-void tst_GraphRules::dayLines()
-{
-    QFETCH(int, scale);
-    QFETCH(QTime, time);
-    QFETCH(double, width);
-    QFETCH(QList<double>, lines);
-    const std::vector<double> got =
-        GraphRules::dayLines(dayLineCount(scale), QDateTime(QDate(2026, 3, 4), time), width);
-    QCOMPARE(QList<double>(got.begin(), got.end()), lines);
-}
-
-void tst_GraphRules::timeLabels_data()
+void tst_GraphRules::timeTicks_data()
 {
     QTest::addColumn<int>("scale");
     QTest::addColumn<double>("width");
-    QTest::addColumn<QStringList>("texts");
-    QTest::addColumn<QList<double>>("xs");
-    // Wednesday 4 March 2026, 18:00.
-    QTest::newRow("one day: hours") << 1 << 420.0 << QStringList{"00:00", "06:00", "12:00", "18:00"}
-                                    << QList<double>{94, 194, 294, 394};
-    QTest::newRow("7 days, wide: weekday, day and month")
-        << 7 << 692.0 << QStringList{"Thu 26 Feb", "Fri 27 Feb", "Sat 28 Feb", "Sun 01 Mar",
-                                     "Mon 02 Mar", "Tue 03 Mar", "Wed 04 Mar"}
-        << QList<double>{44, 140, 236, 332, 428, 524, 620};
-    QTest::newRow("7 days, narrower: weekdays")
-        << 7 << 412.0 << QStringList{"Thu", "Fri", "Sat", "Sun", "Mon", "Tue", "Wed"}
-        << QList<double>{34, 90, 146, 202, 258, 314, 370};
-    QTest::newRow("28 days over 200 points: every fourth day by number")
-        << 28 << 200.0 << QStringList{"05", "09", "13", "17", "21", "25", "01"} << QList<double>{};
-    QTest::newRow("too narrow for labels") << 14 << 60.0 << QStringList{} << QList<double>{};
+    QTest::addColumn<QStringList>("texts");   // the labelled ticks, oldest first
+    QTest::addColumn<int>("dayLines");
+    // Up to Wednesday 4 March 2026, 18:00.
+    QTest::newRow("1 day: every third hour, the day's date at midnight")
+        << 1 << 420.0
+        << QStringList{"21:00", "Wed 4 Mar", "03:00", "06:00", "09:00", "12:00", "15:00", "18:00"}
+        << 1;
+    QTest::newRow("7 days: weekday and date at each midnight")
+        << 7 << 692.0 << QStringList{"Thu 26 Feb", "Fri 27 Feb", "Sat 28 Feb", "Sun 1 Mar",
+                                     "Mon 2 Mar",  "Tue 3 Mar",  "Wed 4 Mar"}
+        << 7;
+    QTest::newRow("7 days, narrower: the dates")
+        << 7 << 440.0
+        << QStringList{"26 Feb", "27 Feb", "28 Feb", "1 Mar", "2 Mar", "3 Mar", "4 Mar"} << 7;
+    QTest::newRow("28 days: Mondays")
+        << 28 << 480.0 << QStringList{"9 Feb", "16 Feb", "23 Feb", "2 Mar"} << 28;
+    QTest::newRow("50 days: Mondays")
+        << 50 << 480.0
+        << QStringList{"19 Jan", "26 Jan", "2 Feb", "9 Feb", "16 Feb", "23 Feb", "2 Mar"} << 50;
 }
 
-void tst_GraphRules::timeLabels()
+void tst_GraphRules::timeTicks()
 {
     QFETCH(int, scale);
     QFETCH(double, width);
     QFETCH(QStringList, texts);
-    QFETCH(QList<double>, xs);
-    const QDateTime date(QDate(2026, 3, 4), QTime(18, 0));
-    const std::vector<double> lines = GraphRules::dayLines(dayLineCount(scale), date, width);
-    const std::vector<TimeLabel> labels = GraphRules::timeLabels(scale, date, width, lines);
+    QFETCH(int, dayLines);
+    QLocale::setDefault(QLocale::c());
+    const QDateTime newest(QDate(2026, 3, 4), QTime(18, 0));
+    const unsigned length = displayLengthForScale(scale);
+    const std::vector<TimeTick> ticks = GraphRules::timeTicks(scale, newest, width, length);
     QStringList got;
-    QList<double> at;
-    for (const TimeLabel &label : labels) {
-        got.append(label.text);
-        at.append(label.x);
+    int days = 0;
+    double previous = leftMargin;
+    for (const TimeTick &tick : ticks) {
+        if (!tick.text.isEmpty())
+            got.append(tick.text);
+        days += tick.dayLine ? 1 : 0;
+        QVERIFY(tick.x > previous && tick.x <= width);
+        previous = tick.x;
     }
     QCOMPARE(got, texts);
-    if (!xs.isEmpty())
-        QCOMPARE(at, xs);
+    QCOMPARE(days, dayLines);
+    // Midnight of 4 March lies 18 hours (72 slots) left of the right edge.
+    const auto midnight = std::find_if(ticks.begin(), ticks.end(), [](const TimeTick &tick) {
+        return tick.dayLine && tick.x > 0 && tick.text.contains(QStringLiteral("4 Mar"));
+    });
+    if (midnight != ticks.end())
+        QCOMPARE(midnight->x, width - 72 * (width - leftMargin) / double(length));
 }
 
 QTEST_GUILESS_MAIN(tst_GraphRules)

@@ -34,6 +34,10 @@ private Q_SLOTS:
     void everyTextInsideTheGraph();
     void paintReadsNoMonthFile();
     void placeholdersBeforeTheFirstReadingAreGaps();
+    void roundTicksAndDates_data();
+    void roundTicksAndDates();
+    void readingUnderThePointer();
+    void windDirectionBreaksAtNorth();
     void spanRangeIsTheDataManagers();
 };
 
@@ -59,11 +63,14 @@ SettingsStore *settings()
 // One place (location 1) with the given records of March 2007; the others are not in use.
 struct Fixture
 {
-    explicit Fixture(const QMap<int, QVariantMap> &records)
+    // newestAt0600: the month says its newest reading is the one of 06:00 (else its start).
+    explicit Fixture(const QMap<int, QVariantMap> &records, bool newestAt0600 = false)
     {
         settings()->setBool(false, QStringLiteral("Location2InUse"));
         settings()->setBool(false, QStringLiteral("Location3InUse"));
-        QVERIFY(DataStoreTestProfile::writeMonth(0, 2007, 3, records));
+        QVERIFY(DataStoreTestProfile::writeMonth(
+            0, 2007, 3, records,
+            newestAt0600 ? DataStoreTestProfile::local(2007, 3, 10, 6, 0) : 0.0));
         profile.setNow(DataStoreTestProfile::local(2007, 3, 10, 6, 0, 30));
         manager.init();
         QVERIFY(manager.isCacheBuilt());
@@ -142,7 +149,7 @@ void tst_NivoGraph::noPlaceInUseShowsOnlyGridAndTitle()
     NivoGraph graph = fixture.graph(SelectorTemperature);
     const QImage image = graph.render(QSize(480, 220));
     QCOMPARE(graph.linesDrawn(), 0);
-    QCOMPARE(textsOf(graph), QStringList{"Temperature C"});
+    QCOMPARE(textsOf(graph), QStringList{"Temperature (\u00b0C)"});
     QVERIFY(graph.plottedLines().empty());
     // No trace of the place's colour (blue) anywhere.
     for (int y = 0; y < image.height(); ++y)
@@ -322,13 +329,122 @@ void tst_NivoGraph::placeholdersBeforeTheFirstReadingAreGaps()
     graph.render(QSize(495, 200));
     const std::vector<NivoGraph::PlottedPoint> &points = graph.plottedLines().front();
     QCOMPARE(points.size(), size_t(40));
-    QCOMPARE(points.back().at.x(), 20 + (95 - 39) * 5.0);   // no stretch to the left edge
+    // No stretch to the left edge.
+    QCOMPARE(points.back().at.x(), 495 - 39 * (495.0 - GraphRules::leftMargin) / 95);
     const GraphRules::AxisRange range = graph.axisRange(false);
     QVERIFY2(range.lo > 10, qPrintable(QString::number(range.lo)));
     QVERIFY(!textsOf(graph).contains(QStringLiteral("No readings in this period")));
     // Back to the oldest: the first reading at the left edge of a day's span.
     QCOMPARE(fixture.samples.oldestIndex(95), 0u);
     QCOMPARE(fixture.samples.oldestIndex(20), 19u);
+}
+
+void tst_NivoGraph::roundTicksAndDates_data()
+{
+    QTest::addColumn<int>("scale");
+    QTest::addColumn<QStringList>("dates");
+    // Up to Saturday 10 March 2007, 06:00.
+    QTest::newRow("1 day") << 1 << QStringList{"Sat 10 Mar"};
+    QTest::newRow("7 days") << 7 << QStringList{"Sun 4 Mar", "Mon 5 Mar", "Tue 6 Mar", "Wed 7 Mar",
+                                                "Thu 8 Mar", "Fri 9 Mar", "Sat 10 Mar"};
+    QTest::newRow("28 days") << 28 << QStringList{"12 Feb", "19 Feb", "26 Feb", "5 Mar"};
+    QTest::newRow("50 days") << 50 << QStringList{"22 Jan", "29 Jan", "5 Feb", "12 Feb",
+                                                  "19 Feb", "26 Feb", "5 Mar"};
+}
+
+// The value axis in round steps of 1, 2 or 5 times a power of ten, the time axis with dates at
+// the day boundaries.
+void tst_NivoGraph::roundTicksAndDates()
+{
+    QFETCH(int, scale);
+    QFETCH(QStringList, dates);
+    QLocale::setDefault(QLocale::c());
+    Fixture fixture(day([](int index) { return reading(-7.3f + float(index % 50) / 2); }, nowSlot),
+                    true);
+    settings()->setInteger(scale, QStringLiteral("Scale"));
+    for (const DataSelector selector : {SelectorTemperature, SelectorPressure, SelectorRH}) {
+        NivoGraph graph = fixture.graph(selector);
+        graph.render(QSize(600, 300));
+        QList<double> values;
+        QStringList bottom;
+        for (const NivoGraph::DrawnText &text : graph.drawnTexts()) {
+            if (text.box.left() < GraphRules::leftMargin)
+                values.append(text.text.toDouble());
+            else if (text.box.bottom() >= 299)
+                bottom.append(text.text);
+        }
+        QVERIFY2(values.size() >= 3, qPrintable(QString::number(values.size())));
+        const double step = values[1] - values[0];
+        const double power = std::pow(10.0, std::floor(std::log10(step)));
+        const double mantissa = step / power;
+        QVERIFY2(qFuzzyCompare(mantissa, 1.0) || qFuzzyCompare(mantissa, 2.0) ||
+                     qFuzzyCompare(mantissa, 5.0),
+                 qPrintable(QString::number(step)));
+        for (qsizetype k = 0; k < values.size(); ++k) {
+            QVERIFY(qFuzzyCompare(1 + values[k] - values[0], 1 + k * step));
+            const double multiple = values[k] / step;
+            QVERIFY2(std::abs(multiple - std::round(multiple)) < 1e-6,
+                     qPrintable(QString::number(values[k])));
+        }
+        for (const QString &date : dates)
+            QVERIFY2(bottom.contains(date), qPrintable(bottom.join(u'|')));
+    }
+    // Temperatures from -7.3 to 17.2: the axis holds them, in whole steps.
+    NivoGraph graph = fixture.graph(SelectorTemperature);
+    graph.render(QSize(600, 300));
+    const GraphRules::AxisRange range = graph.axisRange(false);
+    QVERIFY(range.lo <= -7.3f - 1 && range.hi >= 17.2f);
+    QCOMPARE(range.step, 5.0f);
+}
+
+void tst_NivoGraph::readingUnderThePointer()
+{
+    QLocale::setDefault(QLocale::c());
+    Fixture fixture(day([](int index) {
+                        return reading(5 + index % 7, index == 3 ? SampleSynthesized : SampleReal);
+                    }),
+                    true);
+    NivoGraph graph = fixture.graph(SelectorTemperature);
+    const QSize size(495, 200);
+    graph.render(size);
+    const QString name = settings()->stringForKey(QStringLiteral("Location1"));
+    const double slot = (495.0 - GraphRules::leftMargin) / 95;
+    const std::optional<NivoGraph::Reading> newest = graph.readingAt(495, QSizeF(size));
+    QVERIFY(newest);
+    QCOMPARE(newest->lines, QStringList{name + QStringLiteral(": 5.0\u00b0C")});
+    QVERIFY2(newest->text.startsWith(QStringLiteral("Sat 10 Mar 06:00\n")),
+             qPrintable(newest->text));
+    // Two slots back: half an hour earlier, the value of that slot.
+    const std::optional<NivoGraph::Reading> earlier = graph.readingAt(495 - 2 * slot, QSizeF(size));
+    QVERIFY(earlier);
+    QCOMPARE(earlier->time, newest->time.addSecs(-1800));
+    QCOMPARE(earlier->lines, QStringList{name + QStringLiteral(": 7.0\u00b0C")});
+    // A stand-in value says so.
+    QCOMPARE(graph.readingAt(495 - 3 * slot, QSizeF(size))->lines,
+             QStringList{name + QStringLiteral(": 8.0\u00b0C (estimated)")});
+    // Left of the plot there is nothing to read.
+    QVERIFY(!graph.readingAt(GraphRules::leftMargin - 5, QSizeF(size)));
+}
+
+void tst_NivoGraph::windDirectionBreaksAtNorth()
+{
+    // Veering past north every four slots: 350, 355, 0, 5, 350 ...
+    Fixture fixture(day([](int index) {
+        QVariantMap sample = reading(5);
+        sample.insert(QStringLiteral("winddirection_degrees"),
+                      double((350 + 5 * (index % 4)) % 360));
+        return sample;
+    }));
+    NivoGraph graph = fixture.graph(SelectorWinddirection);
+    graph.render(QSize(495, 200));
+    const std::vector<NivoGraph::PlottedPoint> &points = graph.plottedLines().front();
+    for (size_t k = 1; k < points.size(); ++k) {
+        if (points[k].startsPiece)
+            continue;
+        // Within a piece no segment crosses the height of the graph.
+        QVERIFY2(std::abs(points[k].at.y() - points[k - 1].at.y()) < 100,
+                 qPrintable(QString::number(k)));
+    }
 }
 
 // The graphs' range comes from the samples they read; it must be the one the data manager

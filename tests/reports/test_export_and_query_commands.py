@@ -304,6 +304,31 @@ class ExportAndQueryCommands(unittest.TestCase):
                 self.assertEqual(run.returncode, 0, run.stderr.decode()[-2000:])
                 self.assertEqual(run.stdout.decode("utf-8"), sentence + "\n")
 
+    def test_output_into_the_data_folder_is_refused(self):
+        data = os.path.join(self.profile, "data", "Nivostat", "NivoData")
+        month = os.path.join(data, "Location1", "2026", "3_Nivo_Data.xml")
+        with open(month, "rb") as f:
+            before = f.read()
+        for path in (month, os.path.join(data, "Location1", "..", "Location1", "2026", "x.txt")):
+            with self.subTest(path):
+                run = self.nivostat("export", "--from", "yesterday", "--to", "now",
+                                    "--output", path)
+                self.assertEqual(run.returncode, 2, run.stderr.decode())
+                self.assertIn("inside the data folder", run.stderr.decode())
+        with open(month, "rb") as f:
+            self.assertEqual(f.read(), before)
+
+    def test_a_file_as_the_profile_is_a_bad_argument(self):
+        not_a_folder = os.path.join(self.work, "a file")
+        with open(not_a_folder, "w") as f:
+            f.write("x")
+        run = subprocess.run([os.environ["NIVO_EXECUTABLE"], "--profile", not_a_folder,
+                              "export", "--from", "yesterday", "--to", "now"],
+                             capture_output=True, timeout=120)
+        self.assertEqual(run.returncode, 2, run.stderr.decode())
+        self.assertIn("is a file, not a folder", run.stderr.decode())
+        self.assertEqual(run.stdout, b"")
+
     def test_bad_arguments_exit_2_naming_the_argument(self):
         rows = [
             (["export", "--from", "banana", "--to", "now"], "--from: 'banana'"),

@@ -54,6 +54,7 @@ private Q_SLOTS:
     void decodersThatCannotStartAreLogged();
     void kicker();
     void kickerOff();
+    void noKickerUnderSystemd();
 };
 
 void tst_NivoToolManager::cleanup()
@@ -283,6 +284,23 @@ void tst_NivoToolManager::kickerOff()
     manager->launchKicker();
     QVERIFY(!manager->isKickerRunning());
     QVERIFY(!DecoderTestFolder::log().contains(QStringLiteral("Launching kicker")));
+}
+
+// systemd restarts the service itself: one restarter, not two.
+void tst_NivoToolManager::noKickerUnderSystemd()
+{
+    DecoderTestFolder folder;
+    const QString support = folder.resources() + QStringLiteral("/Support_Applications");
+    QVERIFY(DecoderTestFolder::copy(QStringLiteral("kicker_recorder.py"),
+                                    support + QStringLiteral("/reboot_nivo.py")));
+    SettingsStore::sharedInstance()->setBool(true, QStringLiteral("kicker"));
+    qputenv("INVOCATION_ID", "0123456789abcdef0123456789abcdef");
+    NivoToolManager *manager = NivoToolManager::sharedInstance();
+    manager->launchKicker();
+    qunsetenv("INVOCATION_ID");
+    QVERIFY(!manager->isKickerRunning());
+    QVERIFY(!DecoderTestFolder::log().contains(QStringLiteral("Launching kicker")));
+    QVERIFY(DecoderTestFolder::log().contains(QStringLiteral("Started by systemd")));
 }
 
 QTEST_GUILESS_MAIN(tst_NivoToolManager)

@@ -50,6 +50,8 @@ private Q_SLOTS:
     void stopEndsARunningProcess();
     void missingProgramStillFinishesOnce();
     void stopEndsWhatTheProcessStarted();
+    void aFinishedRunEndsWhatItLeftBehind_data();
+    void aFinishedRunEndsWhatItLeftBehind();
 };
 
 void tst_TaskWrapper::bothStreamsArriveInOrderThenOneFinish()
@@ -118,6 +120,27 @@ void tst_TaskWrapper::stopEndsWhatTheProcessStarted()
     wrapper.stopProcess();
     QTRY_VERIFY_WITH_TIMEOUT(!processRuns(child), 10000);
     QTRY_VERIFY(!wrapper.isRunning());
+}
+
+void tst_TaskWrapper::aFinishedRunEndsWhatItLeftBehind_data()
+{
+    QTest::addColumn<QString>("script");
+    QTest::newRow("a child that ends when asked") << QStringLiteral("sleep 600 >/dev/null 2>&1 & "
+                                                                    "echo $!");
+    QTest::newRow("a child that ignores the request")
+        << QStringLiteral("(trap '' TERM; exec sleep 600) >/dev/null 2>&1 & echo $!");
+}
+
+void tst_TaskWrapper::aFinishedRunEndsWhatItLeftBehind()
+{
+    QFETCH(QString, script);
+    RecordingController controller;
+    TaskWrapper wrapper(&controller, {QStringLiteral("/bin/sh"), QStringLiteral("-c"), script});
+    wrapper.startProcess();
+    QTRY_COMPARE(controller.calls.count(QStringLiteral("finished")), 1);
+    const qint64 child = controller.output.trimmed().toLongLong();
+    QVERIFY(child > 0);
+    QTRY_VERIFY_WITH_TIMEOUT(!processRuns(child), 10000);
 }
 
 QTEST_GUILESS_MAIN(tst_TaskWrapper)

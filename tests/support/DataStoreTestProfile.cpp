@@ -64,12 +64,12 @@ QVariantMap DataStoreTestProfile::marked(int year, int month, int slot, int vali
 }
 
 bool DataStoreTestProfile::writeMonth(int location, int year, int month,
-                                      const QMap<int, QVariantMap> &samples)
+                                      const QMap<int, QVariantMap> &samples, double lastSample)
 {
     const QDateTime start(QDate(year, month, 1), QTime(0, 0, 1), Qt::LocalTime);
-    MonthDictionary dict =
-        MonthDictionary::newMonth(NivoTime::fromDateTime(start), NivoTime::fromDateTime(start),
-                                  MonthFilePaths::daysInMonth(year, month));
+    MonthDictionary dict = MonthDictionary::newMonth(
+        NivoTime::fromDateTime(start), lastSample > 0 ? lastSample : NivoTime::fromDateTime(start),
+        MonthFilePaths::daysInMonth(year, month));
     for (auto it = samples.begin(); it != samples.end(); ++it)
         dict.sampleArray[it.key()] = it.value();
     return MonthFileWriter::save(dict, MonthFilePaths::pathForMonth(location, year, month)) ==

@@ -31,9 +31,10 @@ public:
     // A sample dictionary marked with its place: temperature = slot, dew point = month,
     // wind speed = year - 2000.
     static QVariantMap marked(int year, int month, int slot, int validation = 4);
-    // Writes a month file whose given slots hold samples and all others are empty.
-    static bool writeMonth(int location, int year, int month,
-                           const QMap<int, QVariantMap> &samples);
+    // Writes a month file whose given slots hold samples and all others are empty; the month
+    // says its newest reading is at lastSample (seconds since 2001; 0: the month's start).
+    static bool writeMonth(int location, int year, int month, const QMap<int, QVariantMap> &samples,
+                           double lastSample = 0);
     // Slots 0 ... lastSlot hold marked readings (lastSlot -1: the whole month).
     static bool writeMarkedMonth(int location, int year, int month, int lastSlot = -1);
 

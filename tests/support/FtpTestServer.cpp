@@ -8,7 +8,7 @@ QString FtpTestServer::scriptPath()
     return QStringLiteral(NIVO_SOURCE_DIR) + QStringLiteral("/tests/support/ftp_server.py");
 }
 
-FtpTestServer::FtpTestServer(Mode serverMode, int onPort) : mode(serverMode)
+FtpTestServer::FtpTestServer(Mode serverMode, int onPort, const QString &stallOn) : mode(serverMode)
 {
     QDir().mkpath(root());
     QStringList arguments = {scriptPath(), QStringLiteral("--port"), QString::number(onPort)};
@@ -19,6 +19,10 @@ FtpTestServer::FtpTestServer(Mode serverMode, int onPort) : mode(serverMode)
                   << QStringLiteral("--password") << password() << QStringLiteral("--received")
                   << dir.path() + QStringLiteral("/received.txt");
     }
+    if (mode == Mode::Stall)
+        arguments << QStringLiteral("--stall") << stallOn;
+    if (mode == Mode::Full)
+        arguments << QStringLiteral("--full");
     if (mode == Mode::Tls) {
         // A self-signed certificate for 127.0.0.1, made for this server only.
         QProcess openssl;

@@ -14,10 +14,13 @@ public:
     {
         Normal,
         Silent,   // accepts connections, never answers
-        Tls       // explicit TLS required, with certificateFile() as its certificate
+        Tls,      // explicit TLS required, with certificateFile() as its certificate
+        Stall,    // takes the file named stallOn (every file when empty), then never answers
+        Full      // refuses every file for want of room (452)
     };
     // On the given port, else a free one.
-    explicit FtpTestServer(Mode mode = Mode::Normal, int onPort = 0);
+    explicit FtpTestServer(Mode mode = Mode::Normal, int onPort = 0,
+                           const QString &stallOn = QString());
     ~FtpTestServer();
 
     bool isRunning() const { return port > 0; }

@@ -1,6 +1,8 @@
 #include "LoopbackHttpServer.h"
 
 #include <QTcpSocket>
+#include <QTimer>
+#include <memory>
 
 LoopbackHttpServer::LoopbackHttpServer(QObject *parent) : QObject(parent)
 {
@@ -30,6 +32,12 @@ void LoopbackHttpServer::neverAnswer(const QString &path)
     answers.insert(path, Answer{0, {}, {}, true});
 }
 
+void LoopbackHttpServer::trickle(const QString &path, const QByteArray &type,
+                                 const QByteArray &body, int intervalMs)
+{
+    answers.insert(path, Answer{200, type, body, false, intervalMs});
+}
+
 void LoopbackHttpServer::serve(QTcpSocket *socket)
 {
     QByteArray request = socket->property("request").toByteArray() + socket->readAll();
@@ -50,6 +58,21 @@ void LoopbackHttpServer::serve(QTcpSocket *socket)
         reply += "Content-Type: " + answer.type + "\r\n";
     reply += "Content-Length: " + QByteArray::number(answer.body.size()) +
              "\r\nConnection: close\r\n\r\n";
+    if (answer.trickleMs > 0) {
+        socket->write(reply);
+        auto *timer = new QTimer(socket);
+        auto sent = std::make_shared<qsizetype>(0);
+        connect(timer, &QTimer::timeout, socket, [socket, timer, sent, body = answer.body] {
+            if (*sent >= body.size()) {
+                timer->stop();
+                socket->disconnectFromHost();
+                return;
+            }
+            socket->write(body.mid((*sent)++, 1));
+        });
+        timer->start(answer.trickleMs);
+        return;
+    }
     socket->write(reply + answer.body);
     socket->disconnectFromHost();
 }

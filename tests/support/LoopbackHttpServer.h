@@ -23,6 +23,9 @@ public:
 
     void answer(const QString &path, int status, const QByteArray &type, const QByteArray &body);
     void neverAnswer(const QString &path);
+    // Answers with body one byte at a time, a byte every intervalMs.
+    void trickle(const QString &path, const QByteArray &type, const QByteArray &body,
+                 int intervalMs);
     int requestsFor(const QString &path) const { return requests.value(path); }
 
 private:
@@ -32,6 +35,7 @@ private:
         QByteArray type;
         QByteArray body;
         bool silent = false;
+        int trickleMs = 0;
     };
     void serve(QTcpSocket *socket);
 

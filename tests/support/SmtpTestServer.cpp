@@ -44,6 +44,8 @@ bool SmtpTestServer::start(const Options &options)
         arguments << QStringLiteral("--tls") << certificateFile()
                   << dir.filePath(QStringLiteral("key.pem"));
     }
+    if (options.refuseStartTls)
+        arguments << QStringLiteral("--refuse-starttls");
     for (const QString &address : options.refuse)
         arguments << QStringLiteral("--refuse") << address;
     if (!options.user.isEmpty())

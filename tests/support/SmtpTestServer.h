@@ -15,9 +15,10 @@ class SmtpTestServer final
 public:
     struct Options
     {
-        bool startTls = false;   // offers STARTTLS with a certificate made for 127.0.0.1
-        QStringList refuse;      // recipients answered with 550
-        QString user;            // login required when set
+        bool startTls = false;         // offers STARTTLS with a certificate made for 127.0.0.1
+        bool refuseStartTls = false;   // with startTls: offers it, answers 454, takes plain text
+        QStringList refuse;            // recipients answered with 550
+        QString user;                  // login required when set
         QString password;
         double slowSeconds = 0;   // the wait before the answer to a message's data
     };

@@ -2,7 +2,9 @@
 """A loopback FTP server for tests. Prints "PORT <n>" once it listens, then serves one user
 whose files land in --root (on --port, else a free one); each received file's name is appended to --received, one a line.
 With --silent it accepts connections and never says a word; with --certfile it asks for TLS
-(explicit, AUTH TLS) on the control and data connections."""
+(explicit, AUTH TLS) on the control and data connections. With --stall NAME it takes the file
+NAME (every file when NAME is empty) and then never answers on that connection again; with
+--full it refuses every file for want of room (452)."""
 
 import argparse
 import os
@@ -33,6 +35,25 @@ def serve(args):
     base = TLS_FTPHandler if args.certfile else FTPHandler
 
     class Handler(base):
+        stalled = False
+        storing = None
+
+        def respond(self, resp, *rest, **named):
+            if self.stalled:
+                return
+            if (args.stall is not None and resp.startswith("226")
+                    and args.stall in ("", self.storing)):
+                self.stalled = True
+                return
+            super().respond(resp, *rest, **named)
+
+        def ftp_STOR(self, file, mode="w"):
+            if args.full:
+                self.respond("452 Insufficient storage space in system.")
+                return
+            self.storing = os.path.basename(file)
+            return super().ftp_STOR(file, mode)
+
         def on_login(self, username):
             # A slow server: every login holds the whole server up for a while.
             time.sleep(args.login_delay)
@@ -64,6 +85,8 @@ def main():
     parser.add_argument("--silent", action="store_true")
     parser.add_argument("--port", type=int, default=0)
     parser.add_argument("--login-delay", type=float, default=0)
+    parser.add_argument("--stall")
+    parser.add_argument("--full", action="store_true")
     args = parser.parse_args()
     if args.silent:
         silent(args.port)

@@ -68,6 +68,8 @@ def main():
     parser.add_argument("--tls", nargs=2, metavar=("CERT", "KEY"))
     parser.add_argument("--refuse", action="append", default=[])
     parser.add_argument("--auth", nargs=2, metavar=("USER", "PASSWORD"))
+    parser.add_argument("--refuse-starttls", action="store_true",
+                        help="offer STARTTLS, answer it with 454, and take mail in plain text")
     parser.add_argument("--slow", type=float, default=0,
                         help="seconds to wait before answering a message's data")
     args = parser.parse_args()
@@ -88,7 +90,17 @@ def main():
     loop = asyncio.new_event_loop()
     asyncio.set_event_loop(loop)
 
+    class RefusingStartTls(SMTP):
+        async def smtp_STARTTLS(self, arg):
+            await self.push("454 4.7.0 TLS not available due to temporary reason")
+
     def factory():
+        if args.refuse_starttls:
+            return RefusingStartTls(handler, hostname="localhost", tls_context=context,
+                                    require_starttls=False,
+                                    authenticator=authenticator if args.auth else None,
+                                    auth_required=args.auth is not None,
+                                    auth_require_tls=False, loop=loop)
         return SMTP(handler, hostname="localhost", tls_context=context,
                     require_starttls=context is not None,
                     authenticator=authenticator if args.auth else None,

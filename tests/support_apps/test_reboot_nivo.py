@@ -24,11 +24,12 @@ FAKE_PROGRAM = textwrap.dedent("""\
     record = os.environ["FAKE_RECORD"]
     first = not os.path.exists(record)
     with open(record, "a") as f:
-        f.write(json.dumps({"argv": sys.argv, "pid": os.getpid(), "sid": os.getsid(0)}) + "\\n")
+        f.write(json.dumps({"argv": sys.argv, "pid": os.getpid(), "sid": os.getsid(0),
+                            "stderr": os.readlink("/proc/self/fd/2")}) + "\\n")
     if not first:
         sys.exit(0)
-    kicker = subprocess.Popen([os.environ["FAKE_KICKER"]] + sys.argv,
-                              stdout=subprocess.PIPE, stderr=subprocess.STDOUT)
+    # Nivostat hands the script its own standard output and error.
+    kicker = subprocess.Popen([os.environ["FAKE_KICKER"]] + sys.argv)
     with open(record + ".kicker", "w") as f:
         f.write(str(kicker.pid))
     while True:
@@ -88,10 +89,10 @@ class RebootTest(unittest.TestCase):
         with open(self.record) as f:
             return [json.loads(line) for line in f]
 
-    def run_program(self, mode):
+    def run_program(self, mode, stderr=None):
         env = dict(self.env, FAKE_MODE=mode)
         fake = subprocess.run([self.program, "--profile", "/tmp/some profile", "--headless"],
-                              env=env, timeout=60)
+                              env=env, timeout=60, stderr=stderr)
         with open(self.record + ".kicker") as f:
             kicker = int(f.read())
         return fake.returncode, kicker
@@ -106,6 +107,17 @@ class RebootTest(unittest.TestCase):
         self.assertEqual(second["sid"], second["pid"])  # detached: a session of its own
         wait_for(lambda: not running(kicker))  # the script ends once it has restarted
         self.assertEqual(len(self.starts()), 2)
+
+    def test_restarted_program_keeps_the_standard_streams(self):
+        # Its log goes where the first program's went (a journal, a terminal), not nowhere.
+        log = os.path.join(self.dir.name, "program.log")
+        with open(log, "w") as f:
+            self.run_program("crash", stderr=f)
+        wait_for(lambda: len(self.starts()) >= 2)
+        first, second = self.starts()[:2]
+        self.started.append(second["pid"])
+        self.assertEqual(first["stderr"], log)
+        self.assertEqual(second["stderr"], log)
 
     def test_no_restart_after_a_normal_quit(self):
         code, kicker = self.run_program("quit")

@@ -13,8 +13,10 @@
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
+#include <QJsonObject>
 #include <QSignalSpy>
 #include <QTest>
+#include <QTimer>
 
 namespace {
 constexpr int generous = 60000;   // ms: a loopback upload ends long before
@@ -65,8 +67,12 @@ private Q_SLOTS:
     void cleanup();
     void uploadListAndOrder_data();
     void uploadListAndOrder();
-    void wrongPasswordTriesEveryFile();
+    void wrongPasswordEndsTheUpload();
     void serverThatNeverAnswers();
+    void stalledServerEndsTheUploadWithoutHoldingTheProgram();
+    void nextUploadGoesOnWhereTheLastStopped();
+    void serverErrorsAreNamed();
+    void quitDoesNotWaitForAQuietServer();
     void secondGenerationWhileUploading();
     void missingSettingsAbortBeforeConnecting_data();
     void missingSettingsAbortBeforeConnecting();
@@ -194,7 +200,7 @@ void tst_NivoWebGenFTP::uploadListAndOrder()
         QVERIFY2(!entry.contains(FtpTestServer::password()), qPrintable(entry));
 }
 
-void tst_NivoWebGenFTP::wrongPasswordTriesEveryFile()
+void tst_NivoWebGenFTP::wrongPasswordEndsTheUpload()
 {
     FtpTestServer server;
     useServer(server);
@@ -206,11 +212,15 @@ void tst_NivoWebGenFTP::wrongPasswordTriesEveryFile()
         graphsOf(1);
     writeSite(site);
     runUpload();
+    // Every other file would be refused the same way: one login, and the upload ends.
     QCOMPARE(logCount(QStringLiteral("FTP Error: Whilst opening stream to FTP server. Check FTP "
                                      "user name and password.")),
-             int(site.size()));
+             1);
+    QCOMPARE(logCount(QStringLiteral("FTP: The server refused the login. FTP upload aborting.")),
+             1);
+    QCOMPARE(logCount(QStringLiteral("FTP: Uploading index.html to FTP server.")), 0);
     QVERIFY(server.receivedFiles().isEmpty());
-    QCOMPARE(log.last(), QStringLiteral("Web page upload finished."));
+    QVERIFY(log.contains(QStringLiteral("Web page upload finished.")));
 }
 
 void tst_NivoWebGenFTP::serverThatNeverAnswers()
@@ -227,6 +237,131 @@ void tst_NivoWebGenFTP::serverThatNeverAnswers()
     // No further file is tried.
     QCOMPARE(logCount(QStringLiteral("FTP: Uploading background.jpg to FTP server.")), 1);
     QCOMPARE(logCount(QStringLiteral("FTP: Uploading index.html to FTP server.")), 0);
+}
+
+void tst_NivoWebGenFTP::stalledServerEndsTheUploadWithoutHoldingTheProgram()
+{
+    FtpTestServer server(FtpTestServer::Mode::Stall);
+    useServer(server);
+    writeSite({QStringLiteral("background.jpg"), QStringLiteral("index.html")});
+    NivoWebGenFTP *ftp = NivoWebGenFTP::sharedInstance();
+    ftp->setTimeLimit(2.0);
+    ftp->upload();
+    // The server has the file and keeps its answer to itself: the event loop still runs.
+    QTRY_VERIFY_WITH_TIMEOUT(server.receivedFiles().contains(QStringLiteral("background.jpg")),
+                             generous);
+    bool ran = false;
+    bool stillWaiting = false;
+    QTimer::singleShot(0, this, [&] {
+        ran = true;
+        stillWaiting = ftp->isUploading() && logCount(QStringLiteral("FTP: Uploading index.html "
+                                                                     "to FTP server.")) == 0;
+    });
+    QTRY_VERIFY_WITH_TIMEOUT(ran, generous);
+    QVERIFY(stillWaiting);
+    QTRY_VERIFY_WITH_TIMEOUT(!ftp->isUploading(), generous);
+    // The whole upload ends: the next files would wait for the same server.
+    QCOMPARE(logCount(QStringLiteral("FTP Error: The server stopped answering. FTP upload "
+                                     "aborting.")),
+             1);
+    QCOMPARE(logCount(QStringLiteral("FTP: Uploading index.html to FTP server.")), 0);
+    QCOMPARE(ftp->resumesFrom(), QStringLiteral("background.jpg"));
+}
+
+void tst_NivoWebGenFTP::nextUploadGoesOnWhereTheLastStopped()
+{
+    SmtpTestServer smtp;
+    QVERIFY(smtp.start());
+    SettingsStore *s = SettingsStore::sharedInstance();
+    s->setObject(smtp.url(), QStringLiteral("SMTPServer"));
+    s->setBool(true, QStringLiteral("SMTPAllowPlain"));
+    s->setObject(QStringLiteral("admin@example.org"), QStringLiteral("Email1"));
+    s->setBool(true, QStringLiteral("sendAdminEmail"));
+    const QStringList site =
+        QStringList{QStringLiteral("background.jpg"),   QStringLiteral("index.html"),
+                    QStringLiteral("menu.html"),        QStringLiteral("stats.html"),
+                    QStringLiteral("conditions1.html"), QStringLiteral("journal1.html")} +
+        graphsOf(1);
+    writeSite(site);
+    NivoWebGenFTP *ftp = NivoWebGenFTP::sharedInstance();
+    ftp->setTimeLimit(1.0);
+    MailManager *mail = MailManager::sharedInstance();
+
+    // A server that stops answering at the third file, for two uploads in a row.
+    auto stalling =
+        std::make_unique<FtpTestServer>(FtpTestServer::Mode::Stall, 0, QStringLiteral("menu.html"));
+    const int port = stalling->listeningPort();
+    useServer(*stalling);
+    runUpload();
+    QCOMPARE(ftp->resumesFrom(), QStringLiteral("menu.html"));
+    runUpload();
+    QCOMPARE(ftp->resumesFrom(), QStringLiteral("menu.html"));
+    QTRY_VERIFY_WITH_TIMEOUT(!mail->isSending(), generous);
+    QCOMPARE(smtp.messages().size(), 1);   // one mail for the outage, not one per upload
+    stalling.reset();
+
+    FtpTestServer working(FtpTestServer::Mode::Normal, port);
+    QVERIFY(working.isRunning());
+    log.clear();
+    runUpload();
+    QStringList order;
+    for (const QString &line : std::as_const(log))
+        if (line.startsWith(QLatin1String("FTP: Uploading ")))
+            order << line.section(u' ', 2, 2);
+    QCOMPARE(order, site.mid(2) + site.mid(0, 2));
+    // The first two reached the server before and have not changed since.
+    QCOMPARE(working.receivedFiles(), site.mid(2));
+    QVERIFY(ftp->resumesFrom().isEmpty());
+    QTRY_VERIFY_WITH_TIMEOUT(!mail->isSending(), generous);
+    const QList<QJsonObject> messages = smtp.messages();
+    QCOMPARE(messages.size(), 2);   // and one when it is over
+    QVERIFY(messages.at(0)
+                .value(QStringLiteral("body"))
+                .toString()
+                .contains(QLatin1String("did not complete uploading")));
+    QVERIFY(messages.at(1)
+                .value(QStringLiteral("body"))
+                .toString()
+                .contains(QLatin1String("uploaded every file to the web-server again")));
+}
+
+void tst_NivoWebGenFTP::serverErrorsAreNamed()
+{
+    FtpTestServer server(FtpTestServer::Mode::Full);
+    useServer(server);
+    writeSite({QStringLiteral("background.jpg"), QStringLiteral("index.html")});
+    NivoWebGenFTP *ftp = NivoWebGenFTP::sharedInstance();
+    ftp->resetUpload();
+    ftp->addToUploadList(QStringLiteral("background.jpg"));
+    ftp->addToUploadList(QStringLiteral("index.html"));
+    ftp->doUpload();
+    QTRY_VERIFY_WITH_TIMEOUT(!ftp->isUploading(), generous);
+    // A full disk is not a wrong password.
+    QCOMPARE(logCount(QStringLiteral("FTP Error: Whilst opening stream to FTP server. Check FTP "
+                                     "user name and password.")),
+             0);
+    QCOMPARE(logCount(QStringLiteral("FTP Error: Whilst opening stream to FTP server: the server "
+                                     "has no room for the file: its disk is full or the quota "
+                                     "used up (452)")),
+             2);
+}
+
+void tst_NivoWebGenFTP::quitDoesNotWaitForAQuietServer()
+{
+    FtpTestServer server(FtpTestServer::Mode::Stall);
+    useServer(server);
+    writeSite({QStringLiteral("background.jpg"), QStringLiteral("index.html")});
+    NivoWebGenFTP *ftp = NivoWebGenFTP::sharedInstance();
+    ftp->upload();   // the time limit stays at its 80 seconds
+    QTRY_VERIFY_WITH_TIMEOUT(server.receivedFiles().contains(QStringLiteral("background.jpg")),
+                             generous);
+    bool done = false;
+    QVERIFY(ftp->finishBeforeQuit([&done] { done = true; }));
+    QTRY_VERIFY_WITH_TIMEOUT(done, 20000);
+    QVERIFY(log.contains(QStringLiteral("FTP: Not sent (Nivo quit before the upload finished): "
+                                        "background.jpg, index.html, menu.html, stats.html, "
+                                        "conditions1.html, journal1.html, ") +
+                         graphsOf(1).join(QStringLiteral(", "))));
 }
 
 void tst_NivoWebGenFTP::secondGenerationWhileUploading()

@@ -19,6 +19,7 @@ ApplicationIcon::ApplicationIcon(const WeatherViewSource *source, const NivoActi
                 if (reason == QSystemTrayIcon::Trigger || reason == QSystemTrayIcon::DoubleClick)
                     actions->action(NivoActions::ShowAllWindows)->trigger();
             });
+    QApplication::setWindowIcon(programIcon());
     reset_dock_icon();
     updateToolTip();
 }
@@ -41,9 +42,17 @@ ApplicationIcon::~ApplicationIcon()
 
 void ApplicationIcon::install(const QImage &image)
 {
-    const QIcon icon(QPixmap::fromImage(image));
-    QApplication::setWindowIcon(icon);
-    trayIcon->setIcon(icon);
+    trayIcon->setIcon(QIcon(QPixmap::fromImage(image)));
+}
+
+QIcon ApplicationIcon::programIcon()
+{
+    // The program's own logo at the sizes desktops ask for; the weather goes to the tray only,
+    // where it can be read.
+    QIcon icon;
+    for (const int size : {16, 22, 24, 32, 48, 64, 128, 256})
+        icon.addPixmap(QPixmap::fromImage(Aux_UI::standardIcon(size)));
+    return icon;
 }
 
 void ApplicationIcon::set_dock_icon()

@@ -2,6 +2,7 @@
 #include "presentation/Aux_UI.h"
 
 #include <QElapsedTimer>
+#include <QIcon>
 #include <QObject>
 #include <memory>
 
@@ -27,6 +28,8 @@ public:
     // The same at once, whatever the last change: after the icon's settings changed.
     void update_dock_icon();
     void reset_dock_icon();
+    // Nivo.svg at the standard sizes: the icon of every window and of the About box.
+    static QIcon programIcon();
     void updateToolTip();
     QString toolTip() const;
     bool hasTray() const { return trayShown; }

@@ -14,6 +14,7 @@ LogWindow::LogWindow(LogManager *log, QWidget *parent)
     ui->setupUi(this);
     QFont font = QFontDatabase::systemFont(QFontDatabase::GeneralFont);
     font.setPointSize(10);
+    ui->logTextField->setAccessibleName(tr("Log entries"));
     ui->logTextField->setFont(font);
     applyBackground();
     connect(SettingsStore::sharedInstance(), &SettingsStore::changed, this,

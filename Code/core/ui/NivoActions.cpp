@@ -27,12 +27,12 @@ NivoActions::NivoActions(QObject *parent) : QObject(parent)
     make(ShowAllWindows, tr("Show the Wi&ndows"), "showAllWindows");
     make(ShowGraphTemp, tr("&Temperature"), "showGraphTemp");
     make(ShowGraphDew, tr("&Dew Point"), "showGraphDew");
-    make(ShowGraphWindchill, tr("Wind&chill"), "showGraphWindchill");
+    make(ShowGraphWindchill, tr("Wind &Chill"), "showGraphWindchill");
     make(ShowGraphPressure, tr("&Pressure"), "showGraphPressure");
     make(ShowGraphWindspeed, tr("Wind &Speed"), "showGraphWindspeed");
     make(ShowGraphWinddirection, tr("Wind Di&rection"), "showGraphWinddirection");
     make(ShowGraphPrecipitation, tr("Pr&ecipitation"), "showGraphPrecipitation");
-    make(ShowGraphCPrecipitation, tr("C&umulative Precipitation"), "showGraphCPrecipitation");
+    make(ShowGraphCPrecipitation, tr("Dai&ly Precipitation"), "showGraphCPrecipitation");
     make(ShowGraphRH, tr("Relative &Humidity"), "showGraphRH");
     make(ScrollBack, tr("&Back"), "scrollBack");
     make(ScrollBackMore, tr("B&ack Further"), "scrollBackMore");

@@ -1,4 +1,5 @@
 #include "WidgetUiHost.h"
+#include "AccessibleNames.h"
 #include "ApplicationIcon.h"
 #include "BootWindow.h"
 #include "DBManagement.h"
@@ -58,6 +59,7 @@ WidgetUiHost::WidgetUiHost(QObject *parent)
       CCWin(std::make_unique<ConditionsWindow>()), floaterWin(std::make_unique<FloaterWindow>()),
       graphs(std::make_unique<PresentationWindows>(&placeOf))
 {
+    new AccessibleNames(this);   // a child: lives as long as the windows
     menuActions->installMenuBar(logWin.get());
     menuActions->installMenuBar(CCWin.get());
     floaterWin->addActions(menuActions->contextActions());

@@ -1,4 +1,5 @@
 #include "NivoImageViewer.h"
+#include "base/NivoFormat.h"
 #include "ui_NivoImageViewer.h"
 
 #include "imagery/ImageViewerModel.h"
@@ -19,7 +20,7 @@ NivoImageViewer::NivoImageViewer(ImageryHost *host, QWidget *parent)
     for (int i = 0; i < 3; ++i) {
         const QString name = controller->getLocationString(i);
         if (!name.isEmpty())
-            places[i]->setText(name);
+            places[i]->setText(NivoFormat::mnemonicSafe(name));
         connect(places[i], &QRadioButton::clicked, viewer, [this, i] { viewer->changeImage(i); });
     }
     connect(viewer, &ImageViewerModel::locationChanged, this, [places](int location) {

@@ -23,17 +23,23 @@ public:
     QRect frame() const;
     void setFrame(const QRect &frame);
     int paintCount() const { return paints; }
+    // The time and values under the pointer, as shown beside it; empty when it is elsewhere.
+    const QString &hoverText() const { return hover; }
 
     QSize sizeHint() const override { return {480, 220}; }
 
 protected:
     void closeEvent(QCloseEvent *event) override;
     void hideEvent(QHideEvent *event) override;
+    void showEvent(QShowEvent *event) override;
 
 private:
     void saveFrame() const;
+    // The graph's title, period and latest values for a screen reader.
+    void describeTo(QWidget *canvas);
 
     NivoGraph view;
     BoolKey key;
     int paints = 0;
+    QString hover;
 };

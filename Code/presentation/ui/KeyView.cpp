@@ -1,6 +1,7 @@
 #include "KeyView.h"
 #include "presentation/WeatherViewSource.h"
 
+#include <QAccessible>
 #include <QEvent>
 #include <QFontDatabase>
 #include <QFontMetricsF>
@@ -50,6 +51,14 @@ void KeyView::refresh()
     const int index = followsGraphs ? source->graphScrollIndex() : 0;
     for (int location = 0; location < 3; ++location)
         shown.append(KeyText::block(*source, location, index));
+    // A screen reader reads the readings as they are drawn, one place after the other.
+    QStringList spoken;
+    for (const KeyBlock &block : shown)
+        spoken.append(block.name + QStringLiteral(": ") + block.lines.join(QStringLiteral("; ")));
+    setAccessibleName(index == 0 ? tr("Current readings") : tr("Readings at the graphs' time"));
+    setAccessibleDescription(spoken.join(QStringLiteral(". ")));
+    QAccessibleEvent changed(this, QAccessible::DescriptionChanged);
+    QAccessible::updateAccessibility(&changed);
 }
 
 qreal KeyView::lineHeight(const QFont &face) const

@@ -7,6 +7,7 @@
 #include "ui_VertControlPanel.h"
 
 #include <QCloseEvent>
+#include <QKeyEvent>
 #include <QStyle>
 
 NivoControlPanel::NivoControlPanel(Layout layout, const QString &frameAutosaveName, QWidget *parent)
@@ -27,6 +28,21 @@ NivoControlPanel::NivoControlPanel(Layout layout, const QString &frameAutosaveNa
     else
         resize(
             sizeHint().expandedTo(layout == Layout::Vertical ? QSize(250, 640) : QSize(1000, 190)));
+}
+
+bool NivoControlPanel::eventFilter(QObject *watched, QEvent *event)
+{
+    // The span slider is drawn with the shortest span at the left (its arrow keys follow):
+    // Home and End go to the ends as drawn.
+    if (watched == scaleSlider && event->type() == QEvent::KeyPress) {
+        const int key = static_cast<QKeyEvent *>(event)->key();
+        if (key == Qt::Key_Home || key == Qt::Key_End) {
+            scaleSlider->setValue(key == Qt::Key_Home ? scaleSlider->maximum()
+                                                      : scaleSlider->minimum());
+            return true;
+        }
+    }
+    return QWidget::eventFilter(watched, event);
 }
 
 NivoControlPanel::~NivoControlPanel()
@@ -50,6 +66,9 @@ template <typename Form> void NivoControlPanel::bind(Form &panelForm)
     heading = panelForm.currHistText;
     keyView = panelForm.myKeyView;
     progress = {panelForm.lookupProgress1, panelForm.lookupProgress2, panelForm.lookupProgress3};
+    for (int k = 0; k < 3; ++k)
+        progress[size_t(k)]->setAccessibleName(tr("Looking up place %1").arg(k + 1));
+    keyView->setAccessibleName(tr("Current readings"));
     statusText = panelForm.buildText;
     ageText = panelForm.dbAge;
 
@@ -73,6 +92,7 @@ template <typename Form> void NivoControlPanel::bind(Form &panelForm)
             Q_EMIT scaleSliderIn(this);
     });
     connect(scaleSlider, &QSlider::sliderReleased, this, [this] { Q_EMIT scaleSliderIn(this); });
+    scaleSlider->installEventFilter(this);
     connect(filterSlider, &QSlider::valueChanged, this, [this] {
         if (!filterSlider->isSliderDown())
             Q_EMIT filterActionIn(this);

@@ -64,6 +64,7 @@ Q_SIGNALS:
     void dateAction(NivoControlPanel *sender);
 
 protected:
+    bool eventFilter(QObject *watched, QEvent *event) override;
     void closeEvent(QCloseEvent *event) override;
     void hideEvent(QHideEvent *event) override;
 

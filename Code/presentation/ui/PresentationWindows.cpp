@@ -47,7 +47,7 @@ GraphWindowInfo infoOf(DataSelector selector)
         {Keys::WindspeedGraphWinOpen, "Wind Speed"},
         {Keys::WinddirectionGraphWinOpen, "Wind Direction"},
         {Keys::PrecipitationGraphWinOpen, "Precipitation"},
-        {Keys::PrecipitationCGraphWinOpen, "Precipitation Day Total"},
+        {Keys::PrecipitationCGraphWinOpen, "Daily Precipitation"},
         {Keys::RHGraphWinOpen, "Relative Humidity"},
     };
     return table[size_t(std::clamp(int(selector), 1, 9) - 1)];
@@ -315,8 +315,9 @@ void PresentationWindows::setUpGraphButtons()
             QCheckBox *box = panel->showGraph(k);
             box->setChecked(settings()->boolForKey(Keys::showGraph.ofIndex(k)));
             const QString name = settings()->stringForKey(Keys::Location.ofIndex(k));
-            box->setText(name.isEmpty() ? tr("Location %1").arg(k + 1) : name);
-            box->setToolTip(box->text());
+            const QString shown = name.isEmpty() ? tr("Location %1").arg(k + 1) : name;
+            box->setText(NivoFormat::mnemonicSafe(shown));
+            box->setToolTip(shown);
             box->setEnabled(GraphSamples::isLocationInUse(k));
         }
     }

@@ -30,6 +30,29 @@ void currentConditionsView::set_font(const QFont &newFont)
     update();
 }
 
+void currentConditionsView::force_redraw()
+{
+    // What the compass shows, in words for a screen reader.
+    QStringList winds;
+    for (int location = 0; source && location < 3; ++location) {
+        NivoDataManager *manager = source->dataManager(location);
+        if (!manager || !source->isLocationInUse(location))
+            continue;
+        if (ReadingHistory::firstReadingIndex(manager->sampleCache()) < 0) {
+            winds.append(source->locationName(location) + QStringLiteral(": ") +
+                         tr("No reading yet"));
+            continue;
+        }
+        winds.append(
+            tr("%1: wind from %2\u00b0")
+                .arg(source->locationName(location))
+                .arg(qRound(manager->get_current_winddirection()) % 360, 3, 10, QLatin1Char('0')));
+    }
+    setAccessibleName(tr("Wind compass"));
+    setAccessibleDescription(winds.join(QStringLiteral(". ")));
+    update();
+}
+
 QSize currentConditionsView::minimumSizeHint() const
 {
     return {compassSide + 20, compassSide + 40};

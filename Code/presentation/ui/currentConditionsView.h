@@ -17,7 +17,7 @@ public:
 
     static void register_controller(const WeatherViewSource *source);
     void set_font(const QFont &newFont);
-    void force_redraw() { update(); }
+    void force_redraw();
     bool is_flipped() const { return false; }
 
     QSize sizeHint() const override { return minimumSizeHint(); }

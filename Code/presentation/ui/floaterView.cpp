@@ -5,6 +5,7 @@
 #include "settings/SettingsStore.h"
 
 #include <QPainter>
+#include <QRegularExpression>
 
 floaterView::floaterView(QWidget *parent) : QWidget(parent)
 {
@@ -30,6 +31,12 @@ QString floaterView::getFloaterImage() const
 void floaterView::forceRedraw()
 {
     shown = currentContent();
+    setAccessibleName(tr("Floating weather window"));
+    setAccessibleDescription(shown.draw
+                                 ? QStringList{shown.name, shown.temperature, shown.conditions}
+                                       .filter(QRegularExpression(QStringLiteral("\\S")))
+                                       .join(QStringLiteral(", "))
+                                 : tr("No place chosen"));
     update();
 }
 

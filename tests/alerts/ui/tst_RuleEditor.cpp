@@ -41,9 +41,10 @@ void set(const QString &key, const QVariant &value)
 class MailChannels final : public AlertChannels
 {
 public:
-    bool sendMail(const QString &body, const QString &subject, const QString &to) override
+    bool sendMail(const QString &body, const QString &subject, const QString &to,
+                  std::function<void(bool accepted)> sent) override
     {
-        return MailManager::sharedInstance()->deliverMessage(body, subject, to);
+        return MailManager::sharedInstance()->sendMessage(body, subject, to, std::move(sent));
     }
     void sendSMS(const QString &text) override { sms.append(text); }
     void openItem(const QString &) override {}
@@ -563,6 +564,7 @@ void tst_RuleEditor::testMailReachesTheServer()
     click("testButton");
     tester<QLineEdit>("currentTemperatureEditBox")->setText(QStringLiteral("-2.5"));
     tester<QPushButton>("testEmailButton")->click();
+    QTRY_VERIFY_WITH_TIMEOUT(!MailManager::sharedInstance()->isSending(), 30000);
     smtp.stop();
     const QList<QJsonObject> messages = smtp.messages();
     QCOMPARE(messages.size(), 1);

@@ -376,13 +376,19 @@ void tst_Windows::trayToolTipFollowsRedraws()
 void tst_Windows::weatherIconUntilQuit()
 {
     start();
-    const auto shown = [] { return QApplication::windowIcon().pixmap(QSize(64, 64)).toImage(); };
+    // The weather shows in the tray; the windows keep the program's own icon.
+    const auto window = [] { return QApplication::windowIcon().pixmap(QSize(64, 64)).toImage(); };
+    const auto shown = [this] {
+        return ui->applicationIcon()->tray()->icon().pixmap(QSize(64, 64)).toImage();
+    };
     const QImage own = shown();
     QVERIFY(!own.isNull());
+    QCOMPARE(window(), ApplicationIcon::programIcon().pixmap(QSize(64, 64)).toImage());
+    QVERIFY(QApplication::windowIcon().availableSizes().contains(QSize(16, 16)));
     ui->applicationIcon()->update_dock_icon();
     QCOMPARE(ui->applicationIcon()->itemShownLast(), 2);   // the first item after temperature
     QVERIFY(shown() != own);
-    QVERIFY(ui->applicationIcon()->tray()->icon().pixmap(QSize(64, 64)).toImage() == shown());
+    QCOMPARE(window(), ApplicationIcon::programIcon().pixmap(QSize(64, 64)).toImage());
     controller->NivoQuit();
     QCOMPARE(shown(), own);
 }

@@ -11,10 +11,13 @@
 #include "presentation/ui/PrintSelectionDialog.h"
 #include "settings/SettingsStore.h"
 
+#include <QAccessible>
+#include <QApplication>
 #include <QCheckBox>
 #include <QFile>
 #include <QLabel>
 #include <QLineEdit>
+#include <QMouseEvent>
 #include <QPrinter>
 #include <QRegularExpression>
 #include <QSignalSpy>
@@ -35,7 +38,10 @@ private Q_SLOTS:
     void spanOnOnePanelMovesTheOther();
     void smoothingFollowsToBothPanels();
     void locationBoxesFollowToBothPanels();
+    void ampersandInAPlaceNameIsShown();
+    void spanSliderKeysFollowItsLook();
     void redrawAfterACycle();
+    void everyGraphWindowReadsUnderThePointer();
     void closedGraphWindowStaysClosed();
     void positionSets_data();
     void positionSets();
@@ -217,6 +223,65 @@ void tst_PresentationWindows::locationBoxesFollowToBothPanels()
     NivoGraph &graph = fixture.windows.graphWindow(SelectorTemperature)->graph();
     graph.render(QSize(400, 200));
     QCOMPARE(graph.linesDrawn(), 0);
+}
+
+void tst_PresentationWindows::everyGraphWindowReadsUnderThePointer()
+{
+    QLocale::setDefault(QLocale::c());
+    Fixture fixture;
+    const QString name = settings()->stringForKey(QStringLiteral("Location1"));
+    for (int selector = 1; selector <= 9; ++selector) {
+        GraphWindow *window = fixture.windows.graphWindow(DataSelector(selector));
+        fixture.windows.showGraph(DataSelector(selector));
+        QVERIFY(QTest::qWaitForWindowExposed(window));
+        QWidget *canvas = window->findChild<QWidget *>(QStringLiteral("graphCanvas"));
+        QVERIFY(canvas);
+        // The pointer at the right-hand edge: the newest slot, 06:00 on 10 March.
+        const QPointF at(canvas->width() - 1, canvas->height() / 2.0);
+        QMouseEvent move(QEvent::MouseMove, at, canvas->mapToGlobal(at), Qt::NoButton, Qt::NoButton,
+                         Qt::NoModifier);
+        QApplication::sendEvent(canvas, &move);
+        QVERIFY2(window->hoverText().startsWith(QStringLiteral("Sat 10 Mar 06:00")),
+                 qPrintable(window->hoverText()));
+        QVERIFY2(window->hoverText().contains(name + QStringLiteral(": ")),
+                 qPrintable(window->hoverText()));
+        QEvent leave(QEvent::Leave);
+        QApplication::sendEvent(canvas, &leave);
+        QVERIFY(window->hoverText().isEmpty());
+    }
+}
+
+// A place's name is outside text: its "&" is not a keyboard shortcut.
+void tst_PresentationWindows::ampersandInAPlaceNameIsShown()
+{
+    Fixture fixture;
+    settings()->setObject(QStringLiteral("Braemar & Cairngorm"), QStringLiteral("Location1"));
+    fixture.windows.showVControlPanel();
+    QCheckBox *box = fixture.windows.controlPanel(true)->showGraph(0);
+    QAccessibleInterface *read = QAccessible::queryAccessibleInterface(box);
+    QVERIFY(read);
+    QCOMPARE(read->text(QAccessible::Name), QStringLiteral("Braemar & Cairngorm"));
+    QCOMPARE(box->toolTip(), QStringLiteral("Braemar & Cairngorm"));
+    QVERIFY(QKeySequence::mnemonic(box->text()).isEmpty());
+}
+
+// The shortest span is drawn at the left: Right lengthens it, Home goes to the shortest.
+void tst_PresentationWindows::spanSliderKeysFollowItsLook()
+{
+    Fixture fixture;
+    settings()->setInteger(1, QStringLiteral("Scale"));
+    fixture.windows.showVControlPanel();
+    QSlider *slider =
+        fixture.windows.controlPanel(true)->findChild<QSlider *>(QStringLiteral("scaleSliderOut"));
+    QVERIFY(slider);
+    QTest::keyClick(slider, Qt::Key_Right);
+    QCOMPARE(settings()->integerForKey(QStringLiteral("Scale")), 7);
+    QTest::keyClick(slider, Qt::Key_End);
+    QCOMPARE(settings()->integerForKey(QStringLiteral("Scale")), 50);
+    QTest::keyClick(slider, Qt::Key_Left);
+    QCOMPARE(settings()->integerForKey(QStringLiteral("Scale")), 28);
+    QTest::keyClick(slider, Qt::Key_Home);
+    QCOMPARE(settings()->integerForKey(QStringLiteral("Scale")), 1);
 }
 
 void tst_PresentationWindows::redrawAfterACycle()
