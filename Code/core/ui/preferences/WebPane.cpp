@@ -188,7 +188,7 @@ QWidget *WebPane::notesTab()
         notes->setToolTip(tr("The notes block of location %1's page. HTML tags and macro tokens "
                              "may be used.")
                               .arg(i));
-        binder.text(notes, QStringLiteral("wpLoc%1Notes").arg(i));
+        binder.text(notes, Keys::wpLocNotes.ofNumber(i));
         form->addRow(tr("Location &%1 notes:").arg(i), notes);
         webControls.append(notes);
     }
