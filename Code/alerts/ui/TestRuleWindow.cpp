@@ -14,6 +14,9 @@ TestRuleWindow::TestRuleWindow(RuleWindowServices windowServices, QWidget *paren
     ui->setupUi(this);
     connect(ui->testButton, &QPushButton::clicked, this, &TestRuleWindow::testButton);
     connect(ui->testEmailButton, &QPushButton::clicked, this, &TestRuleWindow::testEmail);
+    // Return in any field tests, as the default button would in a dialog.
+    for (QLineEdit *field : findChildren<QLineEdit *>())
+        connect(field, &QLineEdit::returnPressed, this, &TestRuleWindow::testButton);
 }
 
 TestRuleWindow::~TestRuleWindow() = default;

@@ -501,7 +501,8 @@ void tst_RuleEditor::testerAtTheBoundary()
     QCOMPARE(tester<QLabel>("tempUnits")->text(), QStringLiteral("°C"));
     QCOMPARE(tester<QLabel>("pressdUnits")->text(), QStringLiteral("d"));
     tester<QLineEdit>(field.toLatin1().constData())->setText(value);
-    tester<QPushButton>("testButton")->click();
+    // Return in a field tests as the button does.
+    QTest::keyClick(tester<QLineEdit>(field.toLatin1().constData()), Qt::Key_Return);
     QCOMPARE(window->resultText(), fires ? QStringLiteral("Result: Alert Triggered")
                                          : QStringLiteral("Result: Alert Not Triggered"));
     QCOMPARE(tester<QLineEdit>(field.toLatin1().constData())->text(), shown);
