@@ -122,7 +122,9 @@ void tst_DataManagementWindow::tableAndCheck()
     QVERIFY(table);
     QCOMPARE(table->item(0, 1)->text(), QStringLiteral("2"));
     QCOMPARE(table->item(0, 5)->text(), QLocale().toString(31 * 96 + 301));
-    QCOMPARE(table->item(1, 1)->text(), QStringLiteral("0"));
+    // Place 2 holds no history; its current month may or may not be on disk yet (the start-up
+    // writes it), so only its readings are certain.
+    QCOMPARE(table->item(1, 5)->text(), QStringLiteral("0"));
 
     QFile damaged(profile->dataDir() + QStringLiteral("/Location1/2007/1_Nivo_Data.xml"));
     QVERIFY(damaged.open(QIODevice::ReadWrite));
