@@ -14,9 +14,7 @@ the discovery is sent to, "host:port"; default the broadcast address, port 46000
 NIVO_ECOWITT_DISCOVERY_SECONDS (how long answers are awaited, default 3).
 """
 
-import ipaddress
 import os
-import re
 import socket
 import struct
 import sys
@@ -281,15 +279,6 @@ def parse_discovery(data):
     return name, address, port
 
 
-def is_address(host):
-    """An IP address or a dotted host name: a place name typed for a search is neither."""
-    try:
-        ipaddress.ip_address(host)
-        return True
-    except ValueError:
-        return host == "localhost" or re.fullmatch(r"[a-z0-9-]+(\.[a-z0-9-]+)+", host) is not None
-
-
 def probe(http, host, port):
     """The gateway answers live data at that address: a place to record."""
     frame = common.Frame()
@@ -311,7 +300,7 @@ def lookup(frame, http, text):
         host, port = parse_address(wanted, API_PORT)
     except common.DecoderError:
         raise common.DecoderError("%r is neither a gateway's address nor \"ecowitt\"" % wanted)
-    if not is_address(host):
+    if not common.is_address(host):
         raise common.DecoderError("%r is not a gateway's address" % wanted)
     if probe(http, host, port):
         frame.text("service", SERVICE)

@@ -16,6 +16,7 @@ import ipaddress
 import json
 import math
 import os
+import re
 import sys
 import threading
 import time
@@ -133,6 +134,15 @@ def _system_proxy():
     except Exception:  # a missing or broken module means: no opinion
         return None
     return (host, port) if host and port > 0 else ("", 0)
+
+
+def is_address(host):
+    """An IP address or a dotted host name: a place name typed for a search is neither."""
+    try:
+        ipaddress.ip_address(host)
+        return True
+    except ValueError:
+        return host == "localhost" or re.fullmatch(r"[a-z0-9-]+(\.[a-z0-9-]+)+", host) is not None
 
 
 def _is_local(host):

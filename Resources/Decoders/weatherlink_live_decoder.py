@@ -10,10 +10,8 @@ barometer.
 Environment: NIVO_DECODER_TIMEOUT (seconds, at most 60).
 """
 
-import ipaddress
 import math
 import os
-import re
 import sys
 import urllib.parse
 
@@ -44,17 +42,9 @@ def address(text):
         host, port = parsed.hostname, parsed.port
     except ValueError:
         raise common.DecoderError("%r is not an address" % text)
-    if not host or parsed.path or not is_address(host):
+    if not host or parsed.path or not common.is_address(host):
         raise common.DecoderError("%r is not an address" % text)
     return host, port or 80
-
-
-def is_address(host):
-    try:
-        ipaddress.ip_address(host)
-        return True
-    except ValueError:
-        return host == "localhost" or re.fullmatch(r"[a-z0-9-]+(\.[a-z0-9-]+)+", host) is not None
 
 
 def number(record, key):
