@@ -120,10 +120,12 @@ void tst_DataManagementWindow::tableAndCheck()
     start();
     auto *table = window->findChild<QTableWidget *>(QStringLiteral("placesTable"));
     QVERIFY(table);
-    QCOMPARE(table->item(0, 1)->text(), QStringLiteral("2"));
+    // The start-up writes each place's current month when it gets to it, so a place's month
+    // count may or may not include it yet; its readings are certain.
+    const QString place1Months = table->item(0, 1)->text();
+    QVERIFY2(place1Months == QStringLiteral("2") || place1Months == QStringLiteral("3"),
+             qPrintable(place1Months));
     QCOMPARE(table->item(0, 5)->text(), QLocale().toString(31 * 96 + 301));
-    // Place 2 holds no history; its current month may or may not be on disk yet (the start-up
-    // writes it), so only its readings are certain.
     QCOMPARE(table->item(1, 5)->text(), QStringLiteral("0"));
 
     QFile damaged(profile->dataDir() + QStringLiteral("/Location1/2007/1_Nivo_Data.xml"));
