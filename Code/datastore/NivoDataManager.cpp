@@ -795,7 +795,9 @@ void NivoDataManager::completeCacheInit(bool built, const QDateTime &date,
         logEntry(L("sampleCacheInit2 failed, running sampleCacheInit"));
         buildCache(false, date);
     }
-    setupSampleZero();
+    // A cache made while a reading is being stored keeps that reading as the latest one.
+    if (latest_sample.time_of_sample == 0)
+        setupSampleZero();
     NSLogVerbose(NivoFormat::format(L("DM %i: Sample cache initialised. Took %.2f seconds"),
                                     {which_location, double(took.elapsed()) / 1000.0}));
     loadCurrentMonthData(date);
