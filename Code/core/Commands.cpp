@@ -25,8 +25,10 @@ const std::vector<Commands::Entry> &entries()
         {"query", QueryCommand::usage, QueryCommand::summary, &QueryCommand::run},
         {"generate-test-archive", GenerateTestArchiveCommand::usage,
          GenerateTestArchiveCommand::summary, &GenerateTestArchiveCommand::run},
-        {"password", "smtp|ftp|mqtt",
-         "store the SMTP, FTP or MQTT password, read from standard input", &PasswordCommand::run},
+        {"password", "smtp|ftp|mqtt|wu|pwsweather|wow|windy",
+         "store the SMTP, FTP or MQTT password or a weather network's station key, read from "
+         "standard input",
+         &PasswordCommand::run},
         {"sms-test", SmsTestCommand::usage, SmsTestCommand::summary, &SmsTestCommand::run},
         {"location", LocationCommand::usage, LocationCommand::summary, &LocationCommand::run},
         {"test-mail", TestMailCommand::usage, TestMailCommand::summary, &TestMailCommand::run},

@@ -1,11 +1,15 @@
 #include "DoctorCommand.h"
 #include "CommandOutput.h"
+#include "WeatherNetworks.h"
 #include "base/NivoPaths.h"
 #include "datastore/MonthFileReader.h"
 #include "notify/MailTransportSettings.h"
 #include "platform/SecretStore.h"
 #include "platform/SerialPort.h"
+#include "publish/AprsUpload.h"
+#include "publish/AprsWeather.h"
 #include "publish/MqttPublisher.h"
+#include "settings/SettingValidation.h"
 #include "settings/SettingsKeys.h"
 #include "settings/SettingsStore.h"
 #include "sources/DecoderIdentityScan.h"
@@ -329,6 +333,70 @@ void checkMqtt(Report &report, bool online)
     }
 }
 
+void checkNetworks(Report &report, bool online)
+{
+    const auto placeInUse = [&report](const QString &what, IndexKey key) {
+        const int place = int(settings().integerForKey(key)) + 1;
+        if (!settings().boolForKey(Keys::LocationInUse.ofNumber(place)))
+            report.problem(QStringLiteral("%1 uploads the readings of place %2, which is not in "
+                                          "use (%3).")
+                               .arg(what)
+                               .arg(place)
+                               .arg(key.string()));
+    };
+    for (const HttpNetwork &network : httpNetworks()) {
+        if (!settings().boolForKey(network.enabled))
+            continue;
+        const QString name = QString::fromLatin1(network.name);
+        const QString url = settings().stringForKey(network.url).trimmed();
+        const QString problem =
+            SettingValidation::url(url, {QStringLiteral("http"), QStringLiteral("https")}, false);
+        if (!problem.isEmpty())
+            report.problem(QStringLiteral("%1: %2 (%3).").arg(name, problem, network.url.string()));
+        if (network.stationId.isValid() &&
+            settings().stringForKey(network.stationId).trimmed().isEmpty())
+            report.problem(QStringLiteral("%1 uploads are on but no station is set (%2).")
+                               .arg(name, network.stationId.string()));
+        placeInUse(name, network.location);
+        QString key;
+        QString error;
+        if (SecretStore::readPassword(QString::fromLatin1(network.account), &key, &error))
+            report.ok(QStringLiteral("The %1 station key is in the secret store.").arg(name));
+        else
+            report.problem(QStringLiteral("The %1 station key cannot be read from the secret "
+                                          "store (%2); store it with: nivostat password %3")
+                               .arg(name, error, QString::fromLatin1(network.password)));
+        if (online && problem.isEmpty()) {
+            const QUrl address(url);
+            checkConnection(report, name, address,
+                            address.scheme() == QLatin1String("https") ? 443 : 80);
+        }
+    }
+    if (!settings().boolForKey(Keys::CWOPEnabled))
+        return;
+    QString problem;
+    if (!AprsWeather::checkCallSign(settings().stringForKey(Keys::CWOPCallSign), &problem))
+        report.problem(QStringLiteral("CWOP: %1.").arg(problem));
+    if (settings().floatForKey(Keys::CWOPLatitude) == 0 &&
+        settings().floatForKey(Keys::CWOPLongitude) == 0)
+        report.problem(QStringLiteral("CWOP uploads are on but the station's position is not set "
+                                      "(CWOPLatitude, CWOPLongitude)."));
+    placeInUse(QStringLiteral("CWOP"), Keys::CWOPLocation);
+    QString host;
+    quint16 port = 0;
+    if (!AprsUpload::parseServer(settings().stringForKey(Keys::CWOPServer), &host, &port,
+                                 &problem)) {
+        report.problem(QStringLiteral("CWOP: %1.").arg(problem));
+    } else {
+        report.ok(QStringLiteral("Readings go to CWOP through %1:%2.").arg(host).arg(port));
+        if (online) {
+            QUrl url;
+            url.setHost(host);
+            checkConnection(report, QStringLiteral("APRS-IS"), url, port);
+        }
+    }
+}
+
 void checkSms(Report &report)
 {
     bool wanted = false;
@@ -377,6 +445,7 @@ int DoctorCommand::run(const QStringList &arguments)
     checkSms(report);
     checkWeb(report, online);
     checkMqtt(report, online);
+    checkNetworks(report, online);
     if (report.problemCount() == 0) {
         CommandOutput::print(QStringLiteral("All is well.\n"));
         return 0;

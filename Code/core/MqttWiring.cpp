@@ -1,11 +1,10 @@
 #include "MqttWiring.h"
+#include "PublishedReadings.h"
 #include "base/LogManager.h"
-#include "base/NivoTime.h"
 #include "datastore/NivoDataManager.h"
 #include "platform/SecretStore.h"
 #include "settings/SettingsKeys.h"
 #include "settings/SettingsStore.h"
-#include "sources/ToolManagerDataLookup.h"
 
 MqttWiring::MqttWiring(DataManagerLookup managers, QObject *parent)
     : QObject(parent), dataManagers(std::move(managers))
@@ -87,22 +86,5 @@ void MqttWiring::readingStored(int locationIndex, WeatherFetchCycle::ReadingKind
     NivoDataManager *manager = dataManagers(locationIndex);
     if (!manager)
         return;
-    const WeatherSample &sample = manager->getLatestSample();
-    const DecoderReading &received = ToolManagerDataLookup::sharedInstance()->get_latest_weather();
-    PublishedReading reading;
-    reading.place = locationIndex + 1;
-    reading.placeName =
-        SettingsStore::sharedInstance()->stringForKey(Keys::Location.ofIndex(locationIndex));
-    reading.time = NivoTime::toDateTime(sample.time_of_sample);
-    reading.temperature = sample.temperature_C;
-    reading.dewpoint = sample.dewpoint_C;
-    reading.windchill = sample.windchill_C;
-    reading.humidity = sample.rh;
-    reading.pressure = sample.pressure_mB;
-    reading.windspeed = sample.windspeed_kmh;
-    reading.winddirection = sample.winddirection_degrees;
-    if (received.precipitation_received)
-        reading.precipitation = sample.precipitation_mm;
-    reading.conditions = sample.conditionsString();
-    publisher.publish(reading);
+    publisher.publish(PublishedReadings::latest(*manager, locationIndex));
 }

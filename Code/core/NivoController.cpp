@@ -4,6 +4,7 @@
 #include "DecoderLookupWiring.h"
 #include "LocationChange.h"
 #include "MqttWiring.h"
+#include "NetworkWiring.h"
 #include "NivoUiHost.h"
 #include "SettingsFollower.h"
 #include "SpeechReadings.h"
@@ -101,6 +102,11 @@ NivoController::NivoController(NivoUiHost *uiHost, QObject *parent) : QObject(pa
     connect(cycle.get(), &WeatherFetchCycle::readingStored, mqtt.get(), &MqttWiring::readingStored);
     connect(this, &NivoController::startupFinished, mqtt.get(), &MqttWiring::start);
     connect(this, &NivoController::terminating, mqtt.get(), &MqttWiring::stop);
+    networks =
+        std::make_unique<NetworkWiring>([this](int index) { return get_Nivodatamanager(index); });
+    connect(cycle.get(), &WeatherFetchCycle::readingStored, networks.get(),
+            &NetworkWiring::readingStored);
+    connect(this, &NivoController::startupFinished, networks.get(), &NetworkWiring::start);
 
     if (settings()->integerForKey(Keys::buildNumber) != NivoBuild::number()) {
         installed = true;
@@ -593,9 +599,15 @@ void NivoController::NivoQuit()
             return;
         QCoreApplication::exit(exit_status);
     };
-    if (webContent->finishBeforeQuit(finishMails))
+    // Then the weather networks' uploads under way, each within its time limit.
+    const auto finishUploads = [this, finishMails] {
+        if (networks->finishBeforeQuit(finishMails))
+            return;
+        finishMails();
+    };
+    if (webContent->finishBeforeQuit(finishUploads))
         return;
-    finishMails();
+    finishUploads();
 }
 
 int NivoController::saveAndWait()

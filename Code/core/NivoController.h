@@ -11,6 +11,7 @@
 class AlertWiring;
 class MessagePort;
 class MqttWiring;
+class NetworkWiring;
 class NivoAlerts;
 class NivoDataManager;
 class WeatherFetchCycle;
@@ -161,6 +162,7 @@ private:
     std::unique_ptr<WebContentAdapter> webContent;
     std::unique_ptr<SettingsFollower> settingsFollower;
     std::unique_ptr<MqttWiring> mqtt;
+    std::unique_ptr<NetworkWiring> networks;
     QString statusText;
     QString welcome;   // built as the start-up begins, logged as it ends
     QString current_str_retained[3];

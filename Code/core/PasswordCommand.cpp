@@ -1,4 +1,5 @@
 #include "PasswordCommand.h"
+#include "WeatherNetworks.h"
 #include "platform/SecretStore.h"
 
 #include <QByteArray>
@@ -71,12 +72,17 @@ int PasswordCommand::run(const QStringList &arguments)
                           : which == QLatin1String("ftp")  ? SecretStore::ftpAccount
                           : which == QLatin1String("mqtt") ? SecretStore::mqttAccount
                                                            : nullptr;
+    QString name = which.toUpper();
+    for (const HttpNetwork &network : httpNetworks())
+        if (which == QLatin1String(network.password)) {
+            account = network.account;
+            name = QString::fromLatin1(network.name);
+        }
     if (!account || arguments.size() != 1) {
-        printLine(stderr,
-                  QStringLiteral("nivostat: password needs one argument, smtp, ftp or mqtt"));
+        printLine(stderr, QStringLiteral("nivostat: password needs one argument, smtp, ftp, mqtt, "
+                                         "wu, pwsweather, wow or windy"));
         return 2;
     }
-    const QString name = which.toUpper();
     QByteArray bytes;
     if (!readPassword(QStringLiteral("%1 password: ").arg(name), &bytes) || bytes.isEmpty()) {
         printLine(stderr, QStringLiteral("nivostat: no password given; nothing was stored"));

@@ -1,9 +1,10 @@
 #pragma once
 #include <QString>
 
-// The user's passwords (SMTP, FTP): the desktop keyring under the service "Nivostat" where one
-// answers, else a file in the config folder that only the user can read. Calls wait for the
-// keyring with the event loop running, and never longer than the time limit.
+// The user's passwords (SMTP, FTP, MQTT, the weather networks' keys): the desktop keyring under the
+// service "Nivostat" where one answers, else a file in the config folder that only the user can
+// read. Calls wait for the keyring with the event loop running, and never longer than the time
+// limit.
 class SecretStore final
 {
 public:
@@ -19,6 +20,10 @@ public:
     static constexpr const char *smtpAccount = "Nivo SMTP Password";
     static constexpr const char *ftpAccount = "Nivo FTP Password";
     static constexpr const char *mqttAccount = "Nivo MQTT Password";
+    static constexpr const char *wundergroundAccount = "Nivo Weather Underground Key";
+    static constexpr const char *pwsweatherAccount = "Nivo PWSweather Key";
+    static constexpr const char *wowAccount = "Nivo WOW Key";
+    static constexpr const char *windyAccount = "Nivo Windy Key";
 
     // False with *error when no password is stored for the account or it cannot be read.
     static bool readPassword(const QString &account, QString *password, QString *error);

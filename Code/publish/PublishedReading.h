@@ -19,5 +19,7 @@ struct PublishedReading
     std::optional<double> windspeed;
     std::optional<double> winddirection;
     std::optional<double> precipitation;
+    std::optional<double> rainToday;     // mm since local midnight, this reading's share in it
+    std::optional<double> rainLastDay;   // mm in the past 24 hours
     QString conditions;
 };

@@ -80,10 +80,10 @@ void tst_PreferencesWindow::panesInTheirOrder()
     QStringList titles;
     for (int row = 0; row < window.paneChooser()->count(); ++row)
         titles.append(window.paneChooser()->item(row)->text());
-    QCOMPARE(titles,
-             QStringList({"Locations", "Units", "Alerts", "E-mail & SMS", "Speech",
-                          "Dock & Floating window", "Colours & Graphs", "Web & FTP", "Imagery",
-                          "Custom alerts", "MQTT & Home Assistant", "Advanced"}));
+    QCOMPARE(titles, QStringList({"Locations", "Units", "Alerts", "E-mail & SMS", "Speech",
+                                  "Dock & Floating window", "Colours & Graphs", "Web & FTP",
+                                  "Imagery", "Custom alerts", "MQTT & Home Assistant",
+                                  "Weather networks", "Advanced"}));
     for (PreferencesPane *pane : window.panes())
         QVERIFY2(!pane->accessibleName().isEmpty(), qPrintable(pane->objectName()));
 }

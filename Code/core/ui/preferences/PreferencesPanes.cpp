@@ -8,6 +8,7 @@
 #include "LocationsPane.h"
 #include "MailPane.h"
 #include "MqttPane.h"
+#include "NetworksPane.h"
 #include "SpeechPane.h"
 #include "UnitsPane.h"
 #include "WebPane.h"
@@ -41,6 +42,7 @@ QList<PreferencesPanes::Entry> PreferencesPanes::all()
         {"imageryPane", tr("Imagery"), "image-x-generic", made<ImageryPane>()},
         {"customAlertsPane", tr("Custom alerts"), "appointment-new", made<CustomAlertsPrefsPane>()},
         {"mqttPane", tr("MQTT & Home Assistant"), "network-wireless", made<MqttPane>()},
+        {"networksPane", tr("Weather networks"), "network-transmit", made<NetworksPane>()},
         {"advancedPane", tr("Advanced"), "preferences-system", made<AdvancedPane>()},
     };
 }
