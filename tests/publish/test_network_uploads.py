@@ -150,6 +150,29 @@ class Uploads(unittest.TestCase):
             self.assertEqual(int(minutes) % 15, 0, fetches)
             self.assertLess(int(seconds), 40, fetches)
 
+    def test_doctor_names_what_a_network_lacks(self):
+        def nivo(*arguments):
+            return subprocess.run([os.environ["NIVO_EXECUTABLE"], "--profile", self.profile]
+                                  + list(arguments), env=self.env, capture_output=True,
+                                  text=True, timeout=120)
+
+        for key, value in [("WUEnabled", "YES"), ("WUStationID", "IGLASG42"),
+                           ("WindyEnabled", "YES"), ("WindyLocation", "2"),
+                           ("Location3InUse", "NO"), ("CWOPEnabled", "YES"),
+                           ("CWOPCallSign", "CW 12"), ("CWOPServer", "cwop.aprs.net")]:
+            self.assertEqual(nivo("config", "set", key, value).returncode, 0, key)
+        doctor = nivo("doctor")
+        self.assertEqual(doctor.returncode, 1, doctor.stdout + doctor.stderr)
+        lines = [line for line in doctor.stdout.splitlines() if line.startswith("PROBLEM")]
+        self.assertEqual(len(lines), 4, doctor.stdout)
+        for text in ["Windy uploads the readings of place 3, which is not in use",
+                     'the call sign "CW 12" is not one APRS-IS takes',
+                     "the station's position is not set",
+                     'the APRS-IS server "cwop.aprs.net" is not host:port']:
+            self.assertTrue([line for line in lines if text in line], text)
+        self.assertIn("The Weather Underground station key is in the secret store.",
+                      doctor.stdout)
+
 
 if __name__ == "__main__":
     unittest.main()

@@ -4,6 +4,7 @@ automaticreading and Windy's /pws/update/<key> (HTTP GET), and an APRS-IS server
 login line, "# logresp", then packets). Each records what it was sent; each can be taken down
 and brought up again on the same port."""
 
+import calendar
 import glob
 import http.server
 import os
@@ -279,7 +280,8 @@ def rain_before(samples, sample, seconds=None):
 def match_samples(test, samples, requests, sent_time, resolution=1):
     """Pairs each request with the stored sample of its time. A reading that a later one of
     the same quarter hour replaced in the month file (a fast clock can put two there) has no
-    sample left to be checked against; the slot must still hold one. No reading comes twice."""
+    sample left to be checked against; the slot must still hold one. No reading comes twice.
+    A time sent to the minute (APRS) has a resolution of 60 seconds."""
     stamps = [sent_time(q) for q in requests]
     test.assertEqual(len(stamps), len(set(stamps)), stamps)
     by_second = {int(s["time_of_sample"]) // resolution * resolution: s for s in samples}
@@ -295,5 +297,5 @@ def match_samples(test, samples, requests, sent_time, resolution=1):
 
 
 def seconds_of(text, form):
-    import calendar
+    """A UTC time sent as text, in the month file's seconds since 2001."""
     return calendar.timegm(time.strptime(text, form)) - REFERENCE

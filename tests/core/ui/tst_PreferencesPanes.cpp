@@ -50,6 +50,7 @@ private Q_SLOTS:
     void init();
     void cleanup();
     void webMasterSwitchRulesTheWebControls();
+    void eachNetworkFollowsItsOwnSwitch();
     void speakIfChangedNeedsASpeechSwitch_data();
     void speakIfChangedNeedsASpeechSwitch();
     void unusableValuesAreNotStored_data();
@@ -200,6 +201,32 @@ void tst_PreferencesPanes::webMasterSwitchRulesTheWebControls()
     QVERIFY(master->isEnabled());
 }
 
+void tst_PreferencesPanes::eachNetworkFollowsItsOwnSwitch()
+{
+    openWindow();
+    window->showPane(QStringLiteral("networksPane"));
+    const QList<QPair<QString, QString>> networks{{"WUEnabled", "WUStationID"},
+                                                  {"PWSweatherEnabled", "PWSweatherStationID"},
+                                                  {"WOWEnabled", "WOWSiteID"},
+                                                  {"WindyEnabled", "WindyURL"},
+                                                  {"CWOPEnabled", "CWOPCallSign"}};
+    for (const auto &[key, field] : networks)
+        QVERIFY2(!control<QWidget>("networksPane", field)->isEnabled(), qPrintable(field));
+    for (qsizetype on = 0; on < networks.size(); ++on) {
+        control<QCheckBox>("networksPane", networks[on].first)->click();
+        QVERIFY(settings()->boolForKey(networks[on].first));
+        for (qsizetype row = 0; row < networks.size(); ++row)
+            QVERIFY2(control<QWidget>("networksPane", networks[row].second)->isEnabled() ==
+                         (row <= on),
+                     qPrintable(networks[row].second));
+    }
+    type("networksPane", QStringLiteral("CWOPCallSign"), QStringLiteral("CW1234"));
+    QCOMPARE(settings()->stringForKey(QStringLiteral("CWOPCallSign")), QStringLiteral("CW1234"));
+    auto *place = control<QComboBox>("networksPane", QStringLiteral("CWOPLocation"));
+    place->setCurrentIndex(2);
+    QCOMPARE(settings()->integerForKey(QStringLiteral("CWOPLocation")), 2);
+}
+
 void tst_PreferencesPanes::speakIfChangedNeedsASpeechSwitch_data()
 {
     QTest::addColumn<QString>("speechSwitch");
@@ -255,6 +282,10 @@ void tst_PreferencesPanes::unusableValuesAreNotStored_data()
                                << "SMSCentreNumber"
                                << "7"
                                << "too short";
+    QTest::newRow("network upload over ftp") << "networksPane"
+                                             << "WOWURL"
+                                             << "ftp://wow.example.org/automaticreading"
+                                             << "http://";
     QTest::newRow("mail server over http") << "mailPane"
                                            << "SMTPServer"
                                            << "http://mail.example.org"
@@ -312,6 +343,7 @@ void tst_PreferencesPanes::unusableValuesAreNotStored()
     settings()->setBool(true, QStringLiteral("webCamEnabled"));
     settings()->setBool(true, QStringLiteral("enableBGCheckbox"));
     settings()->setBool(true, QStringLiteral("iceAlertLaunch"));
+    settings()->setBool(true, QStringLiteral("WOWEnabled"));
     openWindow();
     const QVariant before = settings()->objectForKey(key);
     type(qPrintable(pane), key, typed);

@@ -63,9 +63,9 @@ NetworksPane::NetworksPane(const PreferencesContext &paneContext) : PreferencesP
                 Keys::WindyStation);
             form->addRow(tr("S&tation:"), number);
         }
-        section.key = new PasswordField(QLatin1String(network.account),
-                                        QString::fromLatin1(network.name) + QStringLiteral("Key"),
-                                        section.fields);
+        section.key = new PasswordField(
+            QLatin1String(network.account),
+            QString::fromLatin1(network.password) + QStringLiteral("Key"), section.fields);
         section.key->lineEdit()->setToolTip(keyTips.value(row) +
                                             tr(" Kept in the desktop keyring, never in the "
                                                "settings file."));
