@@ -12,6 +12,7 @@
 #include "settings/SettingsKeys.h"
 #include "settings/SettingsStore.h"
 #include "settings/SwitchedLog.h"
+#include "settings/WebFolder.h"
 
 #include <QDir>
 #include <QFile>
@@ -86,12 +87,6 @@ NivoWebGen::NivoWebGen(QObject *parent) : QObject(parent)
 {
     connect(TimeBaseManager::sharedInstance(), &TimeBaseManager::webGenTick, this,
             &NivoWebGen::onWebGenTimer);
-}
-
-QString NivoWebGen::getWebPath()
-{
-    return NivoPaths::expandTilde(settings()->stringForKey(Keys::webPath)) +
-           QStringLiteral("/NivoWeb");
 }
 
 QString NivoWebGen::templateDir()
@@ -270,7 +265,7 @@ void NivoWebGen::copyToTemp(const QString &templateName, const QString &destName
     if (!file.open(QIODevice::ReadOnly)) {
         logEntry(
             NivoFormat::format(L("***Error*** Couldn't write temporary web file. File was: %@"),
-                               {getWebPath() + u'/' + destName}));
+                               {webFolder() + u'/' + destName}));
         return;
     }
     QString text = QString::fromUtf8(file.readAll());
@@ -295,7 +290,7 @@ void NivoWebGen::copyFileToTemp(const QString &source, const QString &name)
     if (!file.open(QIODevice::ReadOnly)) {
         logEntry(
             NivoFormat::format(L("***Error*** Couldn't write temporary web file. File was: %@"),
-                               {getWebPath() + u'/' + name}));
+                               {webFolder() + u'/' + name}));
         return;
     }
     saveFile(file.readAll(), name);
@@ -303,7 +298,7 @@ void NivoWebGen::copyFileToTemp(const QString &source, const QString &name)
 
 bool NivoWebGen::saveFile(const QByteArray &data, const QString &name)
 {
-    const QString folder = getWebPath();
+    const QString folder = webFolder();
     if (!QFileInfo(folder).isDir() && !QDir().mkdir(folder)) {
         logError(NivoFormat::format(
             L("***Error*** Couldn't make directory for temporary web files. Path was: %@"),

@@ -10,6 +10,7 @@
 #include "settings/SettingsKeys.h"
 #include "settings/SettingsStore.h"
 #include "settings/SwitchedLog.h"
+#include "settings/WebFolder.h"
 
 #include <QFile>
 #include <QUrl>
@@ -279,7 +280,7 @@ void NivoWebGenFTP::startFile()
         havePassword = true;
     }
 
-    QFile file(NivoWebGen::getWebPath() + u'/' + name);
+    QFile file(webFolder() + u'/' + name);
     if (!file.open(QIODevice::ReadOnly)) {
         logWeb(NivoFormat::format(L("FTP: No such file - %@!"), {name}));
         upload_state = 7;

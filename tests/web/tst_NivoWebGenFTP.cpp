@@ -5,6 +5,7 @@
 #include "base/NivoPaths.h"
 #include "notify/MailManager.h"
 #include "settings/SettingsStore.h"
+#include "settings/WebFolder.h"
 #include "web/FTPConnectionTest.h"
 #include "web/FTPPasswordProvider.h"
 #include "web/NivoWebGen.h"
@@ -47,8 +48,8 @@ const QStringList graphsOf(int n)
 
 void writeSiteFile(const QString &name, const QByteArray &content)
 {
-    QDir().mkpath(NivoWebGen::getWebPath());
-    QFile file(NivoWebGen::getWebPath() + u'/' + name);
+    QDir().mkpath(webFolder());
+    QFile file(webFolder() + u'/' + name);
     QVERIFY(file.open(QIODevice::WriteOnly));
     file.write(content);
 }
