@@ -7,6 +7,7 @@
 // history yet, generate_month_archive (beside this program) writes the last 13 months of one
 // place first.
 
+#include "BenchArguments.h"
 #include "base/LogManager.h"
 #include "base/TimeBaseManager.h"
 #include "datastore/MonthFilePaths.h"
@@ -36,12 +37,11 @@ int main(int argc, char *argv[])
 {
     QCoreApplication app(argc, argv);
     QTextStream out(stdout);
-    const QStringList arguments = app.arguments();
-    if (arguments.size() < 2) {
-        out << "usage: bench_export DATA_HOME\n";
-        return 2;
-    }
-    const QString dataHome = QFileInfo(arguments.at(1)).absoluteFilePath();
+    BenchArguments command(QStringLiteral("Times the data export over a year of one place's "
+                                          "history in DATA_HOME (made first when missing)."),
+                           {QStringLiteral("DATA_HOME")});
+    const QStringList arguments = command.parse(app, 1, 1);
+    const QString dataHome = QFileInfo(arguments.at(0)).absoluteFilePath();
     qputenv("XDG_DATA_HOME", QFile::encodeName(dataHome));
     qputenv("XDG_CONFIG_HOME", QFile::encodeName(dataHome + QStringLiteral("/config")));
     setVerboseConsole(false);

@@ -5,6 +5,7 @@
 // Usage: bench_graphs DATA_HOME [PICTURE.png]   (an archive is generated there when it holds
 // none; the picture is the one graph, to compare by eye)
 
+#include "BenchArguments.h"
 #include "BenchHost.h"
 #include "base/SystemClock.h"
 #include "datastore/DataStoreHost.h"
@@ -48,12 +49,12 @@ int main(int argc, char *argv[])
 {
     qputenv("QT_QPA_PLATFORM", "offscreen");
     QGuiApplication app(argc, argv);
-    const QStringList arguments = app.arguments();
-    if (arguments.size() < 2) {
-        out << "usage: bench_graphs DATA_HOME\n";
-        return 2;
-    }
-    const QString dataHome = QFileInfo(arguments.at(1)).absoluteFilePath();
+    BenchArguments command(QStringLiteral("Times the graphs' drawing over three months of "
+                                          "history in DATA_HOME (made first when missing); "
+                                          "OUT.png keeps the widest picture."),
+                           {QStringLiteral("DATA_HOME"), QStringLiteral("[OUT.png]")});
+    const QStringList arguments = command.parse(app, 1, 2);
+    const QString dataHome = QFileInfo(arguments.at(0)).absoluteFilePath();
     qputenv("XDG_DATA_HOME", QFile::encodeName(dataHome));
     qputenv("XDG_CONFIG_HOME", QFile::encodeName(dataHome + QStringLiteral("/config")));
     if (!QDir(dataHome + QStringLiteral("/Nivostat/NivoData/Location1")).exists()) {
@@ -113,8 +114,8 @@ int main(int argc, char *argv[])
         drawInto(graph, wide);
     });
     const double oneAgain = bestOf(20, [&] { drawInto(graph, wide); });
-    if (arguments.size() > 2)
-        wide.save(arguments.at(2));
+    if (arguments.size() > 1)
+        wide.save(arguments.at(1));
 
     std::vector<std::unique_ptr<NivoGraph>> nine;
     std::vector<QImage> windows;

@@ -10,6 +10,7 @@
 // DATA_HOME holds Nivostat/NivoData/Location1..3 (see generate_month_archive). When it holds
 // no archive yet, generate_month_archive (beside this program) makes one first.
 
+#include "BenchArguments.h"
 #include "BenchHost.h"
 #include "base/SystemClock.h"
 #include "datastore/DataStoreHost.h"
@@ -404,17 +405,20 @@ void printStartUp(const StartUpFigures &here, const std::optional<StartUpFigures
 int main(int argc, char *argv[])
 {
     QCoreApplication app(argc, argv);
-    const QStringList arguments = app.arguments();
-    if (arguments.size() < 2) {
-        out << "usage: bench_month_files DATA_HOME\n";
-        return 2;
-    }
-    const QString dataHome = QFileInfo(arguments.at(1)).absoluteFilePath();
-    const bool quick = arguments.contains(QStringLiteral("--quick"));
-    const bool startUpOnly = arguments.contains(QStringLiteral("--start-up-only"));
+    BenchArguments command(QStringLiteral("Times the month files' reads and writes over the "
+                                          "archive in DATA_HOME (made first when missing)."),
+                           {QStringLiteral("DATA_HOME")});
+    command.flag(QStringLiteral("quick"), QStringLiteral("Fewer rounds."));
+    command.flag(QStringLiteral("start-up-only"), QStringLiteral("Only the start-up's reads."));
+    command.flag(QStringLiteral("start-up-memory"),
+                 QStringLiteral("The memory the start-up's reads take."));
+    const QStringList arguments = command.parse(app, 1, 1);
+    const QString dataHome = QFileInfo(arguments.at(0)).absoluteFilePath();
+    const bool quick = command.isSet(QStringLiteral("quick"));
+    const bool startUpOnly = command.isSet(QStringLiteral("start-up-only"));
     qputenv("XDG_DATA_HOME", QFile::encodeName(dataHome));
     qputenv("XDG_CONFIG_HOME", QFile::encodeName(dataHome + QStringLiteral("/config")));
-    if (arguments.contains(QStringLiteral("--start-up-memory")))
+    if (command.isSet(QStringLiteral("start-up-memory")))
         return startUpMemory();
 
     if (monthsOfLocation(0).isEmpty()) {

@@ -6,6 +6,7 @@
 // DATA_HOME holds Nivostat/NivoData/Location1..3 (see generate_month_archive). When it holds
 // no archive yet, generate_month_archive (beside this program) makes one first.
 
+#include "BenchArguments.h"
 #include "base/SharedServices.h"
 #include "base/SystemClock.h"
 #include "datastore/MonthFilePaths.h"
@@ -61,12 +62,11 @@ double scanOnce(const std::array<std::unique_ptr<NivoDataManager>, 3> &places, d
 int main(int argc, char *argv[])
 {
     QCoreApplication app(argc, argv);
-    const QStringList arguments = app.arguments();
-    if (arguments.size() < 2) {
-        out << "usage: bench_statistics DATA_HOME\n";
-        return 2;
-    }
-    const QString dataHome = QFileInfo(arguments.at(1)).absoluteFilePath();
+    BenchArguments command(QStringLiteral("Times the statistics over the archive in DATA_HOME "
+                                          "(made first when missing)."),
+                           {QStringLiteral("DATA_HOME")});
+    const QStringList arguments = command.parse(app, 1, 1);
+    const QString dataHome = QFileInfo(arguments.at(0)).absoluteFilePath();
     qputenv("XDG_DATA_HOME", QFile::encodeName(dataHome));
     qputenv("XDG_CONFIG_HOME", QFile::encodeName(dataHome + QStringLiteral("/config")));
     const QDate today = QDate::currentDate();

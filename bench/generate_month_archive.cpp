@@ -9,6 +9,7 @@
 // (an `imagery_sat` data entry of --picture-bytes, 40000 unless given: about a 440 x 297 JPEG)
 // in that many slots a day, evenly spread from midnight.
 
+#include "BenchArguments.h"
 #include "base/NivoTime.h"
 #include "datastore/MonthDictionary.h"
 #include "datastore/MonthFilePaths.h"
@@ -115,33 +116,36 @@ QByteArray picture(qsizetype size, QRandomGenerator *random)
     return bytes;
 }
 
-// The value of "--name N" among the arguments, or fallback.
-int option(const QStringList &arguments, const QString &name, int fallback)
-{
-    const qsizetype at = arguments.indexOf(name);
-    return at >= 0 && at + 1 < arguments.size() ? arguments.at(at + 1).toInt() : fallback;
-}
-
 }   // namespace
 
 int main(int argc, char *argv[])
 {
     QCoreApplication app(argc, argv);
     QTextStream out(stdout);
-    const QStringList arguments = app.arguments();
-    if (arguments.size() < 2) {
-        out << "usage: generate_month_archive DATA_HOME [YEARS]\n";
+    BenchArguments command(QStringLiteral("Writes a test history of month files under "
+                                          "DATA_HOME/Nivostat/NivoData: YEARS years (8) up to "
+                                          "now."),
+                           {QStringLiteral("DATA_HOME"), QStringLiteral("[YEARS]")});
+    command.number(QStringLiteral("months"), QStringLiteral("Months up to now, instead of years."),
+                   0);
+    command.number(QStringLiteral("locations"), QStringLiteral("Places, 1-3."), 3);
+    command.number(QStringLiteral("pictures-per-day"), QStringLiteral("Pictures kept a day, 0-96."),
+                   0);
+    command.number(QStringLiteral("picture-bytes"), QStringLiteral("Bytes of each picture."),
+                   40000);
+    const QStringList arguments = command.parse(app, 1, 2);
+    bool yearsOk = true;
+    const int years = arguments.size() > 1 ? arguments.at(1).toInt(&yearsOk) : 8;
+    if (!yearsOk || years < 1) {
+        std::fprintf(stderr, "generate_month_archive: YEARS must be a whole number above 0\n");
         return 2;
     }
-    qputenv("XDG_DATA_HOME", QFile::encodeName(arguments.at(1)));
-    const int years = arguments.size() > 2 && !arguments.at(2).startsWith(QLatin1Char('-'))
-                          ? arguments.at(2).toInt()
-                          : 8;
-    const int months = option(arguments, QStringLiteral("--months"), 0);
-    const int locations = std::clamp(option(arguments, QStringLiteral("--locations"), 3), 1, 3);
+    qputenv("XDG_DATA_HOME", QFile::encodeName(arguments.at(0)));
+    const int months = command.numberOf(QStringLiteral("months"));
+    const int locations = std::clamp(command.numberOf(QStringLiteral("locations")), 1, 3);
     const int picturesPerDay =
-        std::clamp(option(arguments, QStringLiteral("--pictures-per-day"), 0), 0, 96);
-    const int pictureBytes = option(arguments, QStringLiteral("--picture-bytes"), 40000);
+        std::clamp(command.numberOf(QStringLiteral("pictures-per-day")), 0, 96);
+    const int pictureBytes = command.numberOf(QStringLiteral("picture-bytes"));
 
     const QDateTime now = QDateTime::currentDateTime();
     const int currentSlot = MonthFilePaths::slotOfDate(now);
@@ -182,6 +186,6 @@ int main(int argc, char *argv[])
             month = month.addMonths(1);
         }
     }
-    out << "wrote " << files << " month files under " << arguments.at(1) << "/Nivostat/NivoData\n";
+    out << "wrote " << files << " month files under " << arguments.at(0) << "/Nivostat/NivoData\n";
     return 0;
 }

@@ -20,6 +20,13 @@ def is_ui(path):
 
 
 def main():
+    if sys.argv[1:] in (["-h"], ["--help"]):
+        print(__doc__)
+        return 0
+    if len(sys.argv) > 2 or any(arg.startswith("-") for arg in sys.argv[1:]):
+        sys.stderr.write("check_layers.py: unknown argument %s\nusage: check_layers.py [CODE_DIR]\n"
+                         % sys.argv[-1])
+        return 2
     code = sys.argv[1] if len(sys.argv) > 1 else os.path.join(os.path.dirname(__file__), "..", "Code")
     layers = nivo_layers.read_layers(code)
     ground = set(nivo_layers.ground(layers))

@@ -43,7 +43,14 @@ def demangle(names):
 
 
 def main():
-    if len(sys.argv) < 2:
+    if sys.argv[1:] in (["-h"], ["--help"]):
+        print(__doc__)
+        return 0
+    unknown = [a for a in sys.argv[1:] if a.startswith("-")]
+    if unknown:
+        print("check_links.py: unknown option %s" % unknown[0], file=sys.stderr)
+        return 2
+    if len(sys.argv) < 2 or len(sys.argv) > 3:
         print(__doc__, file=sys.stderr)
         return 2
     build_dir = sys.argv[1]

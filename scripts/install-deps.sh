@@ -1,6 +1,16 @@
 #!/usr/bin/env bash
 # Installs every Debian 12 package that building, running and testing Nivostat needs.
 set -euo pipefail
+case "${1:-}" in
+    -h | --help)
+        sed -n '2,/^set /{/^#/s/^# \{0,1\}//p}' "$0"
+        exit 0
+        ;;
+esac
+if [ $# -gt 0 ]; then
+    echo "$(basename "$0"): unknown argument $1 (it takes none; --help tells what it does)" >&2
+    exit 2
+fi
 packages=(
     build-essential cmake ninja-build pkg-config git
     qt6-base-dev qt6-base-dev-tools qt6-tools-dev-tools qt6-declarative-dev
@@ -11,6 +21,7 @@ packages=(
     help2man desktop-file-utils appstream lintian bash-completion dpkg-dev
     libmosquitto-dev mosquitto mosquitto-clients
     clang-format
+    xvfb dbus at-spi2-core python3-pyatspi
 )
 sudo=""
 if [ "$(id -u)" -ne 0 ]; then

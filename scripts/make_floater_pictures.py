@@ -205,4 +205,13 @@ def main():
 
 
 if __name__ == "__main__":
+    import sys
+
+    if sys.argv[1:] in (["-h"], ["--help"]):
+        print(__doc__)
+        sys.exit(0)
+    if sys.argv[1:]:
+        sys.stderr.write("make_floater_pictures.py: unknown argument %s (it takes none)\n"
+                         % sys.argv[1])
+        sys.exit(2)
     main()

@@ -114,6 +114,16 @@ void LogManager::do_log_entry(const QString &fullEntry, LogPriority priority)
         writeStandardErrorLine(stamp.trimmed(), entry, priority);
 }
 
+void LogManager::do_log_detail(const QString &entry)
+{
+    if (!echoToStandardError)
+        NSLogVerbose(entry);
+    const int counted = boot_progress_count;
+    boot_progress_count = bootEntries;
+    do_log_entry(entry);
+    boot_progress_count = counted;
+}
+
 void LogManager::closeBootProgressWin()
 {
     Q_EMIT bootWindowClosed();
@@ -132,6 +142,11 @@ void logWarning(const QString &text)
 void logError(const QString &text)
 {
     LogManager::sharedInstance()->do_log_entry(text, LogPriority::Error);
+}
+
+void logDetail(const QString &text)
+{
+    LogManager::sharedInstance()->do_log_detail(text);
 }
 
 void NSLog(const QString &message)

@@ -34,6 +34,8 @@ public:
     void setEchoToStandardError(bool echo) { echoToStandardError = echo; }
 
     void do_log_entry(const QString &text, LogPriority priority = LogPriority::Info);
+    // A developer's line: in the log and the verbose console, never the boot window's message.
+    void do_log_detail(const QString &text);
     void closeBootProgressWin();
 
     const QString &logText() const { return text; }
@@ -57,6 +59,7 @@ private:
 void logEntry(const QString &text);
 void logWarning(const QString &text);
 void logError(const QString &text);
+void logDetail(const QString &text);
 
 // Console messages on standard error: NSLog for faults a person should see even without the log
 // (a journal error), NSLogVerbose for developers only.

@@ -9,3 +9,8 @@ int NivoBuild::number()
 {
     return version().section(u'.', -1).toInt();
 }
+
+QString NivoBuild::versionText()
+{
+    return QStringLiteral("Nivostat ") + version();
+}

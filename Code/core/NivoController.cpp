@@ -142,9 +142,7 @@ QString NivoController::greetingForHour(int hour)
 
 QString NivoController::buildText()
 {
-    return NivoFormat::format(
-        L("Nivo Build %i %@ %@"),
-        {NivoBuild::number(), QStringLiteral(__TIME__), QStringLiteral(__DATE__)});
+    return NivoBuild::versionText();
 }
 
 bool NivoController::checkSystemVersionOK()
@@ -173,14 +171,16 @@ void NivoController::awakeFromNib()
     LogManager *log = LogManager::sharedInstance();
 
     const QString greeting = greetingForHour(timeBase->getCurrentTimeAsDate().time().hour());
-    const QString loading = NivoFormat::format(
-        L("Nivo Build %i. %@ %@ loading..."),
+    const QString loading = NivoFormat::format(L("Starting %@..."), {NivoBuild::versionText()});
+    const QString built = NivoFormat::format(
+        QStringLiteral("Build %i, compiled %@ %@."),
         {NivoBuild::number(), QStringLiteral(__TIME__), QStringLiteral(__DATE__)});
     log->init();
     if (settings()->boolForKey(Keys::logWinOpen))
         ui->showLogWindow();
     ui->showBootWindow(LogManager::bootEntries);
     logEntry(loading);
+    logDetail(built);
 
     launchWatchdog();
     launchImageFetchers();
@@ -189,14 +189,14 @@ void NivoController::awakeFromNib()
     SpeechManager::register_controller(std::make_unique<SpeechReadings>(this));
     showBuildText();
 
-    logEntry(L("Checking Keychain..."));
     // Any keyring prompt comes now, at start-up, not in the middle of the first upload.
     if (settings()->boolForKey(Keys::FTPEnabled)) {
+        logEntry(L("Reading the upload password from the keyring..."));
         QString password;
         QString error;
         SecretStore::readPassword(QString::fromLatin1(SecretStore::ftpAccount), &password, &error);
     }
-    logEntry(L("Loading decoders..."));
+    logEntry(L("Finding the weather sources..."));
     // Queued, so that the rest of the start-up always runs from the event loop, where a quit
     // can end the program.
     NivoToolManager *tools = NivoToolManager::unscannedInstance();

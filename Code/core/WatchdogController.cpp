@@ -51,7 +51,7 @@ void WatchdogController::handlePortMessage(const PortMessage &message)
     if (message.msgid != Watchdog::helloMessage || isWatchdogRunning())
         return;
     watchDogPort = message.replyPort;
-    LogManager::sharedInstance()->do_log_entry(L("Watchdog thread is running."));
+    logDetail(QStringLiteral("Watchdog thread is running."));
     TimeBaseManager *timeBase = TimeBaseManager::sharedInstance();
     connect(timeBase, &TimeBaseManager::watchdogKickTick, this, &WatchdogController::kickWD,
             Qt::UniqueConnection);

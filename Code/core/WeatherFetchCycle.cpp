@@ -363,7 +363,7 @@ void WeatherFetchCycle::logSummary(const char *formatKey)
               << controller->getUnitsString(SelectorWindspeed);
     if (key == QLatin1String("data3")) {
         NivoDataManager *first = controller->get_Nivodatamanager(0);
-        arguments << first->getDirectionAsCompassMoreEnglish(
+        arguments << first->getDirectionAsCompassFullyExpanded(
             current_winddirection, first->get_units(SelectorWinddirection));
     } else {
         arguments << double(current_winddirection);

@@ -19,7 +19,8 @@ QStringList WebKeyData::keyStrings(NivoDataManager &manager, const QString &cond
     };
     const auto line = [&](const char *format, DataSelector selector, const QString &unitsLabel) {
         return NivoFormat::format(QString::fromLatin1(format),
-                                  {value(selector), unitsLabel, change(selector)});
+                                  {value(selector), unitsLabel, change(selector)})
+            .trimmed();
     };
 
     QStringList strings(10);

@@ -67,6 +67,13 @@ std::unique_ptr<CameraGrabber> CameraGrabber::create()
     return std::make_unique<MultimediaCamera>();
 }
 
+QString CameraGrabber::defaultDeviceName()
+{
+    const QCameraDevice device = QMediaDevices::defaultVideoInput();
+    const QString id = device.isNull() ? QString() : QString::fromUtf8(device.id());
+    return id.startsWith(QLatin1String("/dev/")) ? id : QStringLiteral("/dev/video0");
+}
+
 void CameraGrabber::setFactory(Factory factory)
 {
     installed() = std::move(factory);

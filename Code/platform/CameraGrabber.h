@@ -17,6 +17,8 @@ public:
     // The default camera (Qt Multimedia), or what a test installed.
     static std::unique_ptr<CameraGrabber> create();
     static void setFactory(Factory factory);   // an empty one restores the camera
+    // Where the default camera is, as the person knows it: "/dev/video0" when none is found.
+    static QString defaultDeviceName();
 
     // Starts the frames; false with an error number and text when there is no camera to use.
     virtual bool start(int *errorNumber, QString *error) = 0;

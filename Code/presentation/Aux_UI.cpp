@@ -293,10 +293,12 @@ QString Aux_UI::trayToolTip() const
     lines << NivoFormat::format(L("Pressure ") + pressureFormat() + QStringLiteral(" %@"),
                                 {value(SelectorPressure), source->unitsString(SelectorPressure)}) +
                  trend(SelectorPressure);
+    // In a sentence the direction is written in words, as the key and the pages write it.
+    const int directionForm = manager->get_units(SelectorWinddirection);
+    const float degrees = float(value(SelectorWinddirection));
     const QString direction =
-        manager->get_units(SelectorWinddirection) == 0
-            ? directionText(manager, float(value(SelectorWinddirection))) + QStringLiteral("\u00b0")
-            : directionText(manager, float(value(SelectorWinddirection)));
+        directionForm == 0 ? directionText(manager, degrees) + QStringLiteral("\u00b0")
+                           : manager->getDirectionAsCompassFullyExpanded(degrees, directionForm);
     lines << NivoFormat::format(
         L("Wind %.1f %@ from %@"),
         {value(SelectorWindspeed), source->unitsString(SelectorWindspeed), direction});

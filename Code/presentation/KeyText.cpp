@@ -1,5 +1,6 @@
 #include "KeyText.h"
 #include "WeatherViewSource.h"
+#include "base/LocalDates.h"
 #include "base/Localization.h"
 #include "base/NivoFormat.h"
 #include "datastore/NivoDataManager.h"
@@ -40,8 +41,7 @@ KeyBlock KeyText::block(const WeatherViewSource &source, int locationIndex, int 
         key.noReading = true;
         key.lines << L("No reading at this time");
         key.lines << NivoFormat::format(L("Historical: %@"),
-                                        {NivoFormat::formatDate(QStringLiteral("%H:%M %A %d-%b-%Y"),
-                                                                manager->getDateFromIndex(i))});
+                                        {LocalDates::dateTime(manager->getDateFromIndex(i))});
         return key;
     }
     // Now, before this slot's reading has come: the newest one stands for the current values.
@@ -56,48 +56,61 @@ KeyBlock KeyText::block(const WeatherViewSource &source, int locationIndex, int 
     const auto change = [&](DataSelector selector) {
         return NivoDataManager::fill_delta_str(manager->getHourDelta(selector), selector, scrolled);
     };
+    // A reading and, when it is known, its change over the last hour.
+    const auto reading = [&](const QString &shown, DataSelector selector) {
+        const QString changed = change(selector);
+        key.lines << (changed.isEmpty() ? shown : shown + u' ' + changed);
+    };
     const QString temperatureUnit = source.unitsString(SelectorTemperature);
-    key.lines << NivoFormat::format(L("Temperature %.1f%@ %@"),
-                                    {double(manager->getTemperatureAtIndexConverted(at)),
-                                     temperatureUnit, change(SelectorTemperature)});
-    key.lines << NivoFormat::format(
-        L("Dewpoint %.1f%@ %@"), {double(manager->getDewpointAtIndexConverted(at)),
-                                  source.unitsString(SelectorDewpoint), change(SelectorDewpoint)});
-    key.lines << NivoFormat::format(L("Windchill %.1f%@ %@"),
-                                    {double(manager->getWindchillAtIndexConverted(at)),
-                                     temperatureUnit, change(SelectorWindchill)});
+    reading(
+        NivoFormat::format(L("Temperature %.1f%@"),
+                           {double(manager->getTemperatureAtIndexConverted(at)), temperatureUnit}),
+        SelectorTemperature);
+    reading(
+        NivoFormat::format(L("Dew point %.1f%@"), {double(manager->getDewpointAtIndexConverted(at)),
+                                                   source.unitsString(SelectorDewpoint)}),
+        SelectorDewpoint);
+    reading(NivoFormat::format(L("Relative humidity %.0f%%"),
+                               {double(manager->getRHAtIndexConverted(at))}),
+            SelectorRH);
+    reading(
+        NivoFormat::format(L("Wind chill %.1f%@"),
+                           {double(manager->getWindchillAtIndexConverted(at)), temperatureUnit}),
+        SelectorWindchill);
     const double speed = manager->getWindspeedAtIndexConverted(at);
     const float direction = manager->getWinddirectionAtIndex(at);
     const int directionUnits = manager->get_units(SelectorWinddirection);
     const QString speedUnit = source.unitsString(SelectorWindspeed);
     if (directionUnits == 0) {
-        key.lines << NivoFormat::format(
-            L("Windspeed %.1f %@ from %03.0f\u00b0 %@"),
-            {speed, speedUnit, double(direction), change(SelectorWindspeed)});
+        reading(NivoFormat::format(L("Wind speed %.1f %@ from %03.0f\u00b0"),
+                                   {speed, speedUnit, double(direction)}),
+                SelectorWindspeed);
     } else {
-        key.lines << NivoFormat::format(
-            L("Windspeed %.1f %@ from %@ %@"),
-            {speed, speedUnit, manager->getDirectionAsCompassMoreEnglish(direction, directionUnits),
-             change(SelectorWindspeed)});
+        reading(NivoFormat::format(
+                    L("Wind speed %.1f %@ from %@"),
+                    {speed, speedUnit,
+                     manager->getDirectionAsCompassFullyExpanded(direction, directionUnits)}),
+                SelectorWindspeed);
     }
     const qint64 pressureUnits =
         SettingsStore::sharedInstance()->integerForKey(Keys::pressureUnitsMenu);
-    key.lines << NivoFormat::format(
-        pressureUnits == 0 || pressureUnits == 2 ? L("Pressure %.1f %@ %@")
-                                                 : L("Pressure %.2f %@ %@"),
-        {double(manager->getPressureAtIndexConverted(at)), source.unitsString(SelectorPressure),
-         change(SelectorPressure)});
-    key.lines << NivoFormat::format(L("Precipitation %.2f %@/h %@"),
-                                    {double(manager->getPrecipitationAtIndexConverted(at)),
-                                     source.unitsString(SelectorPrecipitation),
-                                     change(SelectorPrecipitation)});
+    reading(NivoFormat::format(pressureUnits == 0 || pressureUnits == 2 ? L("Pressure %.1f %@")
+                                                                        : L("Pressure %.2f %@"),
+                               {double(manager->getPressureAtIndexConverted(at)),
+                                source.unitsString(SelectorPressure)}),
+            SelectorPressure);
+    reading(NivoFormat::format(L("Precipitation %.2f %@/h"),
+                               {double(manager->getPrecipitationAtIndexConverted(at)),
+                                source.unitsString(SelectorPrecipitation)}),
+            SelectorPrecipitation);
     const QString conditions =
         scrolled ? manager->get_conditions_at_index(i) : source.currentConditions(locationIndex);
-    key.lines << (conditions.isEmpty() ? L("N/A") : conditions);
+    // The store keeps "N/A" where no conditions were reported: nothing to show.
+    if (!conditions.isEmpty() && conditions != QLatin1String("N/A"))
+        key.lines << conditions;
     if (scrolled) {
         key.lines << NivoFormat::format(L("Historical: %@"),
-                                        {NivoFormat::formatDate(QStringLiteral("%H:%M %A %d-%b-%Y"),
-                                                                manager->getDateFromIndex(i))});
+                                        {LocalDates::dateTime(manager->getDateFromIndex(i))});
     } else {
         const QDateTime updated =
             at == 0 ? manager->get_date_of_last_sample() : manager->getDateFromIndex(at);

@@ -1,4 +1,5 @@
 #include "NivoGraph.h"
+#include "GraphColours.h"
 
 #include "ColumnReduction.h"
 #include "GraphControl.h"
@@ -15,6 +16,7 @@
 #include <QGuiApplication>
 #include <QLineF>
 #include <QLocale>
+#include <QPagedPaintDevice>
 #include <QPaintEngine>
 #include <QPainter>
 #include <QPainterPath>
@@ -38,19 +40,9 @@ QColor settingsColour(ColourKeys keys, FloatKey alphaKey = {})
     return colour;
 }
 
-QColor backgroundColour()
-{
-    return settingsColour(Keys::backgroundColour, Keys::backgroundAlpha);
-}
-
 QString locationName(int location)
 {
     return settings()->stringForKey(Keys::Location.ofIndex(location));
-}
-
-QColor locationColour(int location)
-{
-    return settingsColour(Keys::LocationColour.ofIndex(location), Keys::foregroundAlpha);
 }
 
 // A dash pattern in points, as Qt takes it: in units of the pen's width.
@@ -131,7 +123,9 @@ void NivoGraph::set_text_colour(const QColor &background)
 QImage NivoGraph::render(const QSize &size)
 {
     QImage image(size, QImage::Format_RGB32);
-    image.fill(Qt::white);
+    QColor page = GraphColours::background(false);
+    page.setAlphaF(1.0f);
+    image.fill(page);
     QPainter painter(&image);
     draw(&painter, QSizeF(size));
     return image;
@@ -159,6 +153,9 @@ void NivoGraph::draw(QPainter *painter, const QSizeF &size)
     painter->setRenderHint(QPainter::TextAntialiasing);
     painter->setClipRect(QRectF(0, 0, canvas.w, canvas.h));
     painter->setFont(labelFont);
+    // Printed or written to a PDF: white paper unless the person chose a background.
+    onPaper = dynamic_cast<QPagedPaintDevice *>(painter->device()) != nullptr;
+    backgroundShown = GraphColours::background(onPaper);
 
     if (!forWeb() && control)
         scroll_index = control->getScrollIndex();
@@ -228,7 +225,7 @@ void NivoGraph::fillBackground(Canvas &canvas, const QColor &colour)
 
 void NivoGraph::draw_graph_bg(Canvas &canvas)
 {
-    const QColor colour = backgroundColour();
+    const QColor colour = backgroundShown;
     if (backgroundPending) {
         // Two coats of a see-through colour are one coat of that colour, less see-through.
         QColor twice = colour;
@@ -464,10 +461,11 @@ void appendInPieces(const QLineF &whole, QList<QLineF> &segments)
 class LineStyle
 {
 public:
-    LineStyle(QPainter *target, int location, double lineWidth, double height,
-              std::vector<NivoGraph::PlottedPoint> *record, std::vector<WideLines::Stroke> *wide)
-        : painter(target), colour(locationColour(location)), width(lineWidth), h(height),
-          points(record), wideStrokes(wide)
+    LineStyle(QPainter *target, int location, const QColor &background, double lineWidth,
+              double height, std::vector<NivoGraph::PlottedPoint> *record,
+              std::vector<WideLines::Stroke> *wide)
+        : painter(target), colour(GraphColours::locationColour(location, background)),
+          width(lineWidth), h(height), points(record), wideStrokes(wide)
     {
         const QColor chosen = settingsColour(Keys::missingDataColour);
         missingColour = settings()->boolForKey(Keys::useGraphColorCB) ? chosen : colour;
@@ -563,8 +561,9 @@ void NivoGraph::plot_graph(Canvas &canvas, const GraphSeries &series, int locati
         GraphRules::filterLimit(settings()->floatForKey(Keys::filter1));
 
     plotted.emplace_back();
-    LineStyle line(canvas.painter, location, settings()->floatForKey(Keys::graphLineWidth),
-                   canvas.h, &plotted.back(), &wideLines.place(location));
+    LineStyle line(canvas.painter, location, backgroundShown,
+                   settings()->floatForKey(Keys::graphLineWidth), canvas.h, &plotted.back(),
+                   &wideLines.place(location));
     line.previousCode = firstCode(location);
     const std::vector<float> &values = series.values[size_t(data_type)];
     long c = long(display_length);
@@ -616,8 +615,9 @@ void NivoGraph::plot_graph_precip_cum(Canvas &canvas, const GraphSeries &series,
     const GraphRules::AxisRange range = axisRange(forWeb());
     const double spacing = (canvas.w - GraphRules::leftMargin) / double(display_length);
     plotted.emplace_back();
-    LineStyle line(canvas.painter, location, settings()->floatForKey(Keys::graphLineWidth),
-                   canvas.h, &plotted.back(), &wideLines.place(location));
+    LineStyle line(canvas.painter, location, backgroundShown,
+                   settings()->floatForKey(Keys::graphLineWidth), canvas.h, &plotted.back(),
+                   &wideLines.place(location));
     line.previousCode = firstCode(location);
     const std::vector<float> &rates = series.values[SelectorPrecipitation];
     int slot = series.slotOfDayOfOldest;
@@ -690,7 +690,8 @@ void NivoGraph::draw_legend(Canvas &canvas, const QString &heading)
     for (int location = 0; location < 3; ++location) {
         if (takesPart(location) && samples &&
             samples->series(location, scroll_index, display_length))
-            legend.push_back({locationName(location), locationColour(location), QString()});
+            legend.push_back({locationName(location),
+                              GraphColours::locationColour(location, backgroundShown), QString()});
     }
     // The town is enough to tell the places apart: "Glasgow" of "Glasgow, United Kingdom".
     const auto shortName = [](const QString &name) {

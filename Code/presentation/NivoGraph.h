@@ -131,6 +131,8 @@ private:
     GraphControl *control = nullptr;   // not owned
     DataSelector data_type = SelectorTemperature;
     int web_graph = onScreen;
+    bool onPaper = false;
+    QColor backgroundShown;   // for the paint under way
     unsigned display_length = 95;
     unsigned scroll_index = 0;
     int draw_step = 1;

@@ -49,7 +49,7 @@ void StatsManager::resetSharedInstance()
 
 StatsManager::StatsManager(QObject *parent) : QObject(parent)
 {
-    logEntry(L("Loading StatsManager."));
+    logDetail(QStringLiteral("Loading StatsManager."));
 }
 
 void StatsManager::setDataManagers(QObject *owner, DataManagers lookup)

@@ -65,7 +65,7 @@ struct KeyToken
     int index;
 };
 constexpr KeyToken keyTokens[] = {{"CT$", 0}, {"CD$", 1}, {"CWC$", 8}, {"CW$", 2}, {"CX$", 3},
-                                  {"CP$", 4}, {"CR$", 5}, {"CC$", 6},  {"CU$", 7}};
+                                  {"CP$", 4}, {"CR$", 5}, {"CC$", 6},  {"CU$", 7}, {"CRH$", 9}};
 }   // namespace
 
 NivoWebGen *NivoWebGen::sharedInstance()
@@ -239,8 +239,8 @@ QString NivoWebGen::replaceTokens(QString text, int location) const
             put(key.token, WebText::escape(keyStrings[key.index]));
     }
 
-    put("BD$", NivoFormat::format(QStringLiteral("Build %i, Version %-2.2f"),
-                                  {NivoBuild::number(), 1.87}));
+    // The version as the About box and the panels name it.
+    put("BD$", NivoBuild::versionText());
     for (int other = 0; other < 3; ++other) {
         const QString name = WebText::escape(locationName(other));
         put(QStringLiteral("VL%1$").arg(other + 1).toLatin1().constData(),

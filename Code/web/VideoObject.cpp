@@ -38,17 +38,19 @@ void VideoObject::run(bool web)
         idleTimer.start();
         return;
     }
-    const QString detail = NivoFormat::format(
-        L("Also check the camera is not in use by another application, for example iChat. "
-          "Error number: %d"),
-        {errorNumber});
+    // The cause and its number are for whoever reads the log; the person gets what to do.
+    logDetail(NivoFormat::format(QStringLiteral("Camera not started: %@ (error number %d)."),
+                                 {error, errorNumber}));
+    const QString device = CameraGrabber::defaultDeviceName();
     if (web)
-        logEntry(L("Nivo was unable to find the web-cam. Web-cam picture not available for web "
-                   "pages."));
+        logEntry(NivoFormat::format(
+            L("No camera at %@: the web pages keep their last web cam picture."), {device}));
     else if (myController)
-        myController->showCameraAlert(L("Nivo was unable to find a camera. Please ensure a "
-                                        "QuickTime compatible camera is plugged in and try again."),
-                                      detail);
+        myController->showCameraAlert(
+            L("No camera found"),
+            NivoFormat::format(L("There is no camera at %@. Plug in a camera, close any other "
+                                 "program that is using it, and open the web cam again."),
+                               {device}));
     windowWillClose();
 }
 

@@ -266,6 +266,15 @@ def run(program, weather, lookup, describe, network=True):
     2 for a bad command line."""
     name = os.path.basename(program)
     args = sys.argv[1:]
+    if args in (["-h"], ["--help"]):
+        sys.stdout.write(USAGE % name + "\n"
+                         "  -V         the decoder's protocol version and name\n"
+                         "  -W SOURCE  the current weather at SOURCE, as OBS. lines\n"
+                         "  -L TEXT    the places matching TEXT, as service, location, url lines\n")
+        return 0
+    if args and args[0].startswith("-") and args[0] not in ("-V", "-W", "-L"):
+        sys.stderr.write("%s: unknown option %s\n" % (name, args[0]) + USAGE % name + "\n")
+        return 2
     if not args or args[0] not in ("-V", "-W", "-L") or len(args) != (1 if args[0] == "-V" else 2):
         sys.stderr.write(USAGE % name + "\n")
         return 2

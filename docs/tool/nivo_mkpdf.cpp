@@ -17,6 +17,17 @@ int main(int argc, char *argv[])
     qputenv("QT_QPA_PLATFORM", "offscreen");
     QGuiApplication app(argc, argv);
     const QStringList arguments = QCoreApplication::arguments();
+    if (arguments.contains(QStringLiteral("--help")) || arguments.contains(QStringLiteral("-h"))) {
+        std::printf("usage: nivo_mkpdf SOURCE.md OUT.pdf TITLE\n"
+                    "Typesets the Markdown document SOURCE.md as the A4 PDF OUT.pdf.\n");
+        return 0;
+    }
+    for (qsizetype i = 1; i < arguments.size(); ++i) {
+        if (arguments[i].startsWith(u'-')) {
+            std::fprintf(stderr, "nivo_mkpdf: unknown option %s\n", qPrintable(arguments[i]));
+            return 2;
+        }
+    }
     if (arguments.size() != 4) {
         std::fprintf(stderr, "usage: nivo_mkpdf SOURCE.md OUT.pdf TITLE\n");
         return 2;

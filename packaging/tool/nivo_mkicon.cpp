@@ -12,9 +12,22 @@ int main(int argc, char *argv[])
     qputenv("QT_QPA_PLATFORM", "offscreen");
     QGuiApplication app(argc, argv);
     const QStringList arguments = QCoreApplication::arguments();
-    if (arguments.size() < 4 || arguments.contains(QStringLiteral("--help"))) {
+    const bool help =
+        arguments.contains(QStringLiteral("--help")) || arguments.contains(QStringLiteral("-h"));
+    if (help) {
+        std::printf("usage: nivo_mkicon ICON.svg OUT_DIR SIZE...\n"
+                    "Renders ICON.svg as OUT_DIR/SIZExSIZE.png at each size.\n");
+        return 0;
+    }
+    for (qsizetype i = 1; i < arguments.size(); ++i) {
+        if (arguments[i].startsWith(u'-')) {
+            std::fprintf(stderr, "nivo_mkicon: unknown option %s\n", qPrintable(arguments[i]));
+            return 2;
+        }
+    }
+    if (arguments.size() < 4) {
         std::fprintf(stderr, "usage: nivo_mkicon ICON.svg OUT_DIR SIZE...\n");
-        return arguments.contains(QStringLiteral("--help")) ? 0 : 2;
+        return 2;
     }
     QSvgRenderer renderer(arguments[1]);
     if (!renderer.isValid()) {

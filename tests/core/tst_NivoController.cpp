@@ -73,6 +73,7 @@ void tst_NivoController::startUpSequence()
     RecordingUiHost ui;
     NivoController controller(&ui);
     QSignalSpy finished(&controller, &NivoController::startupFinished);
+    QSignalSpy bootLines(LogManager::sharedInstance(), &LogManager::bootProgress);
     QVERIFY(!controller.areWeBooted());
     QVERIFY(controller.isPanther());
     QVERIFY(runStartUp(&controller));
@@ -81,10 +82,21 @@ void tst_NivoController::startUpSequence()
     QCOMPARE(ui.logWindowShown, 1);   // logWinOpen is registered as "1"
     QCOMPARE(ui.bootMaximum, 20);
     QCOMPARE(ui.windowsReopened, 1);
-    QVERIFY(ui.statusText.startsWith(QLatin1String("Nivo Build 8989 ")));
+    QCOMPARE(ui.statusText, QStringLiteral("Nivostat 1.0.8989"));
     const QString log = LogManager::sharedInstance()->logText();
-    QVERIFY(log.contains(QLatin1String("Nivo Build 8989. ")));
-    QVERIFY(log.indexOf(QLatin1String("Loading decoders...")) <
+    QVERIFY(log.contains(QLatin1String("Starting Nivostat 1.0.8989...")));
+    // The build's details are in the log for a developer, not in the boot window's words.
+    QVERIFY(log.contains(QLatin1String("Build 8989, compiled ")));
+    QVERIFY(!bootLines.isEmpty());
+    for (const QList<QVariant> &line : bootLines) {
+        const QString bootLine = line.at(1).toString();
+        QVERIFY2(!bootLine.contains(QLatin1String("Watchdog")) &&
+                     !bootLine.contains(QLatin1String("StatsManager")) &&
+                     !bootLine.contains(QLatin1String("Keychain")) &&
+                     !bootLine.contains(QLatin1String("compiled")),
+                 qPrintable(bootLine));
+    }
+    QVERIFY(log.indexOf(QLatin1String("Finding the weather sources...")) <
             log.indexOf(QLatin1String("Finished loading.")));
     QVERIFY(QFile::exists(NivoPaths::decoderWorkingDir() + QStringLiteral("/bootdiskcheck")));
     QCOMPARE(SettingsStore::sharedInstance()->integerForKey(QStringLiteral("buildNumber")), 8989);

@@ -809,11 +809,12 @@ void tst_NivoDataManager::oneHourAgo()
     QCOMPARE(manager.getHourDelta(SelectorTemperature), 10000000.0f);
     QCOMPARE(NivoDataManager::fill_delta_str(manager.getHourDelta(SelectorTemperature),
                                              SelectorTemperature, false),
-             QStringLiteral("(Cal)"));
+             QString());
     QCOMPARE(NivoDataManager::fill_delta_str(0.44f, SelectorTemperature, false),
-             QStringLiteral("(0.4)"));
-    QCOMPARE(NivoDataManager::fill_delta_str(0.44f, SelectorTemperature, true),
-             QStringLiteral(" "));
+             QStringLiteral("(+0.4 in the last hour)"));
+    QCOMPARE(NivoDataManager::fill_delta_str(-2.24f, SelectorTemperature, false),
+             QStringLiteral("(\u22122.2 in the last hour)"));
+    QCOMPARE(NivoDataManager::fill_delta_str(0.44f, SelectorTemperature, true), QString());
 }
 
 void tst_NivoDataManager::images()

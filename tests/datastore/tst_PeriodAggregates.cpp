@@ -202,25 +202,25 @@ void tst_PeriodAggregates::keyStrings()
     SettingsStore::sharedInstance()->setInteger(0, QStringLiteral("winddirectionUnitsMenu"));
     manager.set_units();
     manager.generateWebKeyData();
-    QCOMPARE(manager.getDataAsString(0), QStringLiteral("12.5°C (2.5)"));
+    QCOMPARE(manager.getDataAsString(0), QStringLiteral("12.5°C (+2.5 in the last hour)"));
     QCOMPARE(manager.getDataAsString(3), QStringLiteral("005 Degrees"));
-    QCOMPARE(manager.getDataAsString(4), QStringLiteral("1013.2 mBar (0.4)"));
+    QCOMPARE(manager.getDataAsString(4), QStringLiteral("1013.2 mBar (+0.4 in the last hour)"));
     QCOMPARE(manager.getDataAsString(6), QStringLiteral("N/A"));
     QVERIFY(manager.getDataAsString(9).startsWith(QStringLiteral("50.0% (")));
     QCOMPARE(manager.getDataAsString(10), QString());
 
     setPressureUnits(manager, 1);
     manager.generateWebKeyData();
-    QCOMPARE(manager.getDataAsString(4), QStringLiteral("29.89 in Hg (0.0)"));
+    QCOMPARE(manager.getDataAsString(4), QStringLiteral("29.89 in Hg (0.0 in the last hour)"));
     SettingsStore::sharedInstance()->setInteger(1, QStringLiteral("winddirectionUnitsMenu"));
     manager.set_units();
     manager.generateWebKeyData();
     QCOMPARE(manager.getDataAsString(3), manager.getDirectionAsCompassFullyExpanded(5, 1));
 
-    // Nothing an hour back: the change reads "(Cal)".
+    // Nothing an hour back: no change is told.
     profile.setNow(profile.now() + 900);
     manager.generateWebKeyData();
-    QCOMPARE(manager.getDataAsString(0), QStringLiteral("12.5°C (Cal)"));
+    QCOMPARE(manager.getDataAsString(0), QStringLiteral("12.5°C"));
 }
 
 QTEST_GUILESS_MAIN(tst_PeriodAggregates)

@@ -198,7 +198,7 @@ void tst_Aux_UI::trayToolTip()
                                  1),
                  fixture.source.unitsString(SelectorPressure),
                  fixture.source.unitsString(SelectorWindspeed),
-                 fixture.manager->getDirectionAsCompass(
+                 fixture.manager->getDirectionAsCompassFullyExpanded(
                      225.0f, fixture.manager->get_units(SelectorWinddirection)),
                  fixture.source.unitsString(SelectorPrecipitation));
     QCOMPARE(aux.trayToolTip(), expected);

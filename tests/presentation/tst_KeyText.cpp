@@ -52,21 +52,27 @@ void tst_KeyText::lines_data()
     QTest::addColumn<int>("index");
     QTest::addColumn<int>("pressureUnits");
     QTest::addColumn<bool>("bad");
-    QTest::addColumn<QStringList>("expected");   // lines 1, 5, 7 and 8
-    QTest::newRow("now") << 0 << 0 << false
-                         << QStringList{"Temperature 12.3\u00b0C (-83.7)",
-                                        "Pressure 1012.4 mBar (12.4)", "Light Rain",
-                                        "Updated at 01:00:30"};
-    // Scrolled back: no change figures, the stored conditions, the sample's date.
-    QTest::newRow("an hour back") << 4 << 0 << false
-                                  << QStringList{"Temperature 96.0\u00b0C  ",
-                                                 "Pressure 1000.0 mBar  ", "N/A",
-                                                 "Historical: 00:00 Friday 02-Mar-2007"};
+    QTest::addColumn<QString>("humidity");       // the start of the humidity line
+    QTest::addColumn<QStringList>("expected");   // the temperature, pressure and last lines
+    QTest::addColumn<QString>("conditions");     // empty: no line of conditions
+    // The change over the last hour is labelled as one.
+    QTest::newRow("now") << 0 << 0 << false << "Relative humidity 54%"
+                         << QStringList{"Temperature 12.3\u00b0C (\u221283.7 in the last hour)",
+                                        "Pressure 1012.4 mBar (+12.4 in the last hour)",
+                                        "Updated at 01:00:30"}
+                         << "Light Rain";
+    // Scrolled back: no change figures, no line for conditions never reported, the sample's
+    // date as the locale writes it.
+    QTest::newRow("an hour back") << 4 << 0 << false << "Relative humidity "
+                                  << QStringList{"Temperature 96.0\u00b0C", "Pressure 1000.0 mBar",
+                                                 "Historical: 2 Mar 2007 00:00"}
+                                  << QString();
     // Inches of mercury take two decimals.
     QTest::newRow("inches of mercury")
-        << 0 << 1 << false
-        << QStringList{"Temperature 12.3\u00b0C (-83.7)", "Pressure 29.87 in Hg (0.4)",
-                       "Light Rain", "Updated at 01:00:30"};
+        << 0 << 1 << false << "Relative humidity 54%"
+        << QStringList{"Temperature 12.3\u00b0C (\u221283.7 in the last hour)",
+                       "Pressure 29.87 in Hg (+0.4 in the last hour)", "Updated at 01:00:30"}
+        << "Light Rain";
 }
 
 void tst_KeyText::lines()
@@ -74,7 +80,9 @@ void tst_KeyText::lines()
     QFETCH(int, index);
     QFETCH(int, pressureUnits);
     QFETCH(bool, bad);
+    QFETCH(QString, humidity);
     QFETCH(QStringList, expected);
+    QFETCH(QString, conditions);
     DataStoreTestProfile profile;
     SettingsStore::sharedInstance()->setInteger(pressureUnits, QStringLiteral("pressureUnitsMenu"));
     QMap<int, QVariantMap> samples;
@@ -93,9 +101,20 @@ void tst_KeyText::lines()
     QVERIFY(block.inUse);
     QCOMPARE(block.name, QStringLiteral("Glasgow"));
     QCOMPARE(block.bad, bad);
-    QCOMPARE(block.lines.size(), 8);
-    QCOMPARE((QStringList{block.lines[0], block.lines[4], block.lines[6], block.lines[7]}),
-             expected);
+    QCOMPARE(block.lines.size(), conditions.isEmpty() ? 8 : 9);
+    QCOMPARE((QStringList{block.lines[0], block.lines[5], block.lines.last()}), expected);
+    QVERIFY2(block.lines[2].startsWith(humidity), qPrintable(block.lines[2]));
+    QCOMPARE(block.lines[1].left(10), QStringLiteral("Dew point "));
+    QCOMPARE(block.lines[3].left(11), QStringLiteral("Wind chill "));
+    QVERIFY2(block.lines[4].startsWith(QLatin1String("Wind speed ")) &&
+                 block.lines[4].contains(QLatin1String(" from ")),
+             qPrintable(block.lines[4]));
+    if (!conditions.isEmpty())
+        QCOMPARE(block.lines[7], conditions);
+    for (const QString &line : block.lines)
+        QVERIFY2(!line.contains(QLatin1String("N/A")) && !line.contains(QLatin1String("Cal")) &&
+                     !line.endsWith(u' '),
+                 qPrintable(line));
 }
 
 // A slot with no reading shows no values: the store's stand-ins are not weather.
@@ -116,8 +135,7 @@ void tst_KeyText::slotWithoutReading()
     const KeyBlock block = KeyText::block(places, 0, 6);
     QVERIFY(block.inUse);
     QVERIFY(block.noReading);
-    QCOMPARE(block.lines,
-             (QStringList{"No reading at this time", "Historical: 23:30 Thursday 01-Mar-2007"}));
+    QCOMPARE(block.lines, (QStringList{"No reading at this time", "Historical: 1 Mar 2007 23:30"}));
     // The gap between the two readings was filled in: those values stand.
     QVERIFY(!KeyText::block(places, 0, 2).noReading);
 }

@@ -8,8 +8,10 @@
 #include "presentation/WebGraph.h"
 #include "settings/SettingsStore.h"
 
+#include <QGuiApplication>
 #include <QImage>
 #include <QPainter>
+#include <QPalette>
 #include <QtTest>
 #include <memory>
 
@@ -21,6 +23,8 @@ class tst_NivoGraph final : public QObject
 private Q_SLOTS:
     void labelsReadableOnTheBackground_data();
     void labelsReadableOnTheBackground();
+    void followsTheDesktopPaletteUnlessChosen_data();
+    void followsTheDesktopPaletteUnlessChosen();
     void noPlaceInUseShowsOnlyGridAndTitle();
     void webGraphOfAPlaceNotInUse();
     void webGraphIsAJpegOfItsSize();
@@ -140,6 +144,56 @@ void tst_NivoGraph::labelsReadableOnTheBackground()
             extreme = darkText ? std::min(extreme, grey) : std::max(extreme, grey);
         }
     QVERIFY2(darkText ? extreme < 60 : extreme > 200, qPrintable(QString::number(extreme)));
+}
+
+void tst_NivoGraph::followsTheDesktopPaletteUnlessChosen_data()
+{
+    QTest::addColumn<bool>("darkDesktop");
+    QTest::addColumn<QString>("chosen");   // the background setting written; empty: none
+    QTest::addColumn<int>("web");
+    QTest::addColumn<bool>("darkGraph");
+    QTest::newRow("light desktop") << false << QString() << int(NivoGraph::onScreen) << false;
+    QTest::newRow("dark desktop") << true << QString() << int(NivoGraph::onScreen) << true;
+    QTest::newRow("dark desktop, web picture") << true << QString() << 0 << true;
+    QTest::newRow("dark desktop, white chosen")
+        << true << "1.0" << int(NivoGraph::onScreen) << false;
+    QTest::newRow("light desktop, dark chosen") << false << "0.1" << 0 << true;
+}
+
+// A dark theme gets a dark graph, its text and lines light; a colour the person chose wins.
+void tst_NivoGraph::followsTheDesktopPaletteUnlessChosen()
+{
+    QFETCH(bool, darkDesktop);
+    QFETCH(QString, chosen);
+    QFETCH(int, web);
+    QFETCH(bool, darkGraph);
+    Fixture fixture(day([](int index) { return reading(5 + index % 7); }));
+    const QPalette desktop = QGuiApplication::palette();
+    if (darkDesktop) {
+        QPalette dark = desktop;
+        dark.setColor(QPalette::Base, QColor(30, 30, 34));
+        dark.setColor(QPalette::Window, QColor(45, 45, 48));
+        QGuiApplication::setPalette(dark);
+    }
+    if (!chosen.isEmpty()) {
+        for (const char *channel : {"Red", "Green", "Blue"})
+            settings()->setObject(chosen,
+                                  QStringLiteral("backgroundColour") + QLatin1String(channel));
+    }
+    NivoGraph graph = fixture.graph(SelectorTemperature, web);
+    const QImage image = graph.render(QSize(480, 220));
+    QGuiApplication::setPalette(desktop);
+    int dark = 0;
+    for (int y = 0; y < image.height(); ++y)
+        for (int x = 0; x < image.width(); ++x)
+            dark += qGray(image.pixel(x, y)) < 100 ? 1 : 0;
+    QCOMPARE(dark > image.width() * image.height() / 2, darkGraph);
+    for (const NivoGraph::DrawnText &text : graph.drawnTexts())
+        QCOMPARE(text.colour, darkGraph ? QColor(Qt::white) : QColor(Qt::black));
+    // The place's standard blue is lightened on a dark graph, so the line stands out.
+    const std::vector<NivoGraph::LegendEntry> &legend = graph.legendEntries();
+    if (!legend.empty() && chosen.isEmpty())
+        QCOMPARE(legend.front().colour.lightnessF() > 0.55f, darkGraph);
 }
 
 void tst_NivoGraph::noPlaceInUseShowsOnlyGridAndTitle()

@@ -75,7 +75,7 @@ void useLocations(const QList<int> &inUse)
 }
 
 const QRegularExpression leftoverToken(QStringLiteral(
-    "(NOTE|WCAM|JOURNT?|ST|CWC|CT|CD|CW|CX|CP|CR|CC|CU|BD|VL[123]|L[123]?|GN|TITLE|D)\\$"));
+    "(NOTE|WCAM|JOURNT?|ST|CWC|CT|CD|CW|CX|CP|CR|CRH|CC|CU|BD|VL[123]|L[123]?|GN|TITLE|D)\\$"));
 }   // namespace
 
 class tst_NivoWebGen : public QObject
@@ -168,7 +168,8 @@ void tst_NivoWebGen::siteForThePlacesInUse()
         QVERIFY(page.contains(td + QStringLiteral("1012.5 mBar (0.0)</td>")));
         QVERIFY(page.contains(QStringLiteral("src=\"temperature%1.jpg\"").arg(n)));
         QVERIFY(page.contains(QStringLiteral("12:00:05 01-Mar-26")));
-        QVERIFY(page.contains(QStringLiteral("Build 8989, Version 1.87")));
+        QVERIFY(page.contains(QStringLiteral("<td>81.0% (0.0)</td>")));   // relative humidity
+        QVERIFY(page.contains(QStringLiteral("Nivostat 1.0.8989")));
         QVERIFY(page.contains(QStringLiteral("<title>%1 - My Weather</title>")
                                   .arg(QString::fromLatin1(names[n - 1]))));
     }

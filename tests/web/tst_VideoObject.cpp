@@ -123,12 +123,16 @@ void tst_VideoObject::withoutACamera()
     video.run(web);
     QCOMPARE(host.closings, 1);
     QVERIFY(!video.isRunning());
-    QCOMPARE(logged(log).contains(QLatin1String("Nivo was unable to find the web-cam. Web-cam "
-                                                "picture not available for web pages.")),
+    QCOMPARE(logged(log).contains(QLatin1String("the web pages keep their last web cam picture.")),
              web);
+    // The number is in the log; the person reads where the camera was looked for.
+    QVERIFY(logged(log).contains(QLatin1String("(error number -9405)")));
     QCOMPARE(host.alerts.size(), web ? 0 : 1);
-    if (!web)
-        QVERIFY(host.alerts.first().endsWith(QLatin1String("Error number: -9405")));
+    if (!web) {
+        QVERIFY(host.alerts.first().contains(QLatin1String("There is no camera at /dev/video")));
+        QVERIFY(!host.alerts.first().contains(QLatin1String("QuickTime")));
+        QVERIFY(!host.alerts.first().contains(QLatin1String("-9405")));
+    }
     QVERIFY(previous.open(QIODevice::ReadOnly));
     QCOMPARE(previous.readAll(), QByteArray("yesterday's picture"));
 }

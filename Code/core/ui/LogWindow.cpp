@@ -1,5 +1,8 @@
 #include "LogWindow.h"
 #include "base/LogManager.h"
+#include "presentation/GraphColours.h"
+#include "presentation/ui/PresentationWindows.h"
+#include "presentation/ui/WindowFrames.h"
 #include "settings/SettingsKeys.h"
 #include "settings/SettingsStore.h"
 #include "ui_LogWindow.h"
@@ -12,6 +15,9 @@ LogWindow::LogWindow(LogManager *log, QWidget *parent)
     : QWidget(parent, Qt::Window), ui(std::make_unique<Ui::LogWindow>())
 {
     ui->setupUi(this);
+    setObjectName(QStringLiteral("logWindow"));
+    const std::optional<QRect> saved = WindowFrames::load(objectName());
+    setGeometry(saved ? WindowFrames::onScreen(*saved) : PresentationWindows::firstRunLogFrame());
     QFont font = QFontDatabase::systemFont(QFontDatabase::GeneralFont);
     font.setPointSize(10);
     ui->logTextField->setAccessibleName(tr("Log entries"));
@@ -29,19 +35,31 @@ LogWindow::LogWindow(LogManager *log, QWidget *parent)
     scrollToVisible();
 }
 
-LogWindow::~LogWindow() = default;
+LogWindow::~LogWindow()
+{
+    if (isVisible())
+        WindowFrames::save(objectName(), geometry());
+}
 
 void LogWindow::applyBackground()
 {
-    SettingsStore *settings = SettingsStore::sharedInstance();
-    const QColor background = QColor::fromRgbF(settings->floatForKey(Keys::backgroundColourRed),
-                                               settings->floatForKey(Keys::backgroundColourGreen),
-                                               settings->floatForKey(Keys::backgroundColourBlue));
-    QPalette palette = ui->logTextField->palette();
-    palette.setColor(QPalette::Base, background);
-    // The desktop's own text colour may be light (a dark theme): follow the background instead.
-    palette.setColor(QPalette::Text, background.lightnessF() > 0.5 ? Qt::black : Qt::white);
+    // The desktop's colours, unless the person chose the graphs' background.
+    QPalette palette = this->palette();
+    if (const std::optional<QColor> chosen = GraphColours::chosenBackground()) {
+        palette.setColor(QPalette::Base, *chosen);
+        palette.setColor(QPalette::Text, chosen->lightnessF() > 0.5 ? Qt::black : Qt::white);
+    }
     ui->logTextField->setPalette(palette);
+}
+
+void LogWindow::changeEvent(QEvent *event)
+{
+    if (event->type() == QEvent::PaletteChange && !followingPalette) {
+        followingPalette = true;
+        applyBackground();
+        followingPalette = false;
+    }
+    QWidget::changeEvent(event);
 }
 
 QPalette LogWindow::textPalette() const
@@ -81,6 +99,12 @@ void LogWindow::showEvent(QShowEvent *event)
 {
     SettingsStore::sharedInstance()->setBool(true, Keys::logWinOpen);
     QWidget::showEvent(event);
+}
+
+void LogWindow::hideEvent(QHideEvent *event)
+{
+    WindowFrames::save(objectName(), geometry());
+    QWidget::hideEvent(event);
 }
 
 void LogWindow::closeEvent(QCloseEvent *event)

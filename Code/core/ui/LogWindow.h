@@ -22,12 +22,16 @@ public:
 protected:
     void showEvent(QShowEvent *event) override;
     void closeEvent(QCloseEvent *event) override;
+    void hideEvent(QHideEvent *event) override;
+    void changeEvent(QEvent *event) override;
 
 private:
     void append(const QString &stamp, const QString &entry);
     void trimHead(qsizetype characters);
     void scrollToVisible();
-    void applyBackground();   // the graphs' background colour, as the settings have it
+    // The graphs' background colour when the person chose one, else the desktop's.
+    void applyBackground();
 
     std::unique_ptr<Ui::LogWindow> ui;
+    bool followingPalette = false;
 };

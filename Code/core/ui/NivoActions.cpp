@@ -16,7 +16,7 @@ NivoActions::NivoActions(QObject *parent) : QObject(parent)
     make(ShowLog, tr("&Log"), "showLog");
     make(ShowCC, tr("&Current Conditions"), "showCC");
     make(ShowFloater, tr("&Floating Window"), "showFloater");
-    make(ShowImageViewer, tr("&Image Viewer"), "showImageViewer");
+    make(ShowImageViewer, tr("Weather P&ictures"), "showImageViewer");
     make(ShowStats, tr("&Statistics"), "showStats");
     make(ShowQuery, tr("&Queries\u2026"), "showQuery");
     make(ShowJournal, tr("&Journal"), "showJournal");

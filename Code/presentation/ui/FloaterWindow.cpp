@@ -12,7 +12,7 @@ FloaterWindow::FloaterWindow(QWidget *parent)
     : QWidget(parent, Qt::Window | Qt::FramelessWindowHint | Qt::WindowStaysOnTopHint | Qt::Tool)
 {
     setAttribute(Qt::WA_TranslucentBackground);
-    setWindowTitle(tr("Nivostat Floating Window"));
+    setWindowTitle(tr("Floating Window"));
     auto *layout = new QVBoxLayout(this);
     layout->setContentsMargins(0, 0, 0, 0);
     myFloaterView = new floaterView(this);

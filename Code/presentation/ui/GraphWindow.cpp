@@ -132,6 +132,14 @@ void GraphWindow::describeTo(QWidget *canvas)
     QAccessible::updateAccessibility(&changed);
 }
 
+void GraphWindow::changeEvent(QEvent *event)
+{
+    // A new desktop palette (a dark theme turned on) redraws the graph in its colours.
+    if (event->type() == QEvent::PaletteChange)
+        view.forceRedraw();
+    QWidget::changeEvent(event);
+}
+
 void GraphWindow::showEvent(QShowEvent *event)
 {
     if (QWidget *canvas = findChild<QWidget *>(QStringLiteral("graphCanvas")))

@@ -5,7 +5,9 @@
 #include <QEvent>
 #include <QFontDatabase>
 #include <QFontMetricsF>
+#include <QHelpEvent>
 #include <QPainter>
+#include <QToolTip>
 #include <cmath>
 
 const WeatherViewSource *KeyView::source = nullptr;
@@ -73,7 +75,7 @@ qreal KeyView::blockWidth(const QFont &face) const
     const QFontMetricsF metrics(face);
     // Room for typical readings before the first one arrives.
     qreal widest =
-        metrics.horizontalAdvance(QStringLiteral("Windspeed 100.0 km/h from WNW (-10.0)"));
+        metrics.horizontalAdvance(QStringLiteral("Wind speed 100.0 km/h from West-northwest"));
     for (const KeyBlock &block : shown) {
         widest = qMax(widest, QFontMetricsF(bold).horizontalAdvance(block.name) - textIndent);
         for (const QString &line : block.lines)
@@ -84,7 +86,8 @@ qreal KeyView::blockWidth(const QFont &face) const
 
 qreal KeyView::blockHeight(const QFont &face) const
 {
-    return std::ceil(lineHeight(face) * 9 + margin);
+    // The name, eight readings, the conditions and the time.
+    return std::ceil(lineHeight(face) * 11 + margin);
 }
 
 QFont KeyView::fittedFont(qreal width, qreal height) const
@@ -110,8 +113,36 @@ QSize KeyView::sizeHint() const
 
 QSize KeyView::minimumSizeHint() const
 {
-    // Narrower than that, the font shrinks to fit.
-    return {qMin(sizeHint().width(), 160), sizeHint().height()};
+    // Smaller than that, the font shrinks to fit (down to three quarters of its size).
+    QFont smallest = font;
+    smallest.setPointSizeF(qMax(7.0, 0.75 * font.pointSizeF()));
+    return {qMin(sizeHint().width(), 160), int(3 * blockHeight(smallest) + margin)};
+}
+
+bool KeyView::event(QEvent *event)
+{
+    // A reading cut short to fit shows whole under the pointer.
+    if (event->type() == QEvent::ToolTip) {
+        const auto *help = static_cast<QHelpEvent *>(event);
+        for (const DrawnLine &line : drawnLines) {
+            if (line.elided && line.box.contains(help->pos())) {
+                QToolTip::showText(help->globalPos(), line.text, this, line.box.toAlignedRect());
+                return true;
+            }
+        }
+        QToolTip::hideText();
+        event->ignore();
+        return true;
+    }
+    return QWidget::event(event);
+}
+
+QString KeyView::wholeTextAt(const QPoint &position) const
+{
+    for (const DrawnLine &line : drawnLines)
+        if (line.elided && line.box.contains(position))
+            return line.text;
+    return {};
 }
 
 void KeyView::changeEvent(QEvent *event)
@@ -130,6 +161,7 @@ void KeyView::paintEvent(QPaintEvent *)
 {
     QPainter painter(this);
     painter.setRenderHint(QPainter::TextAntialiasing);
+    drawnLines.clear();
     const bool stacked = isStacked();
     const QFont drawn = stacked ? fittedFont(width() - margin, height() / 3.0)
                                 : fittedFont(width() / 3.0 - margin, height() - margin / 2);
@@ -143,7 +175,7 @@ void KeyView::paintEvent(QPaintEvent *)
 }
 
 void KeyView::drawKey(QPainter &painter, const KeyBlock &block, qreal x, qreal y, const QFont &face,
-                      qreal textWidth) const
+                      qreal textWidth)
 {
     const QFontMetricsF metrics(face);
     const qreal line = lineHeight(face);
@@ -159,12 +191,14 @@ void KeyView::drawKey(QPainter &painter, const KeyBlock &block, qreal x, qreal y
         QPointF(x, y + metrics.ascent()),
         QFontMetricsF(bold).elidedText(block.name, Qt::ElideRight, textWidth + textIndent));
     painter.setFont(face);
-    const auto fitted = [&](const QString &reading) {
-        return metrics.elidedText(reading, Qt::ElideRight, textWidth);
+    const auto fitted = [&](const QString &reading, qreal top) {
+        const QString cut = metrics.elidedText(reading, Qt::ElideRight, textWidth);
+        drawnLines.append({QRectF(x, top, textIndent + textWidth, line), reading, cut != reading});
+        return cut;
     };
     if (!block.inUse) {
         painter.drawText(QPointF(x + textIndent, y + line + metrics.ascent()),
-                         fitted(block.lines.value(0)));
+                         fitted(block.lines.value(0), y + line));
         return;
     }
     painter.fillRect(QRectF(x + barWidth, y + line + 2, barWidth, line * block.lines.size() - 4),
@@ -172,5 +206,5 @@ void KeyView::drawKey(QPainter &painter, const KeyBlock &block, qreal x, qreal y
     painter.setPen(block.bad ? bad : text);
     for (qsizetype i = 0; i < block.lines.size(); ++i)
         painter.drawText(QPointF(x + textIndent, y + line * (i + 1) + metrics.ascent()),
-                         fitted(block.lines[i]));
+                         fitted(block.lines[i], y + line * (i + 1)));
 }

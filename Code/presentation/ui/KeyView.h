@@ -3,6 +3,7 @@
 
 #include <QFont>
 #include <QList>
+#include <QRectF>
 #include <QWidget>
 
 class WeatherViewSource;
@@ -27,10 +28,15 @@ public:
     // The places one above the other in a narrow or tall view, else side by side.
     bool isStacked() const;
 
+    // The whole of a reading drawn cut short at a point of the view (its tool tip); empty
+    // where the reading there is whole.
+    QString wholeTextAt(const QPoint &position) const;
+
     QSize sizeHint() const override;
     QSize minimumSizeHint() const override;
 
 protected:
+    bool event(QEvent *event) override;
     void paintEvent(QPaintEvent *event) override;
     void changeEvent(QEvent *event) override;
 
@@ -43,10 +49,18 @@ private:
     QFont fittedFont(qreal width, qreal height) const;
     // textWidth: the room for the readings, which are elided beyond it.
     void drawKey(QPainter &painter, const KeyBlock &block, qreal x, qreal y, const QFont &face,
-                 qreal textWidth) const;
+                 qreal textWidth);
+
+    struct DrawnLine
+    {
+        QRectF box;
+        QString text;
+        bool elided;
+    };
 
     static const WeatherViewSource *source;   // not owned
     QFont font;
     QList<KeyBlock> shown;
+    QList<DrawnLine> drawnLines;   // as last painted
     bool followsGraphs = true;
 };

@@ -23,8 +23,10 @@ NivoControlPanel::NivoControlPanel(Layout layout, const QString &frameAutosaveNa
         panelForm.setupUi(this);
         bind(panelForm);
     }
+    // Placed at the size it will have: no smaller than its controls need.
     if (const std::optional<QRect> saved = WindowFrames::load(autosaveName))
-        setGeometry(WindowFrames::onScreen(*saved));
+        setGeometry(WindowFrames::onScreen(
+            QRect(saved->topLeft(), saved->size().expandedTo(minimumSizeHint()))));
     else
         resize(
             sizeHint().expandedTo(layout == Layout::Vertical ? QSize(250, 640) : QSize(1000, 190)));

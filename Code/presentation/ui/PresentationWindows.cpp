@@ -4,6 +4,8 @@
 #include "GraphWindow.h"
 #include "NivoControlPanel.h"
 #include "PrintSelectionDialog.h"
+#include "WindowFrames.h"
+#include "base/LocalDates.h"
 #include "base/Localization.h"
 #include "base/NaturalDateParser.h"
 #include "base/NivoFormat.h"
@@ -110,18 +112,60 @@ QList<NivoControlPanel *> PresentationWindows::panels() const
     return both;
 }
 
-QRect PresentationWindows::defaultFrame(DataSelector selector) const
+namespace {
+// The first run's cell of a graph in three rows of three: the wind chill graph, closed on a
+// first run, last, where the log window goes instead.
+int firstRunCell(DataSelector selector)
 {
-    // First run: the graphs in three rows of three beside the vertical panel.
+    static const DataSelector order[9] = {SelectorTemperature,
+                                          SelectorDewpoint,
+                                          SelectorPressure,
+                                          SelectorWindspeed,
+                                          SelectorWinddirection,
+                                          SelectorPrecipitation,
+                                          SelectorCumulativePrecipitation,
+                                          SelectorRH,
+                                          SelectorWindchill};
+    return int(std::find(std::begin(order), std::end(order), selector) - std::begin(order));
+}
+
+QRect availableArea()
+{
     const QScreen *screen = QGuiApplication::primaryScreen();
-    const QRect area = screen ? screen->availableGeometry() : QRect(0, 0, 1366, 768);
-    const int panelWidth = 270;
+    return screen ? screen->availableGeometry() : QRect(0, 0, 1366, 768);
+}
+}   // namespace
+
+QRect PresentationWindows::firstRunCell(int cell)
+{
+    // The graphs in three rows of three beside the vertical panel, all inside the screen's
+    // free area; the frames leave room for each window's title bar and borders.
+    const QRect area = availableArea();
+    const QMargins &d = WindowFrames::decoration;
+    const int panelWidth = d.left() + firstRunPanelFrame().width() + d.right();
     const int columnWidth = (area.width() - panelWidth) / 3;
     const int rowHeight = area.height() / 3;
-    const int k = int(selector) - 1;
-    // Room for the window's title bar and borders, which the frame does not include.
-    return QRect(area.x() + panelWidth + (k % 3) * columnWidth + 4,
-                 area.y() + (k / 3) * rowHeight + 30, columnWidth - 8, rowHeight - 36);
+    return QRect(area.x() + panelWidth + (cell % 3) * columnWidth + d.left(),
+                 area.y() + (cell / 3) * rowHeight + d.top(), columnWidth - d.left() - d.right(),
+                 rowHeight - d.top() - d.bottom());
+}
+
+QRect PresentationWindows::firstRunPanelFrame()
+{
+    const QRect area = availableArea();
+    const QMargins &d = WindowFrames::decoration;
+    return QRect(area.x() + d.left(), area.y() + d.top(), 280,
+                 area.height() - d.top() - d.bottom());
+}
+
+QRect PresentationWindows::firstRunLogFrame()
+{
+    return firstRunCell(8);
+}
+
+QRect PresentationWindows::defaultFrame(DataSelector selector) const
+{
+    return firstRunCell(::firstRunCell(selector));
 }
 
 QByteArray PresentationWindows::webGraphViewDraw(DataSelector selector, int location)
@@ -149,11 +193,19 @@ NivoControlPanel *PresentationWindows::ensurePanel(bool vertical)
         panel = std::make_unique<NivoControlPanel>(
             vertical ? NivoControlPanel::Layout::Vertical : NivoControlPanel::Layout::Horizontal,
             vertical ? QStringLiteral("vControllerWin") : QStringLiteral("hControllerWin"));
-        if (vertical &&
-            !settings()->hasEntry({Keys::windowFrames, QStringLiteral("vControllerWin")})) {
-            const QScreen *screen = QGuiApplication::primaryScreen();
-            const QRect area = screen ? screen->availableGeometry() : QRect(0, 0, 1366, 768);
-            panel->setGeometry(area.x() + 4, area.y() + 30, 258, area.height() - 40);
+        if (!settings()->hasEntry({Keys::windowFrames, panel->objectName()})) {
+            if (vertical) {
+                panel->setGeometry(firstRunPanelFrame());
+            } else {
+                // Along the bottom of the free area, as wide as it.
+                const QRect area = availableArea();
+                const QMargins &d = WindowFrames::decoration;
+                const int height = std::max(panel->minimumSizeHint().height(),
+                                            std::min(panel->height(), area.height() / 3));
+                panel->setGeometry(WindowFrames::onScreen(
+                    QRect(area.x() + d.left(), area.bottom() - d.bottom() - height,
+                          area.width() - d.left() - d.right(), height)));
+            }
         }
         connectPanel(panel.get());
         panel->buildText()->setText(statusText);
@@ -374,6 +426,10 @@ std::optional<QDateTime> parseTypedDate(const QString &typed)
         return now;
     if (lower == QLatin1String("yesterday"))
         return now.addDays(-1);
+    // The form the field shows, in the person's locale.
+    const QDateTime shown = QLocale().toDateTime(text, LocalDates::dateTimeFormat());
+    if (shown.isValid())
+        return shown;
     double seconds = 0;
     if (NivoTime::parseIso(text, &seconds))
         return NivoTime::toDateTime(seconds);
@@ -466,8 +522,7 @@ void PresentationWindows::force_redraw()
 void PresentationWindows::updateDateOfLastSample()
 {
     const std::optional<QDateTime> date = control.getScrolledDateFromSampleDate();
-    const QString text =
-        date ? NivoFormat::formatDate(QStringLiteral("%H:%M %a %d-%b-%Y"), *date) : QString();
+    const QString text = date ? LocalDates::dateTime(*date) : QString();
     const QString heading =
         control.getScrollIndex() != 0 ? L("Historical Conditions") : L("Current Conditions");
     for (NivoControlPanel *panel : panels()) {

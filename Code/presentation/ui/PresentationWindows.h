@@ -32,6 +32,12 @@ public:
     NivoControlPanel *activePanel() const;
     PrintSelectionDialog *printDialog() const { return printSelection.get(); }
 
+    // The first run's frames, laid out from the primary screen's free area: a graph's cell
+    // (0-8), the vertical panel's and the log window's.
+    static QRect firstRunCell(int cell);
+    static QRect firstRunPanelFrame();
+    static QRect firstRunLogFrame();
+
     // The window's own picture of the graph of a web page: JPEG data.
     QByteArray webGraphViewDraw(DataSelector selector, int location);
 

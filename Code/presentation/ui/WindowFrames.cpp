@@ -28,12 +28,21 @@ void save(const QString &name, const QRect &frame)
 
 QRect onScreen(const QRect &frame)
 {
-    const QScreen *screen = QGuiApplication::screenAt(frame.center());
+    const QScreen *screen = nullptr;
+    qint64 largest = 0;
+    for (const QScreen *candidate : QGuiApplication::screens()) {
+        const QRect common = candidate->geometry().intersected(frame);
+        const qint64 shared = qint64(common.width()) * common.height();
+        if (!common.isEmpty() && shared > largest) {
+            largest = shared;
+            screen = candidate;
+        }
+    }
     if (!screen)
         screen = QGuiApplication::primaryScreen();
     if (!screen)
         return frame;
-    const QRect area = screen->availableGeometry();
+    const QRect area = screen->availableGeometry().marginsRemoved(decoration);
     QRect placed = frame;
     placed.setWidth(std::min(frame.width(), area.width()));
     placed.setHeight(std::min(frame.height(), area.height()));

@@ -1,4 +1,5 @@
 #pragma once
+#include <QMargins>
 #include <QRect>
 #include <QString>
 #include <optional>
@@ -7,6 +8,10 @@
 namespace WindowFrames {
 std::optional<QRect> load(const QString &name);
 void save(const QString &name, const QRect &frame);
-// The frame moved (and shrunk when needed) so the window lies on a screen.
+// What a window manager adds around a window's frame, the title bar above: kept on the screen
+// too, so a window can always be moved by its title bar.
+inline constexpr QMargins decoration{4, 30, 4, 4};
+// The frame moved (and shrunk when needed) so the window and its title bar lie on a screen
+// that exists now: the one under most of it, else the primary screen.
 QRect onScreen(const QRect &frame);
 }   // namespace WindowFrames

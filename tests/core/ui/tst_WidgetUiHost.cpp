@@ -8,6 +8,7 @@
 #include "core/ui/WidgetUiHost.h"
 #include "settings/SettingsStore.h"
 
+#include <QApplication>
 #include <QSignalSpy>
 #include <QTest>
 
@@ -70,23 +71,36 @@ void tst_WidgetUiHost::logWindowFollowsTrimming()
     QCOMPARE(ui.logWindow()->text(), LogManager::sharedInstance()->logText());
 }
 
-// Background setting (empty: the registered default) and the colours the log text shows in.
+// The log window's colours: the desktop's (light or dark) unless the person chose the graphs'
+// background (empty: never chosen), which then wins.
 void tst_WidgetUiHost::freshProfileLogWindowIsReadable_data()
 {
+    QTest::addColumn<bool>("darkDesktop");
     QTest::addColumn<QString>("background");
-    QTest::addColumn<QColor>("base");
+    QTest::addColumn<QColor>("base");   // invalid: the desktop's own
     QTest::addColumn<QColor>("text");
-    QTest::newRow("fresh profile") << QString() << QColor(Qt::white) << QColor(Qt::black);
-    QTest::newRow("dark background")
-        << QStringLiteral("0.1") << QColor::fromRgbF(0.1f, 0.1f, 0.1f) << QColor(Qt::white);
+    QTest::newRow("fresh profile") << false << QString() << QColor() << QColor();
+    QTest::newRow("fresh profile, dark desktop") << true << QString() << QColor() << QColor();
+    QTest::newRow("dark background chosen")
+        << false << QStringLiteral("0.1") << QColor::fromRgbF(0.1f, 0.1f, 0.1f)
+        << QColor(Qt::white);
+    QTest::newRow("white chosen, dark desktop")
+        << true << QStringLiteral("1.0") << QColor(Qt::white) << QColor(Qt::black);
 }
 
 void tst_WidgetUiHost::freshProfileLogWindowIsReadable()
 {
+    QFETCH(bool, darkDesktop);
     QFETCH(QString, background);
     QFETCH(QColor, base);
     QFETCH(QColor, text);
     TestProfile profile;
+    const QPalette desktop = QApplication::palette();
+    QPalette dark = desktop;
+    dark.setColor(QPalette::Base, QColor(30, 30, 34));
+    dark.setColor(QPalette::Text, QColor(230, 230, 230));
+    if (darkDesktop)
+        QApplication::setPalette(dark);
     // The windows are made as main makes them: right after the shared services.
     AppServices::create();
     if (!background.isEmpty()) {
@@ -96,8 +110,17 @@ void tst_WidgetUiHost::freshProfileLogWindowIsReadable()
     }
     WidgetUiHost ui;
     const QPalette palette = ui.logWindow()->textPalette();
-    QCOMPARE(palette.color(QPalette::Base), base);
-    QCOMPARE(palette.color(QPalette::Text), text);
+    const QPalette &shown = darkDesktop ? dark : desktop;
+    QCOMPARE(palette.color(QPalette::Base), base.isValid() ? base : shown.color(QPalette::Base));
+    QCOMPARE(palette.color(QPalette::Text), text.isValid() ? text : shown.color(QPalette::Text));
+    QApplication::setPalette(desktop);
+    // The desktop turning dark later reaches a log window that follows it.
+    if (background.isEmpty() && !darkDesktop) {
+        QApplication::setPalette(dark);
+        QCoreApplication::processEvents();
+        QCOMPARE(ui.logWindow()->textPalette().color(QPalette::Base), QColor(30, 30, 34));
+        QApplication::setPalette(desktop);
+    }
 }
 
 QTEST_MAIN(tst_WidgetUiHost)

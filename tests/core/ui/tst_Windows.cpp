@@ -49,6 +49,8 @@ private Q_SLOTS:
     void commandsWithoutTheirWindowWaitDisabled();
     void accessKeysDifferWithinEachMenu();
     void accessKeysDifferWithinEachHistoryWindow();
+    void eachWindowIsTitledAsItsMenuItem_data();
+    void eachWindowIsTitledAsItsMenuItem();
     void imageViewerFromTheMenu();
     void liveVideoFromTheMenu();
     void quitFromTheMenu();
@@ -217,7 +219,59 @@ void tst_Windows::commandsWithoutTheirWindowWaitDisabled()
     QCOMPARE(shown, 1);
 }
 
-// Window > Image Viewer opens the pictures' window, remembered as open.
+void tst_Windows::eachWindowIsTitledAsItsMenuItem_data()
+{
+    QTest::addColumn<int>("id");
+    for (const NivoActions::Id id : {NivoActions::ShowLog,
+                                     NivoActions::ShowCC,
+                                     NivoActions::ShowFloater,
+                                     NivoActions::ShowImageViewer,
+                                     NivoActions::ShowStats,
+                                     NivoActions::ShowQuery,
+                                     NivoActions::ShowJournal,
+                                     NivoActions::ShowExport,
+                                     NivoActions::ShowVControlPanel,
+                                     NivoActions::ShowHControlPanel,
+                                     NivoActions::ShowGraphTemp,
+                                     NivoActions::ShowGraphDew,
+                                     NivoActions::ShowGraphWindchill,
+                                     NivoActions::ShowGraphPressure,
+                                     NivoActions::ShowGraphWindspeed,
+                                     NivoActions::ShowGraphWinddirection,
+                                     NivoActions::ShowGraphPrecipitation,
+                                     NivoActions::ShowGraphCPrecipitation,
+                                     NivoActions::ShowGraphRH,
+                                     NivoActions::ShowDataManagement})
+        QTest::newRow(qPrintable(NivoActions().action(id)->objectName())) << int(id);
+}
+
+// A window opened from a menu is titled as the item that opened it, and no two windows share a
+// title.
+void tst_Windows::eachWindowIsTitledAsItsMenuItem()
+{
+    QFETCH(int, id);
+    start();
+    QAction *item = ui->actions()->action(NivoActions::Id(id));
+    QString wanted = item->text();
+    wanted.remove(u'&');
+    wanted.remove(QChar(0x2026));
+    QMap<QString, int> titles;
+    for (QWidget *window : QApplication::topLevelWidgets())
+        if (window->isVisible() && !window->windowTitle().isEmpty())
+            ++titles[window->windowTitle()];
+    item->trigger();
+    QWidget *shown = nullptr;
+    for (QWidget *window : QApplication::topLevelWidgets())
+        if (window->isVisible() && window->windowTitle() == wanted)
+            shown = window;
+    QVERIFY2(shown, qPrintable(wanted));
+    for (QWidget *window : QApplication::topLevelWidgets())
+        if (window->isVisible() && window != shown)
+            QVERIFY2(window->windowTitle() != wanted || titles.value(wanted) == 1,
+                     qPrintable(window->objectName() + QStringLiteral(" is also ") + wanted));
+}
+
+// Window > Weather Pictures opens the pictures' window, remembered as open.
 // Alt and a letter reaches one item of an open menu, never two.
 void tst_Windows::accessKeysDifferWithinEachMenu()
 {
@@ -499,11 +553,6 @@ void tst_Windows::missingDocumentIsLogged()
     QVERIFY(opened.isEmpty());
     QVERIFY(LogManager::sharedInstance()->logText().contains(
         QStringLiteral("OMH0100-NivoUserManual.pdf is missing")));
-
-    ui->actions()->action(NivoActions::DebugDoReport)->trigger();
-    QCOMPARE(opened.size(), 1);
-    QCOMPARE(opened.first().scheme(), QStringLiteral("mailto"));
-    QVERIFY(opened.first().query(QUrl::FullyDecoded).contains(NivoController::buildText()));
 }
 
 QTEST_MAIN(tst_Windows)

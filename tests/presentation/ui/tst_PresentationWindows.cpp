@@ -1,4 +1,5 @@
 #include "DataStoreTestProfile.h"
+#include "base/LocalDates.h"
 #include "base/NivoTime.h"
 #include "datastore/MonthDictionary.h"
 #include "datastore/MonthFilePaths.h"
@@ -9,6 +10,7 @@
 #include "presentation/ui/NivoControlPanel.h"
 #include "presentation/ui/PresentationWindows.h"
 #include "presentation/ui/PrintSelectionDialog.h"
+#include "presentation/ui/WindowFrames.h"
 #include "settings/SettingsStore.h"
 
 #include <QAccessible>
@@ -43,6 +45,9 @@ private Q_SLOTS:
     void redrawAfterACycle();
     void everyGraphWindowReadsUnderThePointer();
     void closedGraphWindowStaysClosed();
+    void firstRunFitsTheScreen();
+    void savedFrameComesBackOnScreen_data();
+    void savedFrameComesBackOnScreen();
     void positionSets_data();
     void positionSets();
     void switchingLayoutsCrossFades();
@@ -150,8 +155,7 @@ void tst_PresentationWindows::scrollButtons()
                                                        : QStringLiteral("Historical Conditions"));
     const QDateTime shown =
         QDateTime(QDate(2007, 3, 10), QTime(6, 0)).addSecs(-900 * qint64(index));
-    QVERIFY2(panel->dateStringOutlet()->text().startsWith(shown.toString("HH:mm")),
-             qPrintable(panel->dateStringOutlet()->text()));
+    QCOMPARE(panel->dateStringOutlet()->text(), LocalDates::dateTime(shown));
     // Every graph draws at the new position.
     for (int selector = 1; selector <= 9; ++selector)
         QCOMPARE(fixture.windows.graphWindow(DataSelector(selector))->graph().scrollIndex(), index);
@@ -330,6 +334,70 @@ void tst_PresentationWindows::closedGraphWindowStaysClosed()
     QVERIFY(!settings()->boolForKey(QStringLiteral("controllerWinOpen")));
 }
 
+// On a first run every window lies inside the screen's free area with its title bar, and the
+// log window has a place of its own, under no graph open on a first run.
+void tst_PresentationWindows::firstRunFitsTheScreen()
+{
+    Fixture fixture;
+    fixture.windows.reopenWindows();
+    const QRect area = QGuiApplication::primaryScreen()->availableGeometry();
+    const auto inside = [&area](const QRect &frame) {
+        return area.contains(frame.marginsAdded(WindowFrames::decoration));
+    };
+    // A panel is no smaller than its controls: its title bar and width at least on the screen,
+    // all of it where the screen has the height they need (1366x768 has).
+    const auto titleBarInside = [&area](const QRect &frame) {
+        return area.contains(QRect(frame.left(), frame.top(), frame.width(), 1)
+                                 .marginsAdded(WindowFrames::decoration));
+    };
+    const QRect log = PresentationWindows::firstRunLogFrame();
+    QVERIFY(inside(log));
+    NivoControlPanel *panel = fixture.windows.controlPanel(true);
+    QVERIFY(panel && panel->isVisible());
+    const QRect panelFrame = panel->geometry();
+    QVERIFY2(titleBarInside(panelFrame), qPrintable(WindowPositions::frameString(panelFrame)));
+    if (area.height() >= panel->minimumSizeHint().height() + 40)
+        QVERIFY2(inside(panelFrame), qPrintable(WindowPositions::frameString(panelFrame)));
+    for (int selector = SelectorTemperature; selector <= SelectorRH; ++selector) {
+        GraphWindow *window = fixture.windows.graphWindow(DataSelector(selector));
+        QVERIFY2(inside(window->frame()), qPrintable(window->windowTitle()));
+        QVERIFY(!window->frame().intersects(panelFrame));
+        if (window->isVisible())
+            QVERIFY2(!window->frame().intersects(log), qPrintable(window->windowTitle()));
+    }
+    fixture.windows.showHControlPanel();
+    QVERIFY(titleBarInside(fixture.windows.controlPanel(false)->geometry()));
+}
+
+void tst_PresentationWindows::savedFrameComesBackOnScreen_data()
+{
+    QTest::addColumn<QRect>("saved");
+    QTest::newRow("on a screen no longer there") << QRect(3000, 1800, 500, 300);
+    QTest::newRow("title bar above the top edge") << QRect(40, -20, 500, 300);
+    QTest::newRow("bigger than the screen") << QRect(-100, 0, 5000, 4000);
+}
+
+void tst_PresentationWindows::savedFrameComesBackOnScreen()
+{
+    QFETCH(QRect, saved);
+    Fixture fixture;
+    settings()->setObject(WindowPositions::frameString(saved),
+                          QStringLiteral("windowFrames/vControllerWin"));
+    settings()->setObject(WindowPositions::frameString(saved),
+                          QStringLiteral("windowFrames/tempWinPos"));
+    PresentationWindows windows([&fixture](int k) { return k == 0 ? &fixture.manager : nullptr; });
+    windows.showVControlPanel();
+    const QRect area = QGuiApplication::primaryScreen()->availableGeometry();
+    const QRect graph = windows.graphWindow(SelectorTemperature)->frame();
+    QVERIFY2(area.contains(graph.marginsAdded(WindowFrames::decoration)),
+             qPrintable(WindowPositions::frameString(graph)));
+    // The panel is no smaller than its controls: its title bar at least is on the screen.
+    const QRect panel = windows.controlPanel(true)->geometry();
+    QVERIFY2(area.contains(QRect(panel.left(), panel.top(), panel.width(), 1)
+                               .marginsAdded(WindowFrames::decoration)),
+             qPrintable(WindowPositions::frameString(panel)));
+}
+
 void tst_PresentationWindows::positionSets_data()
 {
     QTest::addColumn<int>("saveTag");
@@ -355,7 +423,9 @@ void tst_PresentationWindows::positionSets()
     QCOMPARE(settings()->stringForKey(QStringLiteral("factoryWindowPositions/pressureWinPos")),
              WindowPositions::frameString(first));
 
-    const QRect elsewhere(first.x() + 40, first.y() + 30, 360, 180);
+    const QRect area = QGuiApplication::primaryScreen()->availableGeometry();
+    const QRect elsewhere(area.x() + 90, area.y() + 120, 300, 160);
+    QVERIFY(elsewhere != first);
     window->setFrame(elsewhere);
     fixture.windows.saveWindowPositions(saveTag);
     window->setFrame(first);
@@ -405,10 +475,10 @@ void tst_PresentationWindows::typedDateScrollsTheGraphs()
     QTest::keyClick(panel->dateStringOutlet(), Qt::Key_Return);
     QCOMPARE(fixture.windows.graphControl().getScrollIndex(), 48u);
     QVERIFY(buttonsOf(panel).forward);
-    QCOMPARE(panel->dateStringOutlet()->text(), QStringLiteral("18:00 Fri 09-Mar-2007"));
+    QCOMPARE(panel->dateStringOutlet()->text(), QStringLiteral("9 Mar 2007 18:00"));
     QCOMPARE(panel->currHistText()->text(), QStringLiteral("Historical Conditions"));
     // The form the field shows is read back as well.
-    panel->dateStringOutlet()->setText(QStringLiteral("06:00 Sat 10-Mar-2007"));
+    panel->dateStringOutlet()->setText(QStringLiteral("10 Mar 2007 06:00"));
     QTest::keyClick(panel->dateStringOutlet(), Qt::Key_Return);
     QCOMPARE(fixture.windows.graphControl().getScrollIndex(), 0u);
     panel->dateStringOutlet()->setText(QStringLiteral("09-Mar-2007 18:00"));
@@ -417,7 +487,7 @@ void tst_PresentationWindows::typedDateScrollsTheGraphs()
     panel->dateStringOutlet()->setText(QStringLiteral("the day after the storm"));
     QTest::keyClick(panel->dateStringOutlet(), Qt::Key_Return);
     QCOMPARE(fixture.windows.graphControl().getScrollIndex(), 48u);
-    QCOMPARE(panel->dateStringOutlet()->text(), QStringLiteral("18:00 Fri 09-Mar-2007"));
+    QCOMPARE(panel->dateStringOutlet()->text(), QStringLiteral("9 Mar 2007 18:00"));
 }
 
 void tst_PresentationWindows::statusTextOnBothPanels()
