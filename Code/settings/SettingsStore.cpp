@@ -4,9 +4,12 @@
 #include "base/SharedServices.h"
 
 #include <QDir>
+#include <QFile>
+#include <QHash>
 #include <QMutex>
 #include <QStandardPaths>
 #include <cmath>
+#include <utility>
 
 namespace {
 // The number at the start of a text ("5.0" -> 5.0, " 12abc" -> 12); false when there is none.
@@ -42,6 +45,47 @@ bool leadingNumber(const QString &text, double *number)
 }
 }   // namespace
 
+namespace {
+// Each store's finding at its making, logged at its first registerStandardDefaults (a store is
+// made before the log can be, and QSettings drops such lines at its next write).
+QMutex findingsLock;
+QHash<const SettingsStore *, QString> &findings()
+{
+    static QHash<const SettingsStore *, QString> byStore;
+    return byStore;
+}
+
+QString unreadableLinesOf(const QString &path)
+{
+    QFile file(path);
+    if (!file.open(QIODevice::ReadOnly))
+        return {};
+    QStringList lines;
+    int number = 0;
+    int unreadable = 0;
+    while (!file.atEnd()) {
+        ++number;
+        const QByteArray line = file.readLine().trimmed();
+        if (line.isEmpty() || line.startsWith(';') || line.startsWith('#') ||
+            (line.startsWith('[') && line.endsWith(']')))
+            continue;
+        const qsizetype equals = line.indexOf('=');
+        if (equals > 0 && !line.left(equals).trimmed().isEmpty())
+            continue;
+        if (++unreadable <= 5)
+            lines << QString::number(number);
+    }
+    if (unreadable == 0)
+        return {};
+    return QStringLiteral("The settings file %1 has %2 line(s) that cannot be read (line %3%4); "
+                          "they are ignored.")
+        .arg(path)
+        .arg(unreadable)
+        .arg(lines.join(QStringLiteral(", ")))
+        .arg(unreadable > 5 ? QStringLiteral(", ...") : QString());
+}
+}   // namespace
+
 SettingsStore *SettingsStore::sharedInstance()
 {
     return SharedInstance<SettingsStore>::get([] {
@@ -59,10 +103,18 @@ SettingsStore::SettingsStore(const QString &iniPath, QObject *parent)
     : QObject(parent), store(std::make_unique<QSettings>(iniPath, QSettings::IniFormat))
 {
     QDir().mkpath(QFileInfo(iniPath).absolutePath());
+    if (QString finding = unreadableLinesOf(iniPath); !finding.isEmpty()) {
+        QMutexLocker locker(&findingsLock);
+        findings().insert(this, std::move(finding));
+    }
 }
 
 SettingsStore::~SettingsStore()
 {
+    {
+        QMutexLocker locker(&findingsLock);
+        findings().remove(this);
+    }
     store->sync();
 }
 
@@ -80,6 +132,21 @@ void SettingsStore::registerDefaults(const QVariantMap &defaults)
 void SettingsStore::registerStandardDefaults()
 {
     registerDefaults(SettingsDefaults::registeredDefaults());
+    if (!unreadableLinesNoted) {
+        unreadableLinesNoted = true;
+        noteUnreadableLines();
+    }
+}
+
+void SettingsStore::noteUnreadableLines() const
+{
+    QString finding;
+    {
+        QMutexLocker locker(&findingsLock);
+        finding = findings().take(this);
+    }
+    if (!finding.isEmpty())
+        logWarning(finding);
 }
 
 QVariant SettingsStore::valueOf(const QString &name) const

@@ -275,6 +275,15 @@ NIVO_SETTING(MQTTUser, String, s(""))
 NIVO_SETTING(MQTTTopicPrefix, String, s("nivostat"))
 NIVO_SETTING(MQTTDiscovery, Bool, yes)
 NIVO_SETTING(MQTTDiscoveryPrefix, String, s("homeassistant"))
+// The spike filter: a measured change from the last measured value faster than these, per
+// 15 minutes (metric units), is refused as an implausible value is.
+NIVO_SETTING(spikeFilterEnabled, Bool, yes)
+NIVO_SETTING(spikeTemperatureChange, Float, s("10"))
+NIVO_RULE(spikeTemperatureChange, range(0.5, 100))
+NIVO_SETTING(spikePressureChange, Float, s("10"))
+NIVO_RULE(spikePressureChange, range(0.5, 200))
+NIVO_SETTING(spikeWindspeedChange, Float, s("50"))
+NIVO_RULE(spikeWindspeedChange, range(1, 350))
 // Program behaviour.
 NIVO_SETTING(kicker, Bool, no)
 NIVO_SETTING(checkUpdates, Bool, yes)

@@ -4,6 +4,7 @@
 #include "RecordingUiHost.h"
 #include "SimulatedModem.h"
 #include "TestProfile.h"
+#include "TestReadings.h"
 #include "base/LogManager.h"
 #include "base/NivoPaths.h"
 #include "base/NivoTime.h"
@@ -168,7 +169,7 @@ void tst_NivoController::sleepWaitsForTheSaves()
     QVERIFY(runStartUp(&controller));
     NivoDataManager *manager = controller.get_Nivodatamanager(0);
     QVERIFY(manager);
-    manager->insert_reading(21.5f, 5, 21, 40, 1012, 3, 90, 0, {}, 4, {}, true);
+    manager->insert(measuredReading(21.5f, 5, 21, 40, 1012, 3, 90, 0), {}, true);
 
     NivoController::do_sleep();
     QVERIFY(!manager->hasUnsavedMonths());
