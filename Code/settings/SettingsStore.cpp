@@ -7,6 +7,7 @@
 #include <QFile>
 #include <QHash>
 #include <QMutex>
+#include <QSet>
 #include <QStandardPaths>
 #include <cmath>
 #include <utility>
@@ -46,13 +47,19 @@ bool leadingNumber(const QString &text, double *number)
 }   // namespace
 
 namespace {
-// Each store's finding at its making, logged at its first registerStandardDefaults (a store is
-// made before the log can be, and QSettings drops such lines at its next write).
+// What the first store of each settings file found in it, logged at the first
+// registerStandardDefaults of a store of that file: a store is made before the log can be, and
+// QSettings drops such lines at its next write, so a later store would find them no more.
 QMutex findingsLock;
-QHash<const SettingsStore *, QString> &findings()
+struct Findings
 {
-    static QHash<const SettingsStore *, QString> byStore;
-    return byStore;
+    QSet<QString> scanned;
+    QHash<QString, QString> unlogged;
+};
+Findings &findings()
+{
+    static Findings byFile;
+    return byFile;
 }
 
 QString unreadableLinesOf(const QString &path)
@@ -103,18 +110,16 @@ SettingsStore::SettingsStore(const QString &iniPath, QObject *parent)
     : QObject(parent), store(std::make_unique<QSettings>(iniPath, QSettings::IniFormat))
 {
     QDir().mkpath(QFileInfo(iniPath).absolutePath());
-    if (QString finding = unreadableLinesOf(iniPath); !finding.isEmpty()) {
-        QMutexLocker locker(&findingsLock);
-        findings().insert(this, std::move(finding));
+    QMutexLocker locker(&findingsLock);
+    if (!findings().scanned.contains(store->fileName())) {
+        findings().scanned.insert(store->fileName());
+        if (QString finding = unreadableLinesOf(iniPath); !finding.isEmpty())
+            findings().unlogged.insert(store->fileName(), std::move(finding));
     }
 }
 
 SettingsStore::~SettingsStore()
 {
-    {
-        QMutexLocker locker(&findingsLock);
-        findings().remove(this);
-    }
     store->sync();
 }
 
@@ -143,7 +148,7 @@ void SettingsStore::noteUnreadableLines() const
     QString finding;
     {
         QMutexLocker locker(&findingsLock);
-        finding = findings().take(this);
+        finding = findings().unlogged.take(store->fileName());
     }
     if (!finding.isEmpty())
         logWarning(finding);

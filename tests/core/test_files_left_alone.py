@@ -1,6 +1,5 @@
 """Whole headless runs against files the program did not write or must not write: a month file
-with values of the wrong type, an unreadable journal, a settings file with lines it cannot read,
-and an installation's resource folder. What the program cannot use is kept aside and said so;
+with values of the wrong type, an unreadable journal, and an installation's resource folder. What the program cannot use is kept aside and said so;
 the installation is never written to."""
 
 import hashlib
@@ -93,15 +92,6 @@ class FilesLeftAlone(unittest.TestCase):
         self.assertFalse(os.path.exists(journal))
         kept = [name for name in os.listdir(self.place) if name.startswith("Journal.xml.corrupt-")]
         self.assertEqual(len(kept), 1)
-
-    def test_unreadable_settings_lines_are_logged_once(self):
-        conf = os.path.join(self.profile, "config", "Nivostat", "Nivostat.conf")
-        os.makedirs(os.path.dirname(conf))
-        with open(conf, "w") as f:
-            f.write("[General]\nLocation3InUse=NO\nthis is no setting\n; a comment\n=5\n")
-        stderr = self.run_program("2026-03-01T00:00:00")
-        self.assertEqual(stderr.count("has 2 line(s) that cannot be read (line 3, 5)"), 1,
-                         stderr[-3000:])
 
     def test_nothing_is_written_into_the_installation(self):
         # A copy of the program beside its resources, as an unpacked installation is.

@@ -39,7 +39,7 @@ private Q_SLOTS:
     void missingPowerServiceIsLoggedAndRunsOn();
     void statusMessagesReturnToTheBuildText();
     void releaseNotesOnceAfterANewBuild();
-    void unwritableDecoderFolderStopsStartUp();
+    void unwritableWorkingFolderStopsStartUp();
     void quitRunsTerminationInOrder();
     void quitDuringStartUp_data();
     void quitDuringStartUp();
@@ -254,16 +254,16 @@ void tst_NivoController::releaseNotesOnceAfterANewBuild()
     QCOMPARE(second.alerts.size(), 0);
 }
 
-void tst_NivoController::unwritableDecoderFolderStopsStartUp()
+void tst_NivoController::unwritableWorkingFolderStopsStartUp()
 {
     TestProfile profile;
-    // A plain file where the decoder folder should be: nothing can be written into it.
-    const QString resources = profile.path() + QStringLiteral("/resources");
-    QDir().mkpath(resources);
-    QFile blocker(resources + QStringLiteral("/Decoders"));
+    // A plain file where the decoders' working folder should be: nothing can be written there.
+    const QString working = NivoPaths::decoderWorkingDir();
+    QVERIFY(!working.startsWith(NivoPaths::resourceDir()));
+    QDir().mkpath(QFileInfo(working).path());
+    QFile blocker(working);
     QVERIFY(blocker.open(QIODevice::WriteOnly));
     blocker.close();
-    NivoPaths::setResourceDir(resources);
 
     RecordingUiHost ui;
     NivoController controller(&ui);
