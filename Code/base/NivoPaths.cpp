@@ -44,9 +44,8 @@ QString NivoPaths::decoderDir()
 
 QString NivoPaths::decoderWorkingDir()
 {
-    if (isSystemInstall())
-        return dataHome() + QStringLiteral("/Decoders");
-    return decoderDir();
+    // Never inside the resources: an installation, or a copy shared by several profiles.
+    return cacheHome() + QStringLiteral("/Decoders");
 }
 
 QString NivoPaths::dataHome()

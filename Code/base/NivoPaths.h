@@ -9,8 +9,8 @@ void setResourceDir(const QString &dir);
 QString resourceDir();
 bool isSystemInstall();   // resources found in <exe dir>/../share/nivostat
 QString decoderDir();     // <resources>/Decoders
-// Where files written beside the decoders go: the decoder folder itself, or for a system-wide
-// install (read-only for the user) $XDG_DATA_HOME/Nivostat/Decoders.
+// Where the decoders' working files go: $XDG_CACHE_HOME/Nivostat/Decoders, never the
+// resources (an installation, or a copy shared by several profiles).
 QString decoderWorkingDir();
 QString dataHome();   // $XDG_DATA_HOME/Nivostat
 // A path setting with a leading "~" (alone or before "/") as the home folder.

@@ -398,6 +398,30 @@ void checkNetworks(Report &report, bool online)
     }
 }
 
+void checkSpikeFilter(Report &report)
+{
+    if (!settings().boolForKey(Keys::spikeFilterEnabled)) {
+        report.note(QStringLiteral("The spike filter is off: a faulty sensor's jumps are stored "
+                                   "as measured and can set records and raise alerts."));
+        return;
+    }
+    const float temperature = settings().floatForKey(Keys::spikeTemperatureChange);
+    const float pressure = settings().floatForKey(Keys::spikePressureChange);
+    const float windspeed = settings().floatForKey(Keys::spikeWindspeedChange);
+    for (const float limit : {temperature, pressure, windspeed}) {
+        if (!(limit > 0)) {
+            report.problem(QStringLiteral("A spike filter limit is not above zero: every change "
+                                          "of that quantity is refused."));
+            return;
+        }
+    }
+    report.ok(QStringLiteral("The spike filter refuses changes over %1 \u00b0C, %2 hPa or %3 km/h "
+                             "per 15 minutes.")
+                  .arg(double(temperature))
+                  .arg(double(pressure))
+                  .arg(double(windspeed)));
+}
+
 void checkSms(Report &report)
 {
     bool wanted = false;
@@ -442,6 +466,7 @@ int DoctorCommand::run(const QStringList &arguments)
     checkDecoders(report);
     checkDataFolder(report);
     checkMonthFiles(report);
+    checkSpikeFilter(report);
     checkMail(report, online);
     checkSms(report);
     checkWeb(report, online);

@@ -258,6 +258,10 @@ void NivoController::finishStartUp()
         updateStats();
         force_redraw();
     });
+    for (int index = 0; index < 3; ++index) {
+        if (isLocationInUse(index))
+            Journal::setAsideUnreadable(index);
+    }
     logEntry(L("Finished loading."));
     logEntry(QString());
     logEntry(welcome);

@@ -1,5 +1,6 @@
 #include "WeatherFetchCycle.h"
 #include "NivoController.h"
+#include "SpikeFilter.h"
 #include "alerts/NivoAlerts.h"
 #include "base/Localization.h"
 #include "base/LogManager.h"
@@ -95,7 +96,8 @@ void WeatherFetchCycle::get_weather(int step)
         tryBackupDecoder();
         return;
     }
-    got_temperature = got_dewpoint = got_pressure = got_windspeed = got_precipitation = false;
+    reading = Reading();
+    reading.location = current_location;
     logEntry(NivoFormat::format(L("---Fetching weather data for %@ using %@---"),
                                 {locationName, fetching_decoder_name}));
     controller->setStatusBarText(NivoFormat::format(L("Fetching data for %@"), {locationName}));
@@ -132,45 +134,47 @@ void WeatherFetchCycle::tryBackupDecoder()
         get_next_weather();
 }
 
+void WeatherFetchCycle::takeDecoderReading()
+{
+    using Source = Reading::Source;
+    const DecoderReading &r = ToolManagerDataLookup::sharedInstance()->get_latest_weather();
+    const auto received = [](float value, bool got) {
+        return Reading::Quantity{got ? value : 0.0f, got ? Source::Received : Source::Missing};
+    };
+    reading = Reading();
+    reading.location = current_location;
+    reading.temperature = received(r.temperature, r.temperature_received);
+    reading.dewpoint = received(r.dewpoint, r.dewpoint_received);
+    reading.pressure = received(r.pressure, r.pressure_received);
+    reading.precipitation = received(r.precipitation, r.precipitation_received);
+    reading.windspeed = received(r.windspeed, r.windspeed_received);
+    reading.winddirection = received(r.winddirection, r.winddirection_received);
+    reading.conditions = r.conditions;
+}
+
 void WeatherFetchCycle::weather_is_ready()
 {
     if (!waitingForDecoder)
         return;
     waitingForDecoder = false;
-    const DecoderReading &r = ToolManagerDataLookup::sharedInstance()->get_latest_weather();
-    current_temperature = r.temperature;
-    current_dewpoint = r.dewpoint;
-    current_pressure = r.pressure;
-    current_precipitation = r.precipitation;
-    current_windspeed = r.windspeed;
-    current_winddirection = r.winddirection;
-    got_temperature = r.temperature_received;
-    got_dewpoint = r.dewpoint_received;
-    got_pressure = r.pressure_received;
-    got_precipitation = r.precipitation_received;
-    got_windspeed = r.windspeed_received;
-    controller->set_current_conditions_str(r.conditions);
+    takeDecoderReading();
+    controller->set_current_conditions_str(reading.conditions);
     NivoImagery::sharedInstance()->fetchImageryForLocation(current_location);
     fixUpData();
+    const double now =
+        NivoTime::fromDateTime(TimeBaseManager::sharedInstance()->getCurrentTimeAsDate());
+    SpikeFilter::apply(reading, Nivocurrent_DataManager->lastMeasured(), now);
 
     // A wind speed that did not arrive (or was implausible) is stored as a calm, so it keeps
     // the last direction as a measured calm does.
-    if (!got_windspeed || current_windspeed < 0.1f)
-        current_winddirection =
-            Nivocurrent_DataManager->getWinddirectionAtIndex(previousSlotIndex());
+    if (!reading.windspeed.measured() || reading.windspeed.value < 0.1f)
+        reading.winddirection = {
+            Nivocurrent_DataManager->getWinddirectionAtIndex(previousSlotIndex()),
+            Reading::Source::CarriedOver};
 
-    WeatherAlgorithms *algorithms = WeatherAlgorithms::sharedInstance();
-    current_windchill = got_temperature && got_windspeed
-                            ? algorithms->calcWindChillInC(current_temperature, current_windspeed)
-                            : 10.0f;
-    checkWindchill();
-    current_rh =
-        got_temperature && got_dewpoint
-            ? std::min(algorithms->calcRHInC(current_temperature, current_dewpoint), 100.0f)
-            : 50.0f;
-
-    if (!got_temperature && !got_dewpoint && !got_pressure && !got_windspeed &&
-        current_decoder != 2 && advanceToNextDecoder()) {
+    if (!reading.temperature.measured() && !reading.dewpoint.measured() &&
+        !reading.pressure.measured() && !reading.windspeed.measured() && current_decoder != 2 &&
+        advanceToNextDecoder()) {
         logEntry(L("BackupDecode"));
         get_weather(current_fetch_step);
         return;
@@ -195,136 +199,151 @@ int WeatherFetchCycle::previousSlotIndex() const
     return sameSlot ? 1 : 0;
 }
 
+void WeatherFetchCycle::carryOverLastMeasured()
+{
+    struct Fill
+    {
+        Reading::Quantity Reading::*quantity;
+        const char *carried;
+        const char *missing;
+    };
+    static constexpr Fill fills[] = {
+        {&Reading::temperature, "Error: Didn't get temperature, using the last one measured.",
+         "Error: Didn't get temperature, and none was measured lately; stored as not received."},
+        {&Reading::dewpoint, "Error: Didn't get dew point, using the last one measured.",
+         "Error: Didn't get dew point, and none was measured lately; stored as not received."},
+        {&Reading::pressure, "Error: Didn't get pressure, using the last one measured.",
+         "Error: Didn't get pressure, and none was measured lately; stored as not received."},
+    };
+    const Reading &last = Nivocurrent_DataManager->lastMeasured();
+    for (const Fill &fill : fills) {
+        Reading::Quantity &quantity = reading.*fill.quantity;
+        if (quantity.measured())
+            continue;
+        const Reading::Quantity &known = last.*fill.quantity;
+        if (known.measured()) {
+            quantity = {known.value, Reading::Source::CarriedOver, known.at};
+            logError(L(fill.carried));
+        } else {
+            quantity = {0.0f, Reading::Source::Missing};
+            logError(L(fill.missing));
+        }
+    }
+}
+
+void WeatherFetchCycle::computeDerived()
+{
+    using Source = Reading::Source;
+    WeatherAlgorithms *algorithms = WeatherAlgorithms::sharedInstance();
+    const Reading::Quantity &t = reading.temperature;
+    const Reading::Quantity &d = reading.dewpoint;
+    if (t.known() && reading.windspeed.measured())
+        reading.windchill = {algorithms->calcWindChillInC(t.value, reading.windspeed.value),
+                             Source::Computed};
+    else if (t.known())   // no wind to speak of: the air's own temperature
+        reading.windchill = {t.value, Source::Computed};
+    else
+        reading.windchill = {0.0f, Source::Missing};
+    checkWindchill();
+    reading.rh = t.known() && d.known()
+                     ? Reading::Quantity{std::min(algorithms->calcRHInC(t.value, d.value), 100.0f),
+                                         Source::Computed}
+                     : Reading::Quantity{0.0f, Source::Missing};
+}
+
 void WeatherFetchCycle::process_weather()
 {
     NivoDataManager *dm = Nivocurrent_DataManager;
-    if (!got_precipitation)
-        current_precipitation = -1.0f;
-    if (!got_windspeed) {
-        current_windspeed = 0;
-        got_windspeed = true;
-    }
-    const QString conditions = controller->get_current_str(current_location);
+    // A wind speed that did not come is stored as a calm, and says it was not measured.
+    if (!reading.windspeed.measured())
+        reading.windspeed = {0.0f, Reading::Source::Missing};
+    reading.conditions = controller->get_current_str(current_location);
+    const bool full = reading.temperature.measured() && reading.dewpoint.measured() &&
+                      reading.pressure.measured();
 
-    if (got_temperature && got_dewpoint && got_pressure) {
-        Q_EMIT fullReadingChecked(current_temperature, current_dewpoint, current_windchill,
-                                  current_pressure, current_windspeed, current_precipitation,
-                                  current_location);
-        storeReading(conditions);
-        raiseAlerts(conditions);
-        const int directionUnits =
-            controller->get_Nivodatamanager(0)
-                ? controller->get_Nivodatamanager(0)->get_units(SelectorWinddirection)
-                : 0;
-        logSummary(directionUnits == 0 ? "data1" : "data3");
-        Q_EMIT readingStored(current_location, ReadingKind::Full);
-        SpeechManager::sharedInstance()->speak_weather(current_location);
-        return;
-    }
-    if (!got_temperature && !got_dewpoint && !got_pressure) {
+    if (!reading.isReal()) {
         dm->insert_synth_data(true);
         logError(L("Error: Didn't get pressure, dewpoint, temperature, windspeed or direction."));
         logError(L("Couldn't fetch data from server. Data not valid."));
         Q_EMIT readingStored(current_location, ReadingKind::Synthesized);
         return;
     }
-    if (!got_temperature) {
-        current_temperature = dm->get_current_temperature();
-        logError(L("Error: Didn't get temperature, using last known or default."));
+    if (!full)
+        carryOverLastMeasured();
+    computeDerived();
+    if (full) {
+        Q_EMIT fullReadingChecked(
+            reading.temperature.value, reading.dewpoint.value, reading.windchill.value,
+            reading.pressure.value, reading.windspeed.value,
+            reading.precipitation.measured() ? reading.precipitation.value : -1.0f,
+            current_location);
     }
-    if (!got_dewpoint) {
-        current_dewpoint = dm->get_current_dewpoint();
-        logError(L("Error: Didn't get dew point, using last known or default."));
-    }
-    if (!got_pressure) {
-        current_pressure = dm->get_current_pressure();
-        if (current_pressure < 10.0f)
-            current_pressure = 1000.0f;
-        logError(L("Error: Didn't get pressure, using last known or default."));
-    }
-    storeReading(conditions);
-    raiseAlerts(conditions);
-    logSummary("data2");
-    Q_EMIT readingStored(current_location, ReadingKind::Partial);
-    SpeechManager::sharedInstance()->speak_weather(current_location);
-}
-
-void WeatherFetchCycle::storeReading(const QString &conditions)
-{
-    Nivocurrent_DataManager->insert_reading(
-        current_temperature, current_dewpoint, current_windchill, current_rh, current_pressure,
-        current_windspeed, current_winddirection, current_precipitation, conditions, SampleReal,
-        QByteArray(), true);
-}
-
-Reading WeatherFetchCycle::currentReading(const QString &conditions) const
-{
-    using Source = Reading::Source;
-    const auto measuredOr = [](bool received, Source otherwise) {
-        return received ? Source::Checked : otherwise;
-    };
-    Reading reading;
-    reading.location = current_location;
-    reading.temperature = {current_temperature, measuredOr(got_temperature, Source::CarriedOver)};
-    reading.dewpoint = {current_dewpoint, measuredOr(got_dewpoint, Source::CarriedOver)};
-    reading.pressure = {current_pressure, measuredOr(got_pressure, Source::CarriedOver)};
-    reading.windspeed = {current_windspeed, measuredOr(got_windspeed, Source::CarriedOver)};
-    // A calm keeps the previous slot's direction.
-    reading.winddirection = {
-        current_winddirection,
-        measuredOr(got_windspeed && current_windspeed >= 0.1f, Source::CarriedOver)};
-    reading.precipitation = {current_precipitation, measuredOr(got_precipitation, Source::Missing)};
-    reading.windchill = {current_windchill,
-                         got_temperature && got_windspeed ? Source::Computed : Source::CarriedOver};
-    reading.rh = {current_rh,
-                  got_temperature && got_dewpoint ? Source::Computed : Source::CarriedOver};
-    reading.conditions = conditions;
-    return reading;
-}
-
-void WeatherFetchCycle::raiseAlerts(const QString &conditions)
-{
+    dm->insert(reading);
     // The ice alert only hears a temperature that was measured, never a last known one.
     if (NivoAlerts *alerts = controller->alerts())
-        alerts->checkReading(currentReading(conditions));
+        alerts->checkReading(reading);
+    if (full) {
+        const int directionUnits =
+            controller->get_Nivodatamanager(0)
+                ? controller->get_Nivodatamanager(0)->get_units(SelectorWinddirection)
+                : 0;
+        logSummary(directionUnits == 0 ? "data1" : "data3");
+    } else {
+        logSummary("data2");
+    }
+    Q_EMIT readingStored(current_location, full ? ReadingKind::Full : ReadingKind::Partial);
+    SpeechManager::sharedInstance()->speak_weather(current_location);
 }
 
 bool WeatherFetchCycle::fixUpData()
 {
     struct Check
     {
-        float *value;
-        bool *received;
+        Reading::Quantity Reading::*quantity;
         bool above;
         float bound;
         const char *message;
     };
-    const Check checks[] = {
-        {&current_windspeed, &got_windspeed, true, 350,
+    static constexpr Check checks[] = {
+        {&Reading::windspeed, true, 350,
          "Received wind speed greater than 350km/h, setting to default value"},
-        {&current_windspeed, &got_windspeed, false, 0,
+        {&Reading::windspeed, false, 0,
          "Received wind speed less than 0km/h, setting to default value"},
-        {&current_pressure, &got_pressure, false, 600,
+        {&Reading::winddirection, true, 360,
+         "Received wind direction greater than 360\u00b0, setting to default value"},
+        {&Reading::winddirection, false, 0,
+         "Received wind direction less than 0\u00b0, setting to default value"},
+        {&Reading::precipitation, true, 500,
+         "Received precipitation greater than 500 mm per hour, setting to default value"},
+        {&Reading::precipitation, false, 0,
+         "Received precipitation less than 0 mm, setting to default value"},
+        {&Reading::pressure, false, 600,
          "Received pressure less than 600 mBar, setting to default value"},
-        {&current_pressure, &got_pressure, true, 2000,
+        {&Reading::pressure, true, 2000,
          "Received pressure greater than 2000 mBar, setting to default value"},
-        {&current_dewpoint, &got_dewpoint, true, 100,
+        {&Reading::dewpoint, true, 100,
          "Received dew point greater than 100\u00b0C, setting to default value"},
-        {&current_dewpoint, &got_dewpoint, false, -100,
+        {&Reading::dewpoint, false, -100,
          "Received dew point less than -100\u00b0C, setting to default value"},
-        {&current_temperature, &got_temperature, true, 100,
+        {&Reading::temperature, true, 100,
          "Received temperature greater than 100\u00b0C, setting to default value"},
-        {&current_temperature, &got_temperature, false, -100,
+        {&Reading::temperature, false, -100,
          "Received temperature less than -100\u00b0C, setting to default value"},
     };
     for (const Check &check : checks) {
-        if (!*check.received)
+        Reading::Quantity &quantity = reading.*check.quantity;
+        if (!quantity.measured())
             continue;
-        if (check.above ? *check.value > check.bound : *check.value < check.bound) {
+        if (check.above ? quantity.value > check.bound : quantity.value < check.bound) {
             // Not stored as if measured: the value goes the way of one that never arrived.
-            *check.received = false;
+            quantity = {0.0f, Reading::Source::Missing};
             logEntry(L(check.message));
         }
+    }
+    for (const Reading::Measured &kind : Reading::measuredKinds()) {
+        Reading::Quantity &quantity = reading.*kind.quantity;
+        if (quantity.source == Reading::Source::Received)
+            quantity.source = Reading::Source::Checked;
     }
     return true;
 }
@@ -334,13 +353,13 @@ void WeatherFetchCycle::checkWindchill()
     // Outside its range the formula no longer means anything; the air temperature is the
     // nearest measured value.
     const char *message = nullptr;
-    if (current_windchill > 100)
+    if (reading.windchill.value > 100)
         message = "Received windchill greater than 100\u00b0C, setting to default value";
-    else if (current_windchill < -100)
+    else if (reading.windchill.value < -100)
         message = "Received windchill less than -100\u00b0C, setting to default value";
     if (!message)
         return;
-    current_windchill = current_temperature;
+    reading.windchill.value = reading.temperature.value;
     logEntry(L(message));
 }
 
@@ -364,9 +383,9 @@ void WeatherFetchCycle::logSummary(const char *formatKey)
     if (key == QLatin1String("data3")) {
         NivoDataManager *first = controller->get_Nivodatamanager(0);
         arguments << first->getDirectionAsCompassFullyExpanded(
-            current_winddirection, first->get_units(SelectorWinddirection));
+            reading.winddirection.value, first->get_units(SelectorWinddirection));
     } else {
-        arguments << double(current_winddirection);
+        arguments << double(reading.winddirection.value);
     }
     arguments << conditions;
     logEntry(NivoFormat::format(Localization::text(key), arguments));

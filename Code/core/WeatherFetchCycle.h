@@ -1,4 +1,5 @@
 #pragma once
+#include "datastore/Reading.h"
 #include "settings/SettingsKeys.h"
 
 #include <QObject>
@@ -6,7 +7,6 @@
 
 class NivoController;
 class NivoDataManager;
-struct Reading;
 
 // The 15-minute fetch cycle: walks the locations in order, runs each one's decoders (primary,
 // then the backups while nothing useful arrives), checks and completes the reading and stores
@@ -44,15 +44,8 @@ public:
     int get_current_site() const { return current_location; }
     int checkCount() const { return check_count; }
     int currentFetchStep() const { return current_fetch_step; }
-
-    float current_temperature = 0;
-    float current_dewpoint = 0;
-    float current_windchill = 0;
-    float current_rh = 0;
-    float current_pressure = 0;
-    float current_windspeed = 0;
-    float current_winddirection = 0;
-    float current_precipitation = 0;
+    // The reading being processed, or the last one, each quantity with where it came from.
+    const Reading &currentReading() const { return reading; }
 
 Q_SIGNALS:
     void stepStarted(int step);
@@ -72,12 +65,13 @@ private:
     void logSummary(const char *formatKey);
     void checkWindchill();
     int previousSlotIndex() const;
-    // The checked reading as the slot's real sample, saved at once.
-    void storeReading(const QString &conditions);
-    // The stored reading to the place's ice, rain, clear-sky and rule alerts.
-    void raiseAlerts(const QString &conditions);
-    // The reading being processed, each quantity with where it came from.
-    Reading currentReading(const QString &conditions) const;
+    // The decoder's last reading, received quantities as Received and the rest Missing.
+    void takeDecoderReading();
+    // Temperature, dew point or pressure not measured: the place's last measured value, or
+    // Missing when it has none.
+    void carryOverLastMeasured();
+    // Windchill and relative humidity from what the reading has.
+    void computeDerived();
     // Moves to the location's next configured decoder; false when none is left.
     bool advanceToNextDecoder();
 
@@ -90,9 +84,5 @@ private:
     int check_count = 0;
     bool fetching_weather = false;
     bool waitingForDecoder = false;
-    bool got_temperature = false;
-    bool got_dewpoint = false;
-    bool got_pressure = false;
-    bool got_windspeed = false;
-    bool got_precipitation = false;
+    Reading reading;
 };

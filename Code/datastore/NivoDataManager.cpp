@@ -44,6 +44,68 @@ bool recordedInAnotherZone(const QVariantMap &stored, const QDate &day, int slot
            MonthFilePaths::slotOfDate(taken) != slot;
 }
 
+// The quantities a stored sample was measured in; a real sample without the key in all of them.
+unsigned receivedBitsOf(const QVariantMap &stored)
+{
+    const auto found = stored.constFind(QLatin1String(Reading::receivedKey));
+    if (found == stored.constEnd() || !found->canConvert<qint64>())
+        return Reading::AllMeasured;
+    return unsigned(found->toLongLong()) & Reading::AllMeasured;
+}
+
+float valueOf(const WeatherSample &sample, DataSelector selector)
+{
+    switch (selector) {
+    case SelectorTemperature:
+        return sample.temperature_C;
+    case SelectorDewpoint:
+        return sample.dewpoint_C;
+    case SelectorPressure:
+        return sample.pressure_mB;
+    case SelectorWindspeed:
+        return sample.windspeed_kmh;
+    case SelectorWinddirection:
+        return sample.winddirection_degrees;
+    case SelectorPrecipitation:
+        return sample.precipitation_mm;
+    default:
+        return 0;
+    }
+}
+
+// The first value of a month's samples whose type is not the one its key holds ("" when all
+// are): such a file was not written by this program, and what it means cannot be known.
+QString wronglyTypedValue(const MonthDictionary &month)
+{
+    static const QStringList numbers = {QStringLiteral("validation"),
+                                        QStringLiteral("temperature_C"),
+                                        QStringLiteral("dewpoint_C"),
+                                        QStringLiteral("wind_chill_C"),
+                                        QStringLiteral("rh"),
+                                        QStringLiteral("pressure_mB"),
+                                        QStringLiteral("windspeed_kph"),
+                                        QStringLiteral("winddirection_degrees"),
+                                        QStringLiteral("precipitation_mm"),
+                                        QStringLiteral("visibility_km"),
+                                        QStringLiteral("time_of_sample"),
+                                        QLatin1String(Reading::receivedKey)};
+    static const QStringList texts = {QStringLiteral("current_conditions"),
+                                      QStringLiteral("user_notes")};
+    for (qsizetype slot = 0; slot < month.sampleArray.size(); ++slot) {
+        const QVariantMap &sample = month.sampleArray.at(slot);
+        for (auto it = sample.cbegin(); it != sample.cend(); ++it) {
+            const int type = it->typeId();
+            const bool number = type == QMetaType::LongLong || type == QMetaType::Int ||
+                                type == QMetaType::UInt || type == QMetaType::ULongLong ||
+                                type == QMetaType::Double || type == QMetaType::Float;
+            if ((numbers.contains(it.key()) && !number) ||
+                (texts.contains(it.key()) && type != QMetaType::QString))
+                return QStringLiteral("%1 of slot %2").arg(it.key()).arg(slot);
+        }
+    }
+    return {};
+}
+
 // The month files' defaults, with the visibility the reference samples carry.
 WeatherSample referenceSample(int validation)
 {
@@ -147,6 +209,44 @@ void NivoDataManager::initLocation()
     current_raw_windspeed = newest.windspeed_kmh;
     current_raw_winddirection = newest.winddirection_degrees;
     current_valid_state = newest.validation;
+    recallLastMeasured();
+}
+
+void NivoDataManager::recallLastMeasured()
+{
+    last_measured = Reading();
+    last_measured.location = which_location;
+    const double newest = now();
+    const double oldest = newest - 2 * 86400.0;
+    unsigned wanted = Reading::AllMeasured;
+    const auto take = [&](const WeatherSample &sample, unsigned bits) {
+        if (sample.validation != SampleReal || !(sample.time_of_sample >= oldest) ||
+            sample.time_of_sample > newest)
+            return;
+        for (const Reading::Measured &kind : Reading::measuredKinds()) {
+            if ((wanted & bits & kind.bit) == 0)
+                continue;
+            last_measured.*kind.quantity = {valueOf(sample, kind.selector),
+                                            Reading::Source::Checked, sample.time_of_sample};
+            wanted &= ~unsigned(kind.bit);
+        }
+    };
+    // The month held knows what each of its readings measured; the cache, for the months
+    // before it, only that they were readings.
+    const MonthDictionary *month = months.month();
+    if (month) {
+        for (qsizetype slot = month->sampleArray.size() - 1; slot >= 0 && wanted; --slot) {
+            const QVariantMap &dict = month->sampleArray.at(slot);
+            take(MonthDictionary::sampleFromDict(dict), receivedBitsOf(dict));
+        }
+    }
+    const double monthStart =
+        month ? NivoTime::fromDateTime(firstSecondOfMonth(nowDate())) : newest;
+    for (int index = 0; index <= 2 * 96 && wanted && DM_sample_cache; ++index) {
+        const std::optional<WeatherSample> sample = DM_sample_cache->readByIndex(index);
+        if (sample && sample->time_of_sample < monthStart)
+            take(*sample, Reading::AllMeasured);
+    }
 }
 
 void NivoDataManager::initLocationReadOnly()
@@ -427,8 +527,16 @@ void NivoDataManager::loadCurrentMonthData(const QDateTime &at)
     MonthFileReader::LoadResult loaded = loadMonthDictionary(path);
     last_month_loaded = day.month();
     if (loaded.status == MonthReadStatus::Ok) {
-        holdLoadedMonth(day.year(), day.month(), path, std::move(loaded.month));
-        return;
+        const QString wrong = wronglyTypedValue(loaded.month);
+        if (wrong.isEmpty()) {
+            holdLoadedMonth(day.year(), day.month(), path, std::move(loaded.month));
+            return;
+        }
+        // Rewritten, its readings would come back as empty or made-up slots: the file is
+        // kept as it is, as an unreadable one is.
+        logEntry(NivoFormat::format(L("The data file %@ holds a value of the wrong type (%@)."),
+                                    {path, wrong}));
+        loaded.status = MonthReadStatus::Rejected;
     }
     logEntry(L("NivoDataManager:loadCurrentMonthData - No data (path OK). Will initialise "
                "data."));
@@ -1082,17 +1190,43 @@ float NivoDataManager::calc_precipitation(const QString &conditions)
     return PrecipitationEstimate::calc_precipitation(conditions);
 }
 
-void NivoDataManager::insert_reading(float temperature, float dewpoint, float windchill, float rh,
-                                     float pressure, float windspeed, float winddirection,
-                                     float precipitation, const QString &conditionsString,
-                                     int validation, const QByteArray &imagery_sat_data,
-                                     bool save_data)
+void NivoDataManager::insert(const Reading &reading, const QByteArray &imagery_sat_data,
+                             bool save_data)
 {
     // One time for the whole reading: its month, its slot, its stamp, its place in the cache
     // and the gap before it all follow from it, however long the work below takes.
     const double stamp = now();
     const QDateTime at = NivoTime::toDateTime(stamp);
     loadCurrentMonthData(at);
+
+    const int validation = reading.isReal() ? SampleReal : SampleSynthesized;
+    const int slot = MonthFilePaths::slotOfDate(at);
+    MonthDictionary *heldMonth = months.month();
+    if (validation != SampleReal && heldMonth && slot >= 0 &&
+        slot < heldMonth->sampleArray.size() &&
+        MonthDictionary::sampleFromDict(heldMonth->sampleArray.at(slot)).validation == SampleReal) {
+        if (!keptRealSample) {
+            logEntry(NivoFormat::format(
+                L("Location %i: no reading came; the reading already stored for this quarter "
+                  "hour stays."),
+                {which_location + 1}));
+        }
+        keptRealSample = true;
+        return;
+    }
+    keptRealSample = false;
+
+    const float temperature = reading.temperature.value;
+    const float dewpoint = reading.dewpoint.value;
+    const float windchill = reading.windchill.value;
+    const float rh = reading.rh.value;
+    const float pressure = reading.pressure.value;
+    const float windspeed = reading.windspeed.value;
+    const float winddirection = reading.winddirection.value;
+    const QString &conditionsString = reading.conditions;
+    const float precipitation = reading.precipitation.measured()
+                                    ? reading.precipitation.value
+                                    : calc_precipitation(conditionsString);
 
     current_raw_temperature = temperature;
     current_raw_dewpoint = dewpoint;
@@ -1101,8 +1235,7 @@ void NivoDataManager::insert_reading(float temperature, float dewpoint, float wi
     current_raw_pressure = pressure;
     current_raw_windspeed = windspeed;
     current_raw_winddirection = winddirection;
-    current_raw_precipitation =
-        precipitation < 0 ? calc_precipitation(conditionsString) : precipitation;
+    current_raw_precipitation = precipitation;
     latest_sample.temperature_C = temperature;
     latest_sample.dewpoint_C = dewpoint;
     latest_sample.windchill_C = windchill;
@@ -1110,11 +1243,10 @@ void NivoDataManager::insert_reading(float temperature, float dewpoint, float wi
     latest_sample.pressure_mB = pressure;
     latest_sample.windspeed_kmh = windspeed;
     latest_sample.winddirection_degrees = winddirection;
-    latest_sample.precipitation_mm = current_raw_precipitation;
+    latest_sample.precipitation_mm = precipitation;
     current_valid_state = validation;
     latest_sample.validation = validation;
 
-    const int slot = MonthFilePaths::slotOfDate(at);
     // The program's clock, so that a run under a scaled or manual clock stays consistent.
     const double time_of_sample = validation == SampleReal ? stamp : -1.0;
     Nivolast_good_sample_time = stamp;
@@ -1130,9 +1262,14 @@ void NivoDataManager::insert_reading(float temperature, float dewpoint, float wi
     dict.insert(QStringLiteral("pressure_mB"), double(pressure));
     dict.insert(QStringLiteral("windspeed_kph"), double(windspeed));
     dict.insert(QStringLiteral("winddirection_degrees"), double(winddirection));
-    dict.insert(QStringLiteral("precipitation_mm"), double(current_raw_precipitation));
+    dict.insert(QStringLiteral("precipitation_mm"), double(precipitation));
     dict.insert(QStringLiteral("time_of_sample"), time_of_sample);
     dict.insert(QStringLiteral("user_notes"), QString());
+    // Only a reading that lacks a quantity says which it has: the files of stations that
+    // measure everything stay as they always were.
+    const unsigned measured = reading.measuredBits();
+    if (validation == SampleReal && measured != Reading::AllMeasured)
+        dict.insert(QLatin1String(Reading::receivedKey), qint64(measured));
     if (!conditionsString.isEmpty())
         dict.insert(QStringLiteral("current_conditions"), conditionsString);
     if (!imagery_sat_data.isEmpty())
@@ -1162,6 +1299,13 @@ void NivoDataManager::insert_reading(float temperature, float dewpoint, float wi
                 months.noteReading();
                 stored = true;
             }
+        }
+    }
+    if (validation == SampleReal) {
+        for (const Reading::Measured &kind : Reading::measuredKinds()) {
+            if ((measured & kind.bit) != 0)
+                last_measured.*kind.quantity = {(reading.*kind.quantity).value,
+                                                Reading::Source::Checked, stamp};
         }
     }
 
@@ -1199,8 +1343,18 @@ void NivoDataManager::insert_synth_data(bool save_data)
     } else {
         logEntry(L("Suspect data, no previous data, setting to defaults!"));
     }
-    insert_reading(temperature, dewpoint, windchill, rh, pressure, windspeed, direction, -1.0f,
-                   L("N/A"), SampleSynthesized, QByteArray(), save_data);
+    using Source = Reading::Source;
+    Reading synthesized;
+    synthesized.location = which_location;
+    synthesized.temperature = {temperature, Source::CarriedOver};
+    synthesized.dewpoint = {dewpoint, Source::CarriedOver};
+    synthesized.windchill = {windchill, Source::CarriedOver};
+    synthesized.rh = {rh, Source::CarriedOver};
+    synthesized.pressure = {pressure, Source::CarriedOver};
+    synthesized.windspeed = {windspeed, Source::CarriedOver};
+    synthesized.winddirection = {direction, Source::CarriedOver};
+    synthesized.conditions = L("N/A");
+    insert(synthesized, QByteArray(), save_data);
 }
 
 bool NivoDataManager::interpolateSamples()

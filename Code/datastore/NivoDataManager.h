@@ -7,6 +7,7 @@
 #include "NivoUnits.h"
 #include "NoticeOnce.h"
 #include "PeriodAverages.h"
+#include "Reading.h"
 #include "SampleCache.h"
 #include "WeatherSample.h"
 
@@ -170,12 +171,16 @@ public:
     QString get_conditions_at_index(int index);
     QString getDateAtIndexAsString(int index);
 
-    // Recording. A negative precipitation asks for an estimate from the conditions text.
-    void insert_reading(float temperature, float dewpoint, float windchill, float rh,
-                        float pressure, float windspeed, float winddirection, float precipitation,
-                        const QString &conditionsString, int validation,
-                        const QByteArray &imagery_sat_data, bool save_data);
+    // Recording. A reading with temperature, dew point or pressure measured is stored as the
+    // slot's real sample, one without as a synthesized one; a precipitation not measured is
+    // estimated from the conditions text. A synthesized reading never replaces a real one
+    // already in its slot.
+    void insert(const Reading &reading, const QByteArray &imagery_sat_data = {},
+                bool save_data = true);
     void insert_synth_data(bool save_data);
+    // Each quantity's newest measured value and its time, from this run's readings or, after a
+    // start, from the history of the last two days; a quantity measured in neither is Missing.
+    const Reading &lastMeasured() const { return last_measured; }
     static float calc_precipitation(const QString &conditions);
     bool interpolateSamples();
 
@@ -287,6 +292,7 @@ private:
     MonthFileReader::LoadResult loadMonthDictionary(const QString &path);
     void completeCacheInit(bool built, const QDateTime &date, const QElapsedTimer &took);
     void sampleCacheWrite(const QVariantMap &sample, double at);
+    void recallLastMeasured();
     const WeatherSample &sampleRef(int index);
     WeatherSample sampleOfSlot(const SlotTime &slot);
 
@@ -327,6 +333,8 @@ private:
     float current_raw_winddirection = 0;
     float current_raw_precipitation = 0;
     int current_valid_state = 0;
+    Reading last_measured;
+    bool keptRealSample = false;   // a synthesized reading met a real one in its slot
 
     MinMaxStruct min_max_current;
     QStringList keyStrings;

@@ -305,9 +305,11 @@ QString Journal::generateHTMLForLocation(int location)
     const QString file = journalPath(location);
     if (file.isEmpty())
         return {};
+    setAsideUnreadable(location);
+    const JournalFile::Loaded loaded = JournalFile::read(file);
     // The page is published: what was typed is shown as text, never taken as markup.
     QString html;
-    for (const QVariantMap &entry : JournalFile::read(file).entries) {
+    for (const QVariantMap &entry : loaded.entries) {
         html += NivoFormat::format(QStringLiteral("<BR><B>%@</B><BR>%@<BR><BR>"),
                                    {entry.value(timeKey).toString().toHtmlEscaped(),
                                     entry.value(noteKey).toString().toHtmlEscaped()});
@@ -316,6 +318,22 @@ QString Journal::generateHTMLForLocation(int location)
     if (html.isEmpty())
         return emptyJournalText().toHtmlEscaped();
     return html.replace(u'\n', QStringLiteral("<BR>"));
+}
+
+bool Journal::setAsideUnreadable(int location)
+{
+    const QString file = journalPath(location);
+    if (file.isEmpty() || JournalFile::read(file).status != JournalFile::Status::Unreadable)
+        return false;
+    const QString kept = JournalFile::keepAside(file, now());
+    if (kept.isEmpty()) {
+        logError(NivoFormat::format(
+            L("The journal file %@ cannot be read and could not be moved aside."), {file}));
+        return false;
+    }
+    logWarning(NivoFormat::format(L("The journal file %@ cannot be read; it was kept as %@."),
+                                  {file, kept}));
+    return true;
 }
 
 QString Journal::emptyJournalText()

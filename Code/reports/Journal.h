@@ -23,6 +23,9 @@ public:
     // A date in words, as the entries' times are read too; none when it is not a date.
     static std::optional<QDateTime> parseDate(const QString &text);
     static QString journalPath(int location);
+    // An unreadable journal file of the place is moved aside and logged, also where nobody
+    // opens the journal (a run without windows); true when one was.
+    static bool setAsideUnreadable(int location);
 
     // Opens the journal of the "JournalLocation" setting and starts the 20-second autosave.
     void awakeFromNib();

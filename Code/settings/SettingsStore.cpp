@@ -4,9 +4,13 @@
 #include "base/SharedServices.h"
 
 #include <QDir>
+#include <QFile>
+#include <QHash>
 #include <QMutex>
+#include <QSet>
 #include <QStandardPaths>
 #include <cmath>
+#include <utility>
 
 namespace {
 // The number at the start of a text ("5.0" -> 5.0, " 12abc" -> 12); false when there is none.
@@ -42,6 +46,53 @@ bool leadingNumber(const QString &text, double *number)
 }
 }   // namespace
 
+namespace {
+// What the first store of each settings file found in it, logged at the first
+// registerStandardDefaults of a store of that file: a store is made before the log can be, and
+// QSettings drops such lines at its next write, so a later store would find them no more.
+QMutex findingsLock;
+struct Findings
+{
+    QSet<QString> scanned;
+    QHash<QString, QString> unlogged;
+};
+Findings &findings()
+{
+    static Findings byFile;
+    return byFile;
+}
+
+QString unreadableLinesOf(const QString &path)
+{
+    QFile file(path);
+    if (!file.open(QIODevice::ReadOnly))
+        return {};
+    QStringList lines;
+    int number = 0;
+    int unreadable = 0;
+    while (!file.atEnd()) {
+        ++number;
+        const QByteArray line = file.readLine().trimmed();
+        if (line.isEmpty() || line.startsWith(';') || line.startsWith('#') ||
+            (line.startsWith('[') && line.endsWith(']')))
+            continue;
+        const qsizetype equals = line.indexOf('=');
+        if (equals > 0 && !line.left(equals).trimmed().isEmpty())
+            continue;
+        if (++unreadable <= 5)
+            lines << QString::number(number);
+    }
+    if (unreadable == 0)
+        return {};
+    return QStringLiteral("The settings file %1 has %2 line(s) that cannot be read (line %3%4); "
+                          "they are ignored.")
+        .arg(path)
+        .arg(unreadable)
+        .arg(lines.join(QStringLiteral(", ")))
+        .arg(unreadable > 5 ? QStringLiteral(", ...") : QString());
+}
+}   // namespace
+
 SettingsStore *SettingsStore::sharedInstance()
 {
     return SharedInstance<SettingsStore>::get([] {
@@ -59,6 +110,12 @@ SettingsStore::SettingsStore(const QString &iniPath, QObject *parent)
     : QObject(parent), store(std::make_unique<QSettings>(iniPath, QSettings::IniFormat))
 {
     // QSettings makes the folder when it first writes: a store only read makes nothing.
+    QMutexLocker locker(&findingsLock);
+    if (!findings().scanned.contains(store->fileName())) {
+        findings().scanned.insert(store->fileName());
+        if (QString finding = unreadableLinesOf(iniPath); !finding.isEmpty())
+            findings().unlogged.insert(store->fileName(), std::move(finding));
+    }
 }
 
 SettingsStore::~SettingsStore()
@@ -80,6 +137,21 @@ void SettingsStore::registerDefaults(const QVariantMap &defaults)
 void SettingsStore::registerStandardDefaults()
 {
     registerDefaults(SettingsDefaults::registeredDefaults());
+    if (!unreadableLinesNoted) {
+        unreadableLinesNoted = true;
+        noteUnreadableLines();
+    }
+}
+
+void SettingsStore::noteUnreadableLines() const
+{
+    QString finding;
+    {
+        QMutexLocker locker(&findingsLock);
+        finding = findings().unlogged.take(store->fileName());
+    }
+    if (!finding.isEmpty())
+        logWarning(finding);
 }
 
 QVariant SettingsStore::valueOf(const QString &name) const

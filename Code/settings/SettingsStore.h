@@ -85,9 +85,13 @@ private:
     QVariant checkedValue(const QString &name) const;
     void write(const QString &name, const QVariant &value);
     bool sameReading(const QString &name, const QVariant &before, const QVariant &after) const;
+    // Logs the lines of the settings file that are neither a key = value, a section nor a
+    // comment (QSettings skips them without a word).
+    void noteUnreadableLines() const;
 
     std::unique_ptr<QSettings> store;
     QVariantMap registered;
     QVariantMap transient;
     mutable std::atomic<int> unknownReads = 0;
+    bool unreadableLinesNoted = false;
 };

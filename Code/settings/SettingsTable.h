@@ -321,6 +321,15 @@ NIVO_SETTING(CWOPLongitude, Float, s("0"))
 NIVO_RULE(CWOPLongitude, range(-180, 180))
 NIVO_SETTING(CWOPServer, String, s("cwop.aprs.net:14580"))
 NIVO_RULE(CWOPServer, oneLine())
+// The spike filter: a measured change from the last measured value faster than these, per
+// 15 minutes (metric units), is refused as an implausible value is.
+NIVO_SETTING(spikeFilterEnabled, Bool, yes)
+NIVO_SETTING(spikeTemperatureChange, Float, s("10"))
+NIVO_RULE(spikeTemperatureChange, range(0.5, 100))
+NIVO_SETTING(spikePressureChange, Float, s("10"))
+NIVO_RULE(spikePressureChange, range(0.5, 200))
+NIVO_SETTING(spikeWindspeedChange, Float, s("50"))
+NIVO_RULE(spikeWindspeedChange, range(1, 350))
 // Program behaviour.
 NIVO_SETTING(kicker, Bool, no)
 NIVO_SETTING(checkUpdates, Bool, yes)

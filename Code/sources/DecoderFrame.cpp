@@ -174,6 +174,60 @@ QString DecoderFrame::cutToUtf8Bytes(const QString &text, qsizetype maxBytes)
     return QString::fromUtf8(bytes.constData(), length);
 }
 
+namespace {
+
+// The end of the escape sequence starting with ESC at start: a control sequence (ESC [) runs to
+// its final byte, a string command (OSC, DCS, PM, APC, SOS) to BEL or ESC \, any other to the
+// character after ESC.
+qsizetype escapeEnd(const QString &text, qsizetype start)
+{
+    qsizetype i = start + 1;
+    if (i >= text.size())
+        return i;
+    const char16_t kind = text[i].unicode();
+    ++i;
+    if (kind == u'[') {
+        while (i < text.size() && text[i].unicode() >= 0x20 && text[i].unicode() < 0x40)
+            ++i;
+        return std::min(i + 1, text.size());
+    }
+    if (kind == u']' || kind == u'P' || kind == u'^' || kind == u'_' || kind == u'X') {
+        while (i < text.size()) {
+            const char16_t c = text[i].unicode();
+            if (c == 0x07)
+                return i + 1;
+            if (c == 0x1B)
+                return std::min(i + 2, text.size());
+            ++i;
+        }
+    }
+    return i;
+}
+
+}   // namespace
+
+QString DecoderFrame::printableText(const QString &text)
+{
+    QString clean;
+    clean.reserve(text.size());
+    for (qsizetype i = 0; i < text.size(); ++i) {
+        const QChar c = text[i];
+        const char16_t u = c.unicode();
+        if (u == 0x1B) {
+            i = escapeEnd(text, i) - 1;
+        } else if (u == u'\t') {
+            clean.append(u' ');
+        } else if (c.isHighSurrogate() && i + 1 < text.size() && text[i + 1].isLowSurrogate()) {
+            clean.append(c);
+            clean.append(text[++i]);
+        } else if (u >= 0x20 && u != 0x7F && !(u >= 0x80 && u < 0xA0) && !c.isSurrogate() &&
+                   u != 0xFFFE && u != 0xFFFF) {
+            clean.append(c);
+        }
+    }
+    return clean;
+}
+
 bool DecoderFrame::decode_string(const QString &output, const QString &key, QString *string_return)
 {
     const qsizetype position = keyPosition(output, key);

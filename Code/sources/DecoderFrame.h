@@ -22,6 +22,10 @@ public:
     // The quoted text at or after position from; *end is set just after its closing quote.
     static bool quotedText(const QString &output, qsizetype from, QString *text, qsizetype *end);
 
+    // text without what a month file (XML 1.0) cannot hold or a terminal would act on: control
+    // characters, escape sequences, unpaired surrogates and U+FFFE/U+FFFF. A tab becomes a space.
+    static QString printableText(const QString &text);
+
     // text cut to at most maxBytes of UTF-8, never inside a character.
     static QString cutToUtf8Bytes(const QString &text, qsizetype maxBytes);
 

@@ -40,15 +40,20 @@ void TaskWrapper::startProcess()
     task.setStandardInputFile(QProcess::nullDevice());
     DecoderProcess::prepare(task);
     connect(&task, &QProcess::readyReadStandardOutput, this, &TaskWrapper::getData);
-    finishedConnection = connect(&task, &QProcess::finished, this, [this] {
-        killTimer.stop();
-        getData();
-        // What the decoder started and left behind ends with its run: asked first, then
-        // killed after the grace should it stay.
-        if (DecoderProcess::signalGroup(processGroup, SIGTERM))
-            killTimer.start();
-        stopProcess();
-    });
+    finishedConnection = connect(
+        &task, &QProcess::finished, this, [this](int exitCode, QProcess::ExitStatus status) {
+            killTimer.stop();
+            if (status == QProcess::CrashExit)
+                exitProblem = QStringLiteral("it crashed");
+            else if (exitCode != 0)
+                exitProblem = QStringLiteral("it exited with status %1").arg(exitCode);
+            getData();
+            // What the decoder started and left behind ends with its run: asked first, then
+            // killed after the grace should it stay.
+            if (DecoderProcess::signalGroup(processGroup, SIGTERM))
+                killTimer.start();
+            stopProcess();
+        });
     connect(&task, &QProcess::errorOccurred, this, [this](QProcess::ProcessError error) {
         if (error == QProcess::FailedToStart) {
             startFailure = task.errorString();

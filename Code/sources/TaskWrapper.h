@@ -31,6 +31,9 @@ public:
     qint64 processId() const { return task.processId(); }
     // Why the process could not be started; empty when it was.
     const QString &startError() const { return startFailure; }
+    // How a run that ended by itself failed (a crash or a non-zero exit status); empty when it
+    // exited with status 0, was stopped, or is still running.
+    const QString &exitFailure() const { return exitProblem; }
 
 private:
     void getData();
@@ -40,6 +43,7 @@ private:
     QTimer killTimer;
     qint64 processGroup = 0;
     QString startFailure;
+    QString exitProblem;
     QMetaObject::Connection finishedConnection;
     TaskWrapperController *controller = nullptr;   // not owned
     QStringList arguments;                         // [0] is the executable

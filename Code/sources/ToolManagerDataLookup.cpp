@@ -137,11 +137,18 @@ void ToolManagerDataLookup::processFinished()
         logError(NivoFormat::format(L("ERROR: The decoder '%@' could not be started: %@"),
                                     {current_tool_name, myTask->startError()}));
     }
+    // What a decoder printed before it failed may be half a frame: it is no reading.
+    const QString failure = myTask ? myTask->exitFailure() : QString();
+    if (!failure.isEmpty()) {
+        logError(NivoFormat::format(
+            L("ERROR: The decoder '%@' failed (%@); its output is not taken as a reading."),
+            {current_tool_name, failure}));
+    }
     current_tool_name.clear();
     task_running = false;
     stopExecTimer();
 
-    if (timeout_flag) {
+    if (timeout_flag || !failure.isEmpty()) {
         my_weather.temperature_received = false;
         my_weather.dewpoint_received = false;
         my_weather.pressure_received = false;
@@ -185,6 +192,7 @@ void ToolManagerDataLookup::readWeather(const QString &output)
         DecoderFrame::decode_string(output, QStringLiteral("OBS.currentconditions:"), &conditions);
     my_weather.conditions =
         my_weather.conditions_received
-            ? DecoderFrame::cutToUtf8Bytes(conditions, DecoderReading::conditionsBytes)
+            ? DecoderFrame::cutToUtf8Bytes(DecoderFrame::printableText(conditions),
+                                           DecoderReading::conditionsBytes)
             : L("N/A");
 }

@@ -1,5 +1,6 @@
 #include "DataStoreTestProfile.h"
 #include "RecordingChannels.h"
+#include "TestReadings.h"
 #include "alerts/AlertMail.h"
 #include "alerts/iceAlert.h"
 #include "base/LogManager.h"
@@ -175,8 +176,8 @@ void tst_iceAlert::warningMailAndTextMessage()
     profile->setNow(DataStoreTestProfile::local(2007, 3, 2, 6, 15, 5));
     NivoDataManager manager(0);
     manager.init();
-    manager.insert_reading(2.5f, 1.0f, 2.0f, 90, 1010, 5, 180, 0, QStringLiteral("Fog"), 4, {},
-                           false);
+    manager.insert(measuredReading(2.5f, 1.0f, 2.0f, 90, 1010, 5, 180, 0, QStringLiteral("Fog")),
+                   {}, false);
     host.managers[0] = &manager;
     // Outside text: a line break in the conditions must not reach the modem.
     host.conditions[0] = QStringLiteral("Fog\r\nand frost");
@@ -208,7 +209,7 @@ void tst_iceAlert::alertMailInTheUnitsOfLocationOne()
     first.init();
     NivoDataManager second(1);
     second.init();
-    second.insert_reading(0.5f, -1.0f, 0.0f, 90, 1010, 5, 180, 0, QString(), 4, {}, false);
+    second.insert(measuredReading(0.5f, -1.0f, 0.0f, 90, 1010, 5, 180, 0), {}, false);
     host.managers[0] = &first;
     host.managers[1] = &second;
     set("iceAlertLocationMenu", 2);   // locations 1 and 2

@@ -1,6 +1,7 @@
 #include "ManualClock.h"
 #include "RecordingUiHost.h"
 #include "SimulatedStationProfile.h"
+#include "TestReadings.h"
 #include "base/LogManager.h"
 #include "core/LocationChange.h"
 #include "datastore/NivoDataManager.h"
@@ -120,9 +121,9 @@ void tst_LocationChange::cleanup()
 
 void tst_LocationChange::recordOldReadings()
 {
-    manager->insert_reading(21.5f, 12.0f, 21.5f, 55, 1013, 7, 270, 0, {}, 4, {}, true);
+    manager->insert(measuredReading(21.5f, 12.0f, 21.5f, 55, 1013, 7, 270, 0), {}, true);
     profile->testProfile().clock()->advance(900);
-    manager->insert_reading(22.5f, 12.0f, 22.5f, 55, 1013, 7, 270, 0, {}, 4, {}, true);
+    manager->insert(measuredReading(22.5f, 12.0f, 22.5f, 55, 1013, 7, 270, 0), {}, true);
     manager->waitForSaves();
     QCOMPARE(SimulatedStationProfile::pythonTemperatures(
                  monthFile(profile->dataDir() + QStringLiteral("/Location1"))),
@@ -237,7 +238,7 @@ void tst_LocationChange::differentPlaceAsks()
     QCOMPARE(SimulatedStationProfile::pythonTemperatures(current), QStringList());
     QVERIFY(manager->getSampleByIndex(1).validation != 4);
     profile->testProfile().clock()->advance(900);
-    manager->insert_reading(4.5f, 1.0f, 4.5f, 80, 1000, 10, 200, 0, {}, 4, {}, true);
+    manager->insert(measuredReading(4.5f, 1.0f, 4.5f, 80, 1000, 10, 200, 0), {}, true);
     manager->waitForSaves();
     QCOMPARE(SimulatedStationProfile::pythonTemperatures(current), QStringList{"4.5"});
     if (kept)

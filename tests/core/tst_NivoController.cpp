@@ -4,6 +4,7 @@
 #include "RecordingUiHost.h"
 #include "SimulatedModem.h"
 #include "TestProfile.h"
+#include "TestReadings.h"
 #include "base/LogManager.h"
 #include "base/NivoPaths.h"
 #include "base/NivoTime.h"
@@ -38,7 +39,7 @@ private Q_SLOTS:
     void missingPowerServiceIsLoggedAndRunsOn();
     void statusMessagesReturnToTheBuildText();
     void releaseNotesOnceAfterANewBuild();
-    void unwritableDecoderFolderStopsStartUp();
+    void unwritableWorkingFolderStopsStartUp();
     void quitRunsTerminationInOrder();
     void quitDuringStartUp_data();
     void quitDuringStartUp();
@@ -180,7 +181,7 @@ void tst_NivoController::sleepWaitsForTheSaves()
     QVERIFY(runStartUp(&controller));
     NivoDataManager *manager = controller.get_Nivodatamanager(0);
     QVERIFY(manager);
-    manager->insert_reading(21.5f, 5, 21, 40, 1012, 3, 90, 0, {}, 4, {}, true);
+    manager->insert(measuredReading(21.5f, 5, 21, 40, 1012, 3, 90, 0), {}, true);
 
     NivoController::do_sleep();
     QVERIFY(!manager->hasUnsavedMonths());
@@ -265,16 +266,16 @@ void tst_NivoController::releaseNotesOnceAfterANewBuild()
     QCOMPARE(second.alerts.size(), 0);
 }
 
-void tst_NivoController::unwritableDecoderFolderStopsStartUp()
+void tst_NivoController::unwritableWorkingFolderStopsStartUp()
 {
     TestProfile profile;
-    // A plain file where the decoder folder should be: nothing can be written into it.
-    const QString resources = profile.path() + QStringLiteral("/resources");
-    QDir().mkpath(resources);
-    QFile blocker(resources + QStringLiteral("/Decoders"));
+    // A plain file where the decoders' working folder should be: nothing can be written there.
+    const QString working = NivoPaths::decoderWorkingDir();
+    QVERIFY(!working.startsWith(NivoPaths::resourceDir()));
+    QDir().mkpath(QFileInfo(working).path());
+    QFile blocker(working);
     QVERIFY(blocker.open(QIODevice::WriteOnly));
     blocker.close();
-    NivoPaths::setResourceDir(resources);
 
     RecordingUiHost ui;
     NivoController controller(&ui);

@@ -9,7 +9,9 @@
 #include "base/TimeBaseManager.h"
 #include "core/NivoController.h"
 #include "core/WeatherFetchCycle.h"
+#include "datastore/MonthDictionary.h"
 #include "datastore/NivoDataManager.h"
+#include "datastore/Reading.h"
 #include "notify/SpeechManager.h"
 #include "settings/SettingsStore.h"
 #include "settings/WebFolder.h"
@@ -64,12 +66,31 @@ private:
     // frame_printer.sh as the decoder "Frame Printer", printing frame for location 1.
     void addFramePrinter(const QByteArray &frame);
     NivoDataManager *manager(int index) const { return controller->get_Nivodatamanager(index); }
+    // What the newest real sample of a place's month holds as measured (Reading's bits), as
+    // its month file keeps it; -1 when there is no real sample.
+    int measuredBitsOfNewest(int index) const;
 
     std::unique_ptr<TestProfile> profile;
     std::unique_ptr<DecoderFolder> folder;
     std::unique_ptr<RecordingUiHost> ui;
     std::unique_ptr<NivoController> controller;
 };
+
+int tst_WeatherFetchCycle::measuredBitsOfNewest(int index) const
+{
+    const MonthDictionary *month = manager(index)->currentMonthDictionary();
+    double newest = 0;
+    int bits = -1;
+    for (const QVariantMap &dict : month->sampleArray) {
+        const double time = dict.value(QStringLiteral("time_of_sample")).toDouble();
+        if (dict.value(QStringLiteral("validation")).toInt() == 4 && time > newest) {
+            newest = time;
+            bits =
+                dict.value(QLatin1String(Reading::receivedKey), int(Reading::AllMeasured)).toInt();
+        }
+    }
+    return bits;
+}
 
 void tst_WeatherFetchCycle::init()
 {
@@ -194,11 +215,14 @@ void tst_WeatherFetchCycle::missingDewPointIsAPartialReading()
     const WeatherSample sample = manager(0)->getSampleByIndex(0);
     QCOMPARE(sample.validation, 4);
     QCOMPARE(sample.temperature_C, 20.0f);
-    QCOMPARE(sample.dewpoint_C, 10.0f);   // the last known (start-up default)
-    QCOMPARE(sample.rh, 50.0f);
+    // A new place has no dew point measured before: none is made up, and none is a humidity.
+    QCOMPARE(measuredBitsOfNewest(0), Reading::TemperatureBit | Reading::PressureBit |
+                                          Reading::WindspeedBit | Reading::WinddirectionBit);
+    QVERIFY(sample.dewpoint_C != 10.0f);
+    QVERIFY(sample.rh != 50.0f);
     const QString log = LogManager::sharedInstance()->logText();
-    QVERIFY(
-        log.contains(QLatin1String("Error: Didn't get dew point, using last known or default.")));
+    QVERIFY(log.contains(QLatin1String(
+        "Error: Didn't get dew point, and none was measured lately; stored as not received.")));
     QVERIFY(log.contains(QLatin1String("Partial reading: temperature 20")));
 }
 
@@ -229,14 +253,17 @@ void tst_WeatherFetchCycle::implausibleTemperatureIsReplaced()
     QVERIFY(waitForCycles(1, cycles));
     const WeatherSample sample = manager(0)->getSampleByIndex(0);
     QCOMPARE(sample.validation, 4);
-    QCOMPARE(sample.temperature_C, 10.0f);   // the last known (start-up default)
-    QCOMPARE(sample.pressure_mB, 600.0f);    // the bounds themselves pass
+    // Never the store's default of 10 degrees as if it had been measured.
+    QCOMPARE(measuredBitsOfNewest(0),
+             Reading::DewpointBit | Reading::PressureBit | Reading::WindspeedBit);
+    QVERIFY(sample.temperature_C != 10.0f);
+    QCOMPARE(sample.pressure_mB, 600.0f);   // the bounds themselves pass
     QCOMPARE(sample.windspeed_kmh, 350.0f);
     const QString log = LogManager::sharedInstance()->logText();
     QVERIFY(log.contains(
         QStringLiteral("Received temperature greater than 100\u00b0C, setting to default value")));
     QVERIFY(!log.contains(QLatin1String("Received pressure less than 600")));
-    QVERIFY(log.contains(QLatin1String("Error: Didn't get temperature, using last known")));
+    QVERIFY(log.contains(QLatin1String("Error: Didn't get temperature, and none was measured")));
 }
 
 // A value outside its plausible range goes the way of one that never arrived; it is never
@@ -251,23 +278,29 @@ void tst_WeatherFetchCycle::implausibleValuesCountAsNotReceived_data()
     QTest::addColumn<float>("rh");
     QTest::addColumn<float>("windchill");
     QTest::addColumn<QStringList>("logged");
+    QTest::addColumn<int>("measured");   // the newest real sample's bits; -1 none
 
+    const int t = Reading::TemperatureBit, d = Reading::DewpointBit, p = Reading::PressureBit,
+              w = Reading::WindspeedBit;
     const float unchecked = std::numeric_limits<float>::quiet_NaN();
     const QString didntGet = QStringLiteral(
         "Error: Didn't get pressure, dewpoint, temperature, windspeed or direction.");
     QTest::newRow("temperature 99999")
         << QByteArray("\nOBS.temperature: 99999\nOBS.dewpoint: 5\nOBS.pressure: 1010\n"
                       "OBS.windspeed: 10\nOBS.winddirection: 90\n")
-        << false << 4 << 10.0f << 50.0f << 10.0f
+        << false << 4 << unchecked << unchecked << unchecked
         << QStringList{"Received temperature greater than 100\u00b0C, setting to default value",
-                       "Error: Didn't get temperature, using last known or default.",
-                       "Partial reading: temperature 10"};
+                       "Error: Didn't get temperature, and none was measured lately; stored as "
+                       "not received."}
+        << (d | p | w | int(Reading::WinddirectionBit));
     QTest::newRow("pressure 0")
         << QByteArray("\nOBS.temperature: 12\nOBS.dewpoint: 5\nOBS.pressure: 0\n") << false << 4
-        << 12.0f << 62.0f << 10.0f
+        << 12.0f << 62.0f << 12.0f
         << QStringList{"Received pressure less than 600 mBar, setting to default value",
-                       "Error: Didn't get pressure, using last known or default.",
-                       "Partial reading: temperature 12"};
+                       "Error: Didn't get pressure, and none was measured lately; stored as not "
+                       "received.",
+                       "Partial reading: temperature 12"}
+        << (t | d);
     QTest::newRow("nothing plausible")
         << QByteArray("\nOBS.temperature: 99999\nOBS.dewpoint: -200\nOBS.pressure: 0\n"
                       "OBS.windspeed: -5\n")
@@ -275,24 +308,31 @@ void tst_WeatherFetchCycle::implausibleValuesCountAsNotReceived_data()
         << QStringList{"Received wind speed less than 0km/h, setting to default value",
                        "Received pressure less than 600 mBar, setting to default value",
                        "Received dew point less than -100\u00b0C, setting to default value",
-                       didntGet};
+                       didntGet}
+        << -1;
     QTest::newRow("too large for the sample")
         << QByteArray("\nOBS.temperature: 1e39\nOBS.dewpoint: 3e38\nOBS.pressure: 1e300\n"
                       "OBS.windspeed: 1e30\n")
         << false << 1 << unchecked << unchecked << unchecked
         << QStringList{"Received dew point greater than 100\u00b0C, setting to default value",
-                       didntGet};
+                       didntGet}
+        << -1;
     QTest::newRow("nothing plausible, a backup answers")
         << QByteArray("\nOBS.temperature: 150\nOBS.pressure: 2001\n") << true << 4 << 12.5f
-        << unchecked << unchecked << QStringList{"No usable reading from that decoder"};
+        << unchecked << unchecked << QStringList{"No usable reading from that decoder"}
+        << int(Reading::AllMeasured & ~Reading::PrecipitationBit);
     QTest::newRow("dew point above the temperature")
         << QByteArray("\nOBS.temperature: 5\nOBS.dewpoint: 8\nOBS.pressure: 1010\n") << false << 4
-        << 5.0f << 100.0f << 10.0f << QStringList{};
+        << 5.0f << unchecked << 5.0f
+        << QStringList{"Spike filter: a dew point of 8.0\u00b0C above a temperature of 5.0\u00b0C "
+                       "is a humidity over 100 %; not stored as measured."}
+        << (t | p);
     QTest::newRow("windchill beyond its range")
         << QByteArray("\nOBS.temperature: -99\nOBS.dewpoint: -100\nOBS.pressure: 1010\n"
                       "OBS.windspeed: 88\n")
         << false << 4 << -99.0f << unchecked << -99.0f
-        << QStringList{"Received windchill less than -100\u00b0C, setting to default value"};
+        << QStringList{"Received windchill less than -100\u00b0C, setting to default value"}
+        << (t | d | p | w);
 }
 
 void tst_WeatherFetchCycle::implausibleValuesCountAsNotReceived()
@@ -304,6 +344,7 @@ void tst_WeatherFetchCycle::implausibleValuesCountAsNotReceived()
     QFETCH(float, rh);
     QFETCH(float, windchill);
     QFETCH(QStringList, logged);
+    QFETCH(int, measured);
 
     setLocation(1, {QStringLiteral("Frame Printer"), backup ? QStringLiteral("Full") : QString(),
                     QString()});
@@ -326,6 +367,7 @@ void tst_WeatherFetchCycle::implausibleValuesCountAsNotReceived()
     QVERIFY(sample.rh >= 0 && sample.rh <= 100);
     for (const QString &entry : logged)
         QVERIFY2(log.contains(entry), qPrintable(entry));
+    QCOMPARE(measuredBitsOfNewest(0), measured);
 }
 
 // Each plausible range just beyond its bound refuses the value; at the bound it passes.

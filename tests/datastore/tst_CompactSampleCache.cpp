@@ -1,4 +1,5 @@
 #include "DataStoreTestProfile.h"
+#include "TestReadings.h"
 #include "datastore/MonthColumn.h"
 #include "datastore/MonthFilePaths.h"
 #include "datastore/MonthFileReader.h"
@@ -229,7 +230,7 @@ void tst_CompactSampleCache::longMultiByteText()
     QCOMPARE(manager.getSampleByIndex(60).conditionsString(), expected);
 
     profile.setNow(profile.now() + 900);
-    manager.insert_reading(5, 1, 5, 60, 1000, 2, 90, 0, text, 4, {}, true);
+    manager.insert(measuredReading(5, 1, 5, 60, 1000, 2, 90, 0, text), {}, true);
     QCOMPARE(manager.get_conditions_at_index(0), expected);
     QCOMPARE(manager.get_conditions_at_index(61), expected);
 }

@@ -1,4 +1,5 @@
 #include "DataStoreTestProfile.h"
+#include "TestReadings.h"
 #include "base/Clock.h"
 #include "base/LogManager.h"
 #include "base/NivoTime.h"
@@ -28,6 +29,8 @@ private Q_SLOTS:
     void monthFileReadsBackInPython();
     void synthesizedReadings();
     void synthesizedAfterARestartCarriesTheLastReading();
+    void synthesizedNeverReplacesAReadingOfItsSlot();
+    void partialReadingSaysWhatWasMeasured();
     void failedSaveKeepsTheMonthDirty();
     void failedSaveAtAMonthChangeIsWrittenLater();
     void failedSaveIsReportedFromTheWorker();
@@ -146,8 +149,9 @@ void tst_NivoDataManager::monthFileReadsBackInPython()
     profile.setNow(DataStoreTestProfile::local(2007, 3, 2, 1, 0, 42));
     NivoDataManager manager(0);
     manager.init();
-    manager.insert_reading(21.5f, 12.25f, 20.5f, 55, 1013.5f, 7.5f, 270, 0.5f,
-                           QStringLiteral("Fair & warm"), 4, {}, true);
+    manager.insert(measuredReading(21.5f, 12.25f, 20.5f, 55, 1013.5f, 7.5f, 270, 0.5f,
+                                   QStringLiteral("Fair & warm")),
+                   {}, true);
 
     const char *script = R"(
 import json, plistlib, sys
@@ -223,7 +227,7 @@ void tst_NivoDataManager::synthesizedReadings()
     QCOMPARE(manager.getTIofLastSample(), profile.now());
 
     profile.setNow(profile.now() + 900);
-    manager.insert_reading(3, 1, 2, 80, 990, 20, 45, 0, {}, 4, {}, true);
+    manager.insert(measuredReading(3, 1, 2, 80, 990, 20, 45, 0), {}, true);
     profile.setNow(profile.now() + 900);
     manager.insert_synth_data(true);
     QVERIFY(log().contains(QStringLiteral("Suspect data, using last known data!")));
@@ -242,7 +246,7 @@ void tst_NivoDataManager::synthesizedAfterARestartCarriesTheLastReading()
     {
         NivoDataManager manager(0);
         manager.init();
-        manager.insert_reading(3, 1, 2, 80, 990, 20, 45, 0, {}, 4, {}, true);
+        manager.insert(measuredReading(3, 1, 2, 80, 990, 20, 45, 0), {}, true);
         manager.waitForSaves();
     }
     profile.setNow(profile.now() + 900);
@@ -255,6 +259,82 @@ void tst_NivoDataManager::synthesizedAfterARestartCarriesTheLastReading()
     QCOMPARE(manager.getSampleByIndex(0).winddirection_degrees, 45.0f);
 }
 
+// A second fetch in the quarter hour (or one after a restart) whose decoder failed leaves the
+// slot's reading as it was, in memory and on disk.
+void tst_NivoDataManager::synthesizedNeverReplacesAReadingOfItsSlot()
+{
+    DataStoreTestProfile profile;
+    profile.setNow(DataStoreTestProfile::local(2007, 3, 2, 1, 0));
+    {
+        NivoDataManager manager(0);
+        manager.init();
+        manager.insert(
+            measuredReading(3, 1, 2, 80, 990, 20, 45, 0, QStringLiteral("Mainly Clear")));
+        profile.setNow(profile.now() + 60);
+        manager.insert_synth_data(true);
+        QCOMPARE(manager.getSampleByIndex(0).validation, 4);
+        manager.waitForSaves();
+    }
+    profile.setNow(profile.now() + 300);
+    NivoDataManager manager(0);
+    manager.init();
+    manager.insert_synth_data(true);
+    manager.waitForSaves();
+    const WeatherSample stored = monthOnDisk(0, 2007, 3).sampleAt(100);
+    QCOMPARE(stored.validation, 4);
+    QCOMPARE(stored.conditionsString(), QStringLiteral("Mainly Clear"));
+    QCOMPARE(stored.temperature_C, 3.0f);
+    QCOMPARE(manager.getSampleByIndex(0).validation, 4);
+    QVERIFY(log().contains(QStringLiteral("the reading already stored for this quarter hour")));
+}
+
+// A reading that lacks quantities says which it has in its month file, and after a restart the
+// last measured value of each is the one of the reading that measured it.
+void tst_NivoDataManager::partialReadingSaysWhatWasMeasured()
+{
+    DataStoreTestProfile profile;
+    profile.setNow(DataStoreTestProfile::local(2007, 3, 2, 1, 0));
+    const double first = profile.now();
+    {
+        NivoDataManager manager(0);
+        manager.init();
+        manager.insert(measuredReading(3, 1, 2, 80, 990, 20, 45, 0.5f));
+        profile.setNow(profile.now() + 900);
+        Reading partial = measuredReading(0, 0, 0, 0, 985, 0, 0, -1, QStringLiteral("Rain"));
+        partial.temperature.source = Reading::Source::Missing;
+        partial.dewpoint.source = Reading::Source::Missing;
+        partial.windspeed.source = Reading::Source::Missing;
+        partial.winddirection.source = Reading::Source::CarriedOver;
+        manager.insert(partial);
+        manager.waitForSaves();
+    }
+    const MonthDictionary month = monthOnDisk(0, 2007, 3);
+    const QString received = QLatin1String(Reading::receivedKey);
+    QVERIFY(!month.sampleArray.at(100).contains(received));
+    QCOMPARE(month.sampleArray.at(101).value(received).toInt(), int(Reading::PressureBit));
+    QCOMPARE(month.sampleAt(101).validation, 4);
+    QVERIFY(month.sampleAt(101).precipitation_mm > 0);   // estimated from "Rain", not measured
+
+    profile.setNow(profile.now() + 900);
+    NivoDataManager manager(0);
+    manager.init();
+    const Reading &last = manager.lastMeasured();
+    QVERIFY(last.temperature.measured());
+    QCOMPARE(last.temperature.value, 3.0f);
+    QCOMPARE(last.temperature.at, first);
+    QCOMPARE(last.pressure.value, 985.0f);
+    QCOMPARE(last.pressure.at, first + 900);
+    QCOMPARE(last.precipitation.value, 0.5f);
+    QCOMPARE(last.winddirection.value, 45.0f);
+
+    // Two days on, nothing measured is recent enough to stand in for a missing value.
+    profile.setNow(first + 3 * 86400);
+    NivoDataManager later(0);
+    later.init();
+    QVERIFY(!later.lastMeasured().temperature.known());
+    QVERIFY(!later.lastMeasured().pressure.known());
+}
+
 void tst_NivoDataManager::failedSaveKeepsTheMonthDirty()
 {
     DataStoreTestProfile profile;
@@ -264,7 +344,7 @@ void tst_NivoDataManager::failedSaveKeepsTheMonthDirty()
     manager.waitForSaves();
 
     MonthFileWriter::setFailBeforeRenameForTesting(true);
-    manager.insert_reading(21, 5, 21, 40, 1012, 3, 90, 0, {}, 4, {}, true);
+    manager.insert(measuredReading(21, 5, 21, 40, 1012, 3, 90, 0), {}, true);
     manager.waitForSaves();
     QVERIFY(log().contains(QStringLiteral("***ERROR*** Couldn't write data to disk. Path was:")));
     QVERIFY(manager.isDirty());
@@ -284,15 +364,15 @@ void tst_NivoDataManager::failedSaveAtAMonthChangeIsWrittenLater()
     profile.setNow(DataStoreTestProfile::local(2007, 3, 31, 23, 25));
     NivoDataManager manager(0);
     manager.init();
-    manager.insert_reading(8, 5, 8, 40, 1012, 3, 90, 0, {}, 4, {}, true);
+    manager.insert(measuredReading(8, 5, 8, 40, 1012, 3, 90, 0), {}, true);
     manager.waitForSaves();   // the seam below fails the saves written from then on
 
     // March's last reading and the gap filled across the month change are never saved here.
     MonthFileWriter::setFailBeforeRenameForTesting(true);
     profile.setNow(DataStoreTestProfile::local(2007, 3, 31, 23, 40));
-    manager.insert_reading(9, 5, 9, 40, 1012, 3, 90, 0, {}, 4, {}, true);
+    manager.insert(measuredReading(9, 5, 9, 40, 1012, 3, 90, 0), {}, true);
     profile.setNow(DataStoreTestProfile::local(2007, 4, 1, 0, 10));
-    manager.insert_reading(10, 5, 10, 40, 1012, 3, 90, 0, {}, 4, {}, true);
+    manager.insert(measuredReading(10, 5, 10, 40, 1012, 3, 90, 0), {}, true);
     manager.waitForSaves();
     QVERIFY(manager.hasUnsavedMonths());
     QCOMPARE(manager.unsavedReadingCount(), 2);
@@ -302,7 +382,7 @@ void tst_NivoDataManager::failedSaveAtAMonthChangeIsWrittenLater()
 
     MonthFileWriter::setFailBeforeRenameForTesting(false);
     profile.setNow(DataStoreTestProfile::local(2007, 4, 1, 0, 25));
-    manager.insert_reading(11, 5, 11, 40, 1012, 3, 90, 0, {}, 4, {}, true);
+    manager.insert(measuredReading(11, 5, 11, 40, 1012, 3, 90, 0), {}, true);
     manager.waitForSaves();
     QVERIFY(!manager.hasUnsavedMonths());
     QCOMPARE(manager.unsavedReadingCount(), 0);
@@ -325,7 +405,7 @@ void tst_NivoDataManager::failedSaveIsReportedFromTheWorker()
     manager.waitForSaves();
 
     MonthFileWriter::setFailBeforeRenameForTesting(true);
-    manager.insert_reading(21, 5, 21, 40, 1012, 3, 90, 0, {}, 4, {}, true);
+    manager.insert(measuredReading(21, 5, 21, 40, 1012, 3, 90, 0), {}, true);
     QTRY_VERIFY_WITH_TIMEOUT(log().contains(QStringLiteral("Reason: replace: stopped for a test.")),
                              30000);
     QVERIFY(manager.isDirty());
@@ -348,9 +428,9 @@ void tst_NivoDataManager::readingDuringASaveStaysUnsaved()
     profile.setNow(DataStoreTestProfile::local(2007, 3, 2, 1, 0, 30));
     NivoDataManager manager(0);
     manager.init();
-    manager.insert_reading(21, 5, 21, 40, 1012, 3, 90, 0, {}, 4, {}, true);
+    manager.insert(measuredReading(21, 5, 21, 40, 1012, 3, 90, 0), {}, true);
     profile.setNow(profile.now() + 900);
-    manager.insert_reading(22, 5, 22, 40, 1012, 3, 90, 0, {}, 4, {}, false);
+    manager.insert(measuredReading(22, 5, 22, 40, 1012, 3, 90, 0), {}, false);
     manager.waitForSaves();
     QVERIFY(manager.isDirty());
     QCOMPARE(manager.unsavedReadingCount(), 1);
@@ -372,7 +452,7 @@ void tst_NivoDataManager::rejectedCurrentMonthIsKeptBeside()
     profile.setNow(DataStoreTestProfile::local(2007, 3, 2, 1, 0));
     NivoDataManager manager(0);
     manager.init();
-    manager.insert_reading(21, 5, 21, 40, 1012, 3, 90, 0, {}, 4, {}, true);
+    manager.insert(measuredReading(21, 5, 21, 40, 1012, 3, 90, 0), {}, true);
 
     manager.waitForSaves();
     const QStringList kept = keptCopies(currentPath());
@@ -404,7 +484,7 @@ void tst_NivoDataManager::rejectedOlderMonthIsLeftAlone()
     QCOMPARE(january.validation, 4);
     QCOMPARE(january.dewpoint_C, 1.0f);
     QCOMPARE(january.temperature_C, float(31 * 96 - 1));
-    manager.insert_reading(21, 5, 21, 40, 1012, 3, 90, 0, {}, 4, {}, true);
+    manager.insert(measuredReading(21, 5, 21, 40, 1012, 3, 90, 0), {}, true);
 
     QFile file(february);
     QVERIFY(file.open(QIODevice::ReadOnly));
@@ -488,9 +568,9 @@ void tst_NivoDataManager::unreadablePastMonthIsNamedOnce()
     NivoDataManager manager(0);
     manager.init();
     // A gap (the cache is built again after it is filled) and a restart: still one line.
-    manager.insert_reading(21, 5, 21, 40, 1012, 3, 90, 0, {}, 4, {}, true);
+    manager.insert(measuredReading(21, 5, 21, 40, 1012, 3, 90, 0), {}, true);
     profile.setNow(DataStoreTestProfile::local(2007, 3, 2, 1, 45));
-    manager.insert_reading(22, 5, 22, 40, 1012, 3, 90, 0, {}, 4, {}, true);
+    manager.insert(measuredReading(22, 5, 22, 40, 1012, 3, 90, 0), {}, true);
     manager.initLocation();
 
     QCOMPARE(log().count(QStringLiteral("Skipped the unreadable month file ") + february +
@@ -560,7 +640,7 @@ void tst_NivoDataManager::headerDisagreesWithPath()
     manager.init();
     for (int i = 0; i < 3; ++i) {
         profile.setNow(first + 900.0 * i);
-        manager.insert_reading(float(i + 1), 5, 1, 40, 1012, 3, 90, 0, {}, 4, {}, true);
+        manager.insert(measuredReading(float(i + 1), 5, 1, 40, 1012, 3, 90, 0), {}, true);
     }
 
     manager.waitForSaves();
@@ -610,9 +690,9 @@ void tst_NivoDataManager::monthBeginsDuringAReading()
 
     const double taken = DataStoreTestProfile::local(2007, 3, 31, 23, 59, 50);
     clock.set(taken, 20.0);
-    manager.insert_reading(30, 5, 30, 40, 1012, 3, 90, 0, {}, 4, {}, true);
+    manager.insert(measuredReading(30, 5, 30, 40, 1012, 3, 90, 0), {}, true);
     clock.set(DataStoreTestProfile::local(2007, 4, 1, 0, 29, 50), 20.0);
-    manager.insert_reading(40, 5, 40, 40, 1012, 3, 90, 0, {}, 4, {}, true);
+    manager.insert(measuredReading(40, 5, 40, 40, 1012, 3, 90, 0), {}, true);
 
     manager.waitForSaves();
     const MonthDictionary march = monthOnDisk(0, 2007, 3);
@@ -643,7 +723,7 @@ void tst_NivoDataManager::unwritableMonthIsReportedOnce()
     NivoDataManager manager(0);
     manager.init();
     for (int i = 0; i < 3; ++i) {
-        manager.insert_reading(float(20 + i), 5, 20, 40, 1012, 3, 90, 0, {}, 4, {}, true);
+        manager.insert(measuredReading(float(20 + i), 5, 20, 40, 1012, 3, 90, 0), {}, true);
         profile.setNow(profile.now() + 900);
     }
 
@@ -655,7 +735,7 @@ void tst_NivoDataManager::unwritableMonthIsReportedOnce()
     QCOMPARE(manager.getTemperatureAtIndexConverted(1), 21.0f);
 
     QVERIFY(QDir(currentPath()).removeRecursively());
-    manager.insert_reading(23, 5, 20, 40, 1012, 3, 90, 0, {}, 4, {}, true);
+    manager.insert(measuredReading(23, 5, 20, 40, 1012, 3, 90, 0), {}, true);
     manager.waitForSaves();
     QCOMPARE(manager.unsavedReadingCount(), 0);
     QVERIFY(!manager.isDirty());
@@ -743,9 +823,9 @@ void tst_NivoDataManager::eraseThenCreate()
     profile.setNow(DataStoreTestProfile::local(2007, 3, 2, 1, 0));
     NivoDataManager manager(0);
     manager.init();
-    manager.insert_reading(21, 5, 21, 40, 1012, 3, 90, 0, {}, 4, {}, false);
+    manager.insert(measuredReading(21, 5, 21, 40, 1012, 3, 90, 0), {}, false);
     profile.setNow(profile.now() + 900);
-    manager.insert_reading(22, 5, 22, 40, 1012, 3, 90, 0, {}, 4, {}, false);
+    manager.insert(measuredReading(22, 5, 22, 40, 1012, 3, 90, 0), {}, false);
     QVERIFY(manager.isDirty());
 
     QVERIFY(manager.eraseLocation());
@@ -771,7 +851,7 @@ void tst_NivoDataManager::eraseDuringASaveLeavesNothing()
     NivoDataManager manager(0);
     manager.init();
     for (int i = 0; i < 3; ++i) {
-        manager.insert_reading(21, 5, 21, 40, 1012, 3, 90, 0, {}, 4, {}, true);
+        manager.insert(measuredReading(21, 5, 21, 40, 1012, 3, 90, 0), {}, true);
         profile.setNow(profile.now() + 900);
     }
     QVERIFY(manager.eraseLocation());
@@ -791,7 +871,7 @@ void tst_NivoDataManager::oneHourAgo()
     profile.setNow(DataStoreTestProfile::local(2007, 3, 2, 1, 0, 30));
     NivoDataManager manager(0);
     manager.init();
-    manager.insert_reading(100, 3, 100, 40, 1012, 3, 90, 0, {}, 4, {}, true);
+    manager.insert(measuredReading(100, 3, 100, 40, 1012, 3, 90, 0), {}, true);
 
     QVERIFY(manager.isDataValid1HourAgo());
     QCOMPARE(manager.getTemperature1HourAgoConverted(), 96.0f);
@@ -823,7 +903,7 @@ void tst_NivoDataManager::images()
     profile.setNow(DataStoreTestProfile::local(2007, 3, 3, 12, 0, 30));
     NivoDataManager manager(0);
     manager.init();
-    manager.insert_reading(1, 1, 1, 40, 1012, 3, 90, 0, {}, 4, {}, true);
+    manager.insert(measuredReading(1, 1, 1, 40, 1012, 3, 90, 0), {}, true);
     QCOMPARE(manager.getLastImageIndex(), 10000);
 
     const QByteArray picture("\xff\xd8 a picture");
@@ -831,7 +911,7 @@ void tst_NivoDataManager::images()
     QCOMPARE(manager.getPictureDataByIndex(0), picture);
     QCOMPARE(manager.getLastImageIndex(), 0);
     profile.setNow(profile.now() + 900);
-    manager.insert_reading(2, 1, 2, 40, 1012, 3, 90, 0, {}, 4, {}, true);
+    manager.insert(measuredReading(2, 1, 2, 40, 1012, 3, 90, 0), {}, true);
     QCOMPARE(manager.getLastImageIndex(), 1);
     QCOMPARE(manager.getPictureDataByIndex(0, true), picture);
     QVERIFY(manager.getPictureDataByIndex(0, false).isEmpty());

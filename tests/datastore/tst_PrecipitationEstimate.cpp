@@ -1,4 +1,5 @@
 #include "DataStoreTestProfile.h"
+#include "TestReadings.h"
 #include "datastore/NivoDataManager.h"
 #include "datastore/PrecipitationEstimate.h"
 
@@ -53,12 +54,13 @@ void tst_PrecipitationEstimate::readingWithoutPrecipitationStoresTheEstimate()
     profile.setNow(DataStoreTestProfile::local(2007, 3, 2, 1, 0));
     NivoDataManager manager(0);
     manager.init();
-    manager.insert_reading(5, 4, 3, 90, 1000, 10, 200, -1, QStringLiteral("Light Rain Showers"), 4,
-                           {}, true);
+    manager.insert(
+        measuredReading(5, 4, 3, 90, 1000, 10, 200, -1, QStringLiteral("Light Rain Showers")), {},
+        true);
     QCOMPARE(manager.get_current_precipitation(), 0.65f);
     QCOMPARE(manager.getSampleByIndex(0).precipitation_mm, 0.65f);
-    manager.insert_reading(5, 4, 3, 90, 1000, 10, 200, 1.25f, QStringLiteral("Heavy Snow"), 4, {},
-                           true);
+    manager.insert(measuredReading(5, 4, 3, 90, 1000, 10, 200, 1.25f, QStringLiteral("Heavy Snow")),
+                   {}, true);
     QCOMPARE(manager.get_current_precipitation(), 1.25f);
 }
 

@@ -1,4 +1,5 @@
 #include "DataStoreTestProfile.h"
+#include "TestReadings.h"
 #include "datastore/MonthFilePaths.h"
 #include "datastore/NivoDataManager.h"
 #include "datastore/SampleCache.h"
@@ -193,13 +194,15 @@ void tst_SampleCache::firstAndSecondWritesAfterStart()
     QCOMPARE(manager.getOldestIndex(), 101u);
 
     profile.setNow(profile.now() + 2);
-    manager.insert_reading(21, 5, 21, 40, 1012, 3, 90, 0, QStringLiteral("Fair"), 4, {}, true);
+    manager.insert(measuredReading(21, 5, 21, 40, 1012, 3, 90, 0, QStringLiteral("Fair")), {},
+                   true);
     QCOMPARE(manager.getSampleByIndex(0).temperature_C, 21.0f);
     QCOMPARE(manager.getSampleByIndex(1).temperature_C, 99.0f);
     QCOMPARE(manager.getOldestIndex(), 101u);
 
     profile.setNow(profile.now() + 900);
-    manager.insert_reading(22, 5, 22, 40, 1012, 3, 90, 0, QStringLiteral("Fair"), 4, {}, true);
+    manager.insert(measuredReading(22, 5, 22, 40, 1012, 3, 90, 0, QStringLiteral("Fair")), {},
+                   true);
     QCOMPARE(manager.getSampleByIndex(0).temperature_C, 22.0f);
     QCOMPARE(manager.getSampleByIndex(1).temperature_C, 21.0f);
     QCOMPARE(manager.getSampleByIndex(2).temperature_C, 99.0f);
@@ -217,7 +220,7 @@ void tst_SampleCache::firstReadingOfTheYearRebuilds()
     QCOMPARE(manager.sampleCache()->builtYear(), 2006);
 
     profile.setNow(DataStoreTestProfile::local(2007, 1, 1, 0, 5));
-    manager.insert_reading(-3, -5, -6, 80, 1020, 5, 10, 0, {}, 4, {}, true);
+    manager.insert(measuredReading(-3, -5, -6, 80, 1020, 5, 10, 0), {}, true);
     const SampleCache *cache = manager.sampleCache();
     QCOMPARE(cache->builtYear(), 2007);
     QCOMPARE(cache->builtMonth(), 1);
@@ -237,10 +240,10 @@ void tst_SampleCache::firstReadingOfAMonthRebuilds()
     profile.setNow(DataStoreTestProfile::local(2007, 4, 30, 23, 59));
     NivoDataManager manager(0);
     manager.init();
-    manager.insert_reading(11, 5, 11, 40, 1012, 3, 90, 0, {}, 4, {}, true);
+    manager.insert(measuredReading(11, 5, 11, 40, 1012, 3, 90, 0), {}, true);
 
     profile.setNow(DataStoreTestProfile::local(2007, 5, 1, 0, 14));
-    manager.insert_reading(12, 5, 12, 40, 1012, 3, 90, 0, {}, 4, {}, true);
+    manager.insert(measuredReading(12, 5, 12, 40, 1012, 3, 90, 0), {}, true);
     QCOMPARE(manager.sampleCache()->builtMonth(), 5);
     QCOMPARE(manager.getSampleByIndex(0).temperature_C, 12.0f);
     QCOMPARE(manager.getSampleByIndex(1).temperature_C, 11.0f);
@@ -255,7 +258,7 @@ void tst_SampleCache::indexSlotAndDateAgree()
     profile.setNow(DataStoreTestProfile::local(2007, 3, 2, 1, 0, 10));
     NivoDataManager manager(0);
     manager.init();
-    manager.insert_reading(100, 3, 100, 40, 1012, 3, 90, 0, {}, 4, {}, true);
+    manager.insert(measuredReading(100, 3, 100, 40, 1012, 3, 90, 0), {}, true);
 
     for (int index : {0, 1, 50, 100, 101, 102, 2000, 2788}) {
         const QDateTime date = manager.getDateFromIndex(index);

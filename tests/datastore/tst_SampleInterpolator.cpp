@@ -1,4 +1,5 @@
 #include "DataStoreTestProfile.h"
+#include "TestReadings.h"
 #include "base/LogManager.h"
 #include "base/NivoTime.h"
 #include "datastore/MonthFilePaths.h"
@@ -35,7 +36,8 @@ void record(DataStoreTestProfile &profile, NivoDataManager &manager, double when
             float direction = 180)
 {
     profile.setNow(when);
-    manager.insert_reading(temperature, 0, temperature, 50, 1000, 5, direction, 0, {}, 4, {}, true);
+    manager.insert(measuredReading(temperature, 0, temperature, 50, 1000, 5, direction, 0), {},
+                   true);
 }
 
 MonthDictionary monthOnDisk(int year, int month)

@@ -1,6 +1,7 @@
 #include "DataStoreTestProfile.h"
 #include "ImageryPlaces.h"
 #include "ManualClock.h"
+#include "TestReadings.h"
 
 #include "base/NivoPaths.h"
 #include "imagery/ImageViewerModel.h"
@@ -63,8 +64,8 @@ void tst_ImageViewerModel::cleanup()
 void tst_ImageViewerModel::recordDay(NivoDataManager *place)
 {
     for (int slot = 0; slot <= 96; ++slot) {
-        place->insert_reading(10, 5, 10, 70, 1010, 3, 180, 0, QStringLiteral("Fair"), 4,
-                              picture(QColor(slot, 0, 0)), false);
+        place->insert(measuredReading(10, 5, 10, 70, 1010, 3, 180, 0, QStringLiteral("Fair")),
+                      picture(QColor(slot, 0, 0)), false);
         profile->setNow(profile->now() + 900);
     }
     profile->setNow(profile->now() - 900);

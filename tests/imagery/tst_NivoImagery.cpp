@@ -2,6 +2,7 @@
 #include "FakeDesktopPicture.h"
 #include "ImageryPlaces.h"
 #include "LoopbackHttpServer.h"
+#include "TestReadings.h"
 
 #include "base/LogManager.h"
 #include "base/MessagePort.h"
@@ -144,8 +145,8 @@ void tst_NivoImagery::schedule()
     // A sample's age counts from the newest reading.
     NivoDataManager *place = places.managers[2].get();
     const auto reading = [place](const QByteArray &image) {
-        place->insert_reading(10, 5, 10, 70, 1010, 3, 180, 0, QStringLiteral("Fair"), 4, image,
-                              true);
+        place->insert(measuredReading(10, 5, 10, 70, 1010, 3, 180, 0, QStringLiteral("Fair")),
+                      image, true);
     };
     if (storedAgo >= 0) {
         reading(picture(Qt::blue));

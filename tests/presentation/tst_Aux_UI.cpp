@@ -1,4 +1,5 @@
 #include "DataStoreTestProfile.h"
+#include "TestReadings.h"
 #include "datastore/NivoDataManager.h"
 #include "datastore/UnitLabels.h"
 #include "presentation/Aux_UI.h"
@@ -75,8 +76,13 @@ struct Fixture
         profile.setNow(DataStoreTestProfile::local(2007, 3, 2, 1, 0, 30));
         manager = std::make_unique<NivoDataManager>(0);
         manager->init();
-        manager->insert_reading(12.3f, 3.0f, 12.3f, 54.0f, 1012.4f, 10.0f, 225.0f, 0.5f,
-                                QStringLiteral("Light Rain"), validation, {}, true);
+        manager->insert(
+            (validation == SampleReal
+                 ? measuredReading(12.3f, 3.0f, 12.3f, 54.0f, 1012.4f, 10.0f, 225.0f, 0.5f,
+                                   QStringLiteral("Light Rain"))
+                 : carriedOver(measuredReading(12.3f, 3.0f, 12.3f, 54.0f, 1012.4f, 10.0f, 225.0f,
+                                               0.5f, QStringLiteral("Light Rain")))),
+            {}, true);
         source.manager = manager.get();
     }
 };

@@ -1,4 +1,5 @@
 #include "DataStoreTestProfile.h"
+#include "TestReadings.h"
 #include "datastore/NivoDataManager.h"
 #include "datastore/UnitLabels.h"
 #include "presentation/KeyText.h"
@@ -92,8 +93,9 @@ void tst_KeyText::lines()
     profile.setNow(DataStoreTestProfile::local(2007, 3, 2, 1, 0, 30));
     NivoDataManager manager(0);
     manager.init();
-    manager.insert_reading(12.3f, 3.0f, 12.3f, 54.0f, 1012.4f, 10.0f, 225.0f, 0.5f,
-                           QStringLiteral("Light Rain"), 4, {}, true);
+    manager.insert(measuredReading(12.3f, 3.0f, 12.3f, 54.0f, 1012.4f, 10.0f, 225.0f, 0.5f,
+                                   QStringLiteral("Light Rain")),
+                   {}, true);
     Places places;
     places.manager = &manager;
 
@@ -127,8 +129,9 @@ void tst_KeyText::slotWithoutReading()
     profile.setNow(DataStoreTestProfile::local(2007, 3, 2, 1, 0, 30));
     NivoDataManager manager(0);
     manager.init();
-    manager.insert_reading(12.3f, 3.0f, 12.3f, 54.0f, 1012.4f, 10.0f, 225.0f, 0.5f,
-                           QStringLiteral("Light Rain"), 4, {}, true);
+    manager.insert(measuredReading(12.3f, 3.0f, 12.3f, 54.0f, 1012.4f, 10.0f, 225.0f, 0.5f,
+                                   QStringLiteral("Light Rain")),
+                   {}, true);
     Places places;
     places.manager = &manager;
     // Older than the first reading (00:00 on 2 March): nothing was measured.

@@ -1,4 +1,5 @@
 #include "TestProfile.h"
+#include "base/LogManager.h"
 #include "settings/SettingsDefaults.h"
 #include "settings/SettingsStore.h"
 
@@ -16,6 +17,7 @@ private Q_SLOTS:
     void writtenValueReadsBackAfterRestart();
     void windowPositionsRoundTrip();
     void transientValueIsNeverWritten();
+    void unreadableLinesAreLoggedOnce();
     void locationSetMenus();
     void defaultsTableIsConsistent();
 };
@@ -158,6 +160,31 @@ void tst_SettingsStore::windowPositionsRoundTrip()
 }
 
 // A command's --set answers for its run only; a later real write wins over it.
+// QSettings skips a line it cannot read and drops it at its next write: the log names such
+// lines once, as the first store of the file found them.
+void tst_SettingsStore::unreadableLinesAreLoggedOnce()
+{
+    TestProfile profile;
+    const QString path = profile.filePath(QStringLiteral("odd.conf"));
+    QFile file(path);
+    QVERIFY(file.open(QIODevice::WriteOnly));
+    file.write("[General]\nLocation3InUse=NO\nthis is no setting\n; a comment\n=5\n");
+    file.close();
+    const QString entry = QStringLiteral("has 2 line(s) that cannot be read (line 3, 5)");
+    {
+        SettingsStore first(path);
+        first.setObject(QStringLiteral("NO"), QStringLiteral("Location2InUse"));
+        first.synchronize();   // rewrites the file without the lines it could not read
+        SettingsStore second(path);
+        second.registerStandardDefaults();
+        first.registerStandardDefaults();
+        QCOMPARE(first.stringForKey(QStringLiteral("Location3InUse")), QStringLiteral("NO"));
+    }
+    SettingsStore later(path);
+    later.registerStandardDefaults();
+    QCOMPARE(LogManager::sharedInstance()->logText().count(entry), 1);
+}
+
 void tst_SettingsStore::transientValueIsNeverWritten()
 {
     TestProfile profile;

@@ -17,6 +17,8 @@ private Q_SLOTS:
     void keyLimit_data();
     void keyLimit();
     void capacityDropsTheRest();
+    void printableText_data();
+    void printableText();
 };
 
 void tst_DecoderFrame::removeNewlines_data()
@@ -204,6 +206,47 @@ void tst_DecoderFrame::capacityDropsTheRest()
     normaliser.clear();
     QVERIFY(!normaliser.truncated());
     QVERIFY(normaliser.text().isEmpty());
+}
+
+// What a month file (XML 1.0) cannot hold and what a terminal would act on goes; the rest of
+// the text, other languages and symbols included, stays.
+void tst_DecoderFrame::printableText_data()
+{
+    QTest::addColumn<QString>("input");
+    QTest::addColumn<QString>("expected");
+    QTest::newRow("plain") << QStringLiteral("Light Rain, 5\u00b0C \u00e4 \u96e8 \U0001F327")
+                           << QStringLiteral("Light Rain, 5\u00b0C \u00e4 \u96e8 \U0001F327");
+    QTest::newRow("C0 controls and DEL") << QStringLiteral("R\x01"
+                                                           "a\x02"
+                                                           "i\x08"
+                                                           "n\x7f\x0b\x0c")
+                                         << QStringLiteral("Rain");
+    QTest::newRow("tab") << QStringLiteral("a\tb") << QStringLiteral("a b");
+    QTest::newRow("colour sequence")
+        << QStringLiteral("Rain\x1b[31;1mRed\x1b[0m") << QStringLiteral("RainRed");
+    QTest::newRow("window title, ended by BEL") << QStringLiteral("a\x1b]0;owned\x07"
+                                                                  "b")
+                                                << QStringLiteral("ab");
+    QTest::newRow("window title, ended by ST")
+        << QStringLiteral("a\x1b]2;owned\x1b\\b") << QStringLiteral("ab");
+    QTest::newRow("two-character escape") << QStringLiteral("a\x1b"
+                                                            "cb")
+                                          << QStringLiteral("ab");
+    QTest::newRow("escape at the end") << QStringLiteral("ab\x1b") << QStringLiteral("ab");
+    QTest::newRow("unfinished sequence") << QStringLiteral("ab\x1b[12") << QStringLiteral("ab");
+    QTest::newRow("C1 controls") << QStringLiteral("a\u0085\u009b2Jb\u0090")
+                                 << QStringLiteral("a2Jb");
+    QTest::newRow("non-characters") << QStringLiteral("a\ufffeb\uffff") << QStringLiteral("ab");
+    QTest::newRow("lone surrogates")
+        << QString(QChar(0xD800)) + QStringLiteral("a") + QString(QChar(0xDC00))
+        << QStringLiteral("a");
+}
+
+void tst_DecoderFrame::printableText()
+{
+    QFETCH(QString, input);
+    QFETCH(QString, expected);
+    QCOMPARE(DecoderFrame::printableText(input), expected);
 }
 
 QTEST_GUILESS_MAIN(tst_DecoderFrame)

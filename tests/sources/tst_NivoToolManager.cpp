@@ -1,4 +1,5 @@
 #include "DecoderTestFolder.h"
+#include "base/NivoPaths.h"
 #include "sources/DecoderRegistryFile.h"
 
 #include <QCoreApplication>
@@ -127,12 +128,14 @@ void tst_NivoToolManager::registryEntryAndFile()
     QVERIFY(manager->getToolPath(QStringLiteral("good decoder")).isEmpty());
     QVERIFY(manager->getToolPath(QStringLiteral("Good")).isEmpty());
 
-    // The identity query runs in the decoder folder.
+    // The identity query runs in the decoders' working folder, never in the resources.
     const QJsonObject args =
         DecoderTestFolder::readJson(folder.decoders() + QStringLiteral("/good_args.json")).object();
     QCOMPARE(args.value(QStringLiteral("argv")).toArray(), QJsonArray{QStringLiteral("-V")});
     QCOMPARE(QFileInfo(args.value(QStringLiteral("cwd")).toString()).canonicalFilePath(),
-             QFileInfo(folder.decoders()).canonicalFilePath());
+             QFileInfo(NivoPaths::decoderWorkingDir()).canonicalFilePath());
+    QVERIFY(
+        !NivoPaths::decoderWorkingDir().startsWith(folder.path() + QStringLiteral("/resources")));
 
     QCOMPARE(DecoderRegistryFile::path(),
              folder.path() + QStringLiteral("/data/Nivostat/NivoData/NivoDecoders.plist"));

@@ -1,5 +1,6 @@
 #include "ControllerStartUp.h"
 #include "TestProfile.h"
+#include "TestReadings.h"
 #include "core/NivoController.h"
 #include "core/ui/AccessibleNames.h"
 #include "core/ui/NivoActions.h"
@@ -86,8 +87,9 @@ void tst_Accessibility::theWeatherIsReadAndEveryControlNamed()
     QVERIFY(runStartUp(&controller));
     NivoDataManager *place = controller.get_Nivodatamanager(0);
     QVERIFY(place);
-    place->insert_reading(12.3f, 3.4f, 11.0f, 54.0f, 1012.4f, 10.0f, 225.0f, 0.5f,
-                          QStringLiteral("Light Rain"), 4, {}, false);
+    place->insert(measuredReading(12.3f, 3.4f, 11.0f, 54.0f, 1012.4f, 10.0f, 225.0f, 0.5f,
+                                  QStringLiteral("Light Rain")),
+                  {}, false);
     ui.showCC();
     ui.showFloater();
     controller.force_redraw();

@@ -2,6 +2,7 @@
 #include "ManualClock.h"
 #include "RecordingUiHost.h"
 #include "SimulatedStationProfile.h"
+#include "TestReadings.h"
 #include "core/LocationChange.h"
 #include "core/NivoController.h"
 #include "core/ui/preferences/LocationsPane.h"
@@ -178,7 +179,7 @@ void tst_LocationsPane::lookUp(const QString &text)
 
 void tst_LocationsPane::recordOldReadings()
 {
-    manager->insert_reading(21.5f, 12.0f, 21.5f, 55, 1013, 7, 270, 0, {}, 4, {}, true);
+    manager->insert(measuredReading(21.5f, 12.0f, 21.5f, 55, 1013, 7, 270, 0), {}, true);
     manager->waitForSaves();
 }
 
@@ -339,7 +340,7 @@ void tst_LocationsPane::inTheProgramThePlacesDataFollows()
     NivoController controller(&ui);
     QVERIFY(runStartUp(&controller));
     NivoDataManager *running = controller.get_Nivodatamanager(0);
-    running->insert_reading(21.5f, 12.0f, 21.5f, 55, 1013, 7, 270, 0, {}, 4, {}, true);
+    running->insert(measuredReading(21.5f, 12.0f, 21.5f, 55, 1013, 7, 270, 0), {}, true);
 
     QWidget programWindow;
     auto *programPane = new LocationsPane(PreferencesContext{&controller, &programWindow});
@@ -361,7 +362,7 @@ void tst_LocationsPane::inTheProgramThePlacesDataFollows()
              QStringList{"21.5"});
     // The running place starts afresh and records there.
     QVERIFY(running->getSampleByIndex(0).validation != 4);
-    running->insert_reading(2.5f, 1.0f, 2.5f, 80, 1000, 10, 200, 0, {}, 4, {}, true);
+    running->insert(measuredReading(2.5f, 1.0f, 2.5f, 80, 1000, 10, 200, 0), {}, true);
     running->waitForSaves();
     QCOMPARE(SimulatedStationProfile::pythonTemperatures(
                  monthFile(profile->dataDir() + QStringLiteral("/Location1"))),

@@ -1,5 +1,6 @@
 #include "DataStoreTestProfile.h"
 #include "base/LocalDates.h"
+#include "TestReadings.h"
 #include "base/NivoTime.h"
 #include "datastore/MonthDictionary.h"
 #include "datastore/MonthFilePaths.h"
@@ -302,8 +303,8 @@ void tst_PresentationWindows::redrawAfterACycle()
             fixture.windows.graphWindow(DataSelector(selector))->paintCount();
     // A new reading comes in; the cycle then asks every view to redraw.
     fixture.profile.setNow(DataStoreTestProfile::local(2007, 3, 10, 6, 15, 30));
-    fixture.manager.insert_reading(30, 20, 28, 60, 1020, 10, 180, 0, QStringLiteral("Sunny"),
-                                   SampleReal, {}, false);
+    fixture.manager.insert(
+        measuredReading(30, 20, 28, 60, 1020, 10, 180, 0, QStringLiteral("Sunny")), {}, false);
     fixture.windows.force_redraw();
     for (int selector = 1; selector <= 9; ++selector) {
         GraphWindow *window = fixture.windows.graphWindow(DataSelector(selector));

@@ -1,4 +1,5 @@
 #include "HistoryPlace.h"
+#include "TestReadings.h"
 #include "reports/StatsManager.h"
 #include "reports/ui/StatsWindow.h"
 
@@ -114,8 +115,8 @@ void tst_StatsWindow::newRecordKeepsTheReadersPlace()
     bar->setValue(place);
 
     // A hot reading in the current slot, then the rebuild that follows every reading.
-    history->place()->insert_reading(31.5f, 20, 31.5f, 50, 1010, 10, 200, 0, QStringLiteral("Hot"),
-                                     4, {}, false);
+    history->place()->insert(
+        measuredReading(31.5f, 20, 31.5f, 50, 1010, 10, 200, 0, QStringLiteral("Hot")), {}, false);
     stats->doStats();
     QVERIFY(window->textView()->toPlainText().contains(
         QStringLiteral("Highest recorded temperature: 31.5")));

@@ -4,8 +4,11 @@
 #include "settings/SettingsKeys.h"
 
 #include <QCheckBox>
+#include <QDoubleSpinBox>
 #include <QFormLayout>
+#include <QGroupBox>
 #include <QLineEdit>
+#include <QVBoxLayout>
 
 AdvancedPane::AdvancedPane(const PreferencesContext &paneContext) : PreferencesPane(paneContext)
 {
@@ -32,4 +35,49 @@ AdvancedPane::AdvancedPane(const PreferencesContext &paneContext) : PreferencesP
     listing->lineEdit()->setToolTip(tr("The e-mail address of the listing service that "
                                        "\"List in the Web Directory\" writes to."));
     form->addRow(tr("&Web directory address:"), listing);
+
+    static_cast<QVBoxLayout *>(layout())->insertWidget(1, spikeFilterBox());
+}
+
+QWidget *AdvancedPane::spikeFilterBox()
+{
+    auto *box = new QGroupBox(tr("Spike filter"), this);
+    auto *form = new QFormLayout(box);
+    auto *enabled =
+        binder.check(new QCheckBox(tr("&Refuse changes faster than the weather can make"), box),
+                     Keys::spikeFilterEnabled);
+    enabled->setToolTip(tr("A value that changed more than this since the last one measured "
+                           "(per 15 minutes between them) is not stored as measured, sets no "
+                           "record and raises no alert; so is a dew point above the "
+                           "temperature."));
+    form->addRow(QString(), enabled);
+    struct Limit
+    {
+        FloatKey key;
+        const char *name;
+        QString label;
+        QString suffix;
+        double minimum;
+        double maximum;
+    };
+    const Limit limits[] = {
+        {Keys::spikeTemperatureChange, "spikeTemperatureChange", tr("&Temperature:"),
+         tr(" \u00b0C per 15 min"), 0.5, 100},
+        {Keys::spikePressureChange, "spikePressureChange", tr("&Pressure:"), tr(" hPa per 15 min"),
+         0.5, 200},
+        {Keys::spikeWindspeedChange, "spikeWindspeedChange", tr("&Wind speed:"),
+         tr(" km/h per 15 min"), 1, 350},
+    };
+    for (const Limit &limit : limits) {
+        auto *change = new QDoubleSpinBox(box);
+        change->setObjectName(QString::fromLatin1(limit.name));
+        change->setRange(limit.minimum, limit.maximum);
+        change->setDecimals(1);
+        change->setSuffix(limit.suffix);
+        change->setToolTip(tr("The largest change accepted in 15 minutes, in metric units "
+                              "whatever units the values are shown in."));
+        binder.number(change, limit.key);
+        form->addRow(limit.label, change);
+    }
+    return box;
 }

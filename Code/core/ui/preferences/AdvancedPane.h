@@ -3,7 +3,7 @@
 #include "PreferencesPane.h"
 
 // How the program looks after itself: the restart on a hang, the update check, the listing
-// service's address.
+// service's address, and the spike filter of the readings.
 class AdvancedPane final : public PreferencesPane
 {
     Q_OBJECT
@@ -14,5 +14,7 @@ public:
     void load() override { binder.load(); }
 
 private:
+    QWidget *spikeFilterBox();
+
     PaneBinder binder;
 };
