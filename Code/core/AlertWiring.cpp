@@ -1,5 +1,4 @@
 #include "AlertWiring.h"
-#include "NivoController.h"
 #include "base/Localization.h"
 #include "base/LogManager.h"
 #include "base/NivoFormat.h"
@@ -8,8 +7,8 @@
 
 #include <QMetaMethod>
 
-AlertWiring::AlertWiring(const NivoController *owner, QObject *parent)
-    : QObject(parent), controller(owner)
+AlertWiring::AlertWiring(PlaceStore placeStore, PlaceConditions placeConditions, QObject *parent)
+    : QObject(parent), store(std::move(placeStore)), conditions(std::move(placeConditions))
 {}
 
 bool AlertWiring::sendMail(const QString &body, const QString &subject, const QString &to,
@@ -47,10 +46,10 @@ void AlertWiring::openItem(const QString &path)
 
 NivoDataManager *AlertWiring::alertDataManager(int locationIndex) const
 {
-    return controller->get_Nivodatamanager(locationIndex);
+    return store(locationIndex);
 }
 
 QString AlertWiring::currentConditions(int locationIndex) const
 {
-    return controller->get_current_str(locationIndex);
+    return conditions(locationIndex);
 }

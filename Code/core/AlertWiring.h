@@ -3,17 +3,19 @@
 #include "alerts/AlertHost.h"
 
 #include <QObject>
-
-class NivoController;
+#include <functional>
 
 // The alerts' ways out: e-mail through the mail sender, text messages to the modem, items to
-// the desktop's workspace, and the controller's places and conditions.
+// the desktop's workspace, and the places' stores and conditions as the owner hands them in.
 class AlertWiring final : public QObject, public AlertChannels, public AlertHost
 {
     Q_OBJECT
     Q_DISABLE_COPY_MOVE(AlertWiring)
 public:
-    explicit AlertWiring(const NivoController *controller, QObject *parent = nullptr);
+    using PlaceStore = std::function<NivoDataManager *(int locationIndex)>;
+    using PlaceConditions = std::function<QString(int locationIndex)>;
+
+    AlertWiring(PlaceStore store, PlaceConditions conditions, QObject *parent = nullptr);
 
     bool sendMail(const QString &body, const QString &subject, const QString &to,
                   std::function<void(bool accepted)> sent) override;
@@ -28,5 +30,6 @@ Q_SIGNALS:
     void smsRequested(const QString &text);
 
 private:
-    const NivoController *controller = nullptr;   // not owned
+    PlaceStore store;
+    PlaceConditions conditions;
 };

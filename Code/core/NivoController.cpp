@@ -96,7 +96,9 @@ NivoController::NivoController(NivoUiHost *uiHost, QObject *parent) : QObject(pa
     connect(timeBase, &TimeBaseManager::quitTimerFired, this, &NivoController::NivoQuit);
     timeBase->init(settings()->floatForKey(Keys::dockUpdateTime));
 
-    alertWays = std::make_unique<AlertWiring>(this);
+    alertWays =
+        std::make_unique<AlertWiring>([this](int index) { return get_Nivodatamanager(index); },
+                                      [this](int index) { return get_current_str(index); });
     alertSet = std::make_unique<NivoAlerts>(*alertWays, *alertWays);
     alertSet->init();
 
