@@ -11,6 +11,8 @@
 #include "base/TimeBaseManager.h"
 #include "settings/SettingsKeys.h"
 #include "settings/SettingsStore.h"
+#include "settings/SwitchedLog.h"
+#include "settings/WebFolder.h"
 
 #include <QDir>
 #include <QFile>
@@ -24,7 +26,7 @@ SettingsStore *settings()
 
 void logWeb(const QString &text)
 {
-    LogManager::sharedInstance()->do_log_entry_web(text);
+    logWebEntry(text);
 }
 
 bool locationInUse(int location)
@@ -85,12 +87,6 @@ NivoWebGen::NivoWebGen(QObject *parent) : QObject(parent)
 {
     connect(TimeBaseManager::sharedInstance(), &TimeBaseManager::webGenTick, this,
             &NivoWebGen::onWebGenTimer);
-}
-
-QString NivoWebGen::getWebPath()
-{
-    return NivoPaths::expandTilde(settings()->stringForKey(Keys::webPath)) +
-           QStringLiteral("/NivoWeb");
 }
 
 QString NivoWebGen::templateDir()
@@ -269,7 +265,7 @@ void NivoWebGen::copyToTemp(const QString &templateName, const QString &destName
     if (!file.open(QIODevice::ReadOnly)) {
         logEntry(
             NivoFormat::format(L("***Error*** Couldn't write temporary web file. File was: %@"),
-                               {getWebPath() + u'/' + destName}));
+                               {webFolder() + u'/' + destName}));
         return;
     }
     QString text = QString::fromUtf8(file.readAll());
@@ -294,7 +290,7 @@ void NivoWebGen::copyFileToTemp(const QString &source, const QString &name)
     if (!file.open(QIODevice::ReadOnly)) {
         logEntry(
             NivoFormat::format(L("***Error*** Couldn't write temporary web file. File was: %@"),
-                               {getWebPath() + u'/' + name}));
+                               {webFolder() + u'/' + name}));
         return;
     }
     saveFile(file.readAll(), name);
@@ -302,7 +298,7 @@ void NivoWebGen::copyFileToTemp(const QString &source, const QString &name)
 
 bool NivoWebGen::saveFile(const QByteArray &data, const QString &name)
 {
-    const QString folder = getWebPath();
+    const QString folder = webFolder();
     if (!QFileInfo(folder).isDir() && !QDir().mkdir(folder)) {
         logError(NivoFormat::format(
             L("***Error*** Couldn't make directory for temporary web files. Path was: %@"),

@@ -39,7 +39,6 @@ public:
     // The text of a template with every token replaced for the page of the location.
     QString replaceTokens(QString text, int location) const;
 
-    static QString getWebPath();
     static QString templateDir();
     static constexpr int upload_frequency_table[8] = {1, 4, 8, 16, 24, 48, 96, 1};
     static constexpr int int_to_bin[3] = {1, 2, 4};
