@@ -26,6 +26,10 @@
 #include <memory>
 #include <vector>
 
+#if defined(__GLIBC__)
+#include <malloc.h>
+#endif
+
 namespace {
 void printLine(FILE *stream, const QString &text)
 {
@@ -100,6 +104,12 @@ int main(int argc, char *argv[])
     // A program started again by the restart script writes to the streams of the first one;
     // should their reader have gone, a write fails rather than ending the program.
     std::signal(SIGPIPE, SIG_IGN);
+#if defined(__GLIBC__)
+    // Every thread that allocates (cache builds, saves, pictures, uploads) would otherwise get
+    // an allocator arena of its own, and what each frees stays there: the resident memory grew
+    // by half over the first cycles and never came back. Two arenas keep it near the start-up.
+    mallopt(M_ARENA_MAX, 2);
+#endif
 
     QStringList arguments;
     for (int i = 0; i < argc; ++i)

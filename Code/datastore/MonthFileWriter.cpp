@@ -1,8 +1,10 @@
 #include "MonthFileWriter.h"
 
 #include "FastMonthReader.h"
+#include "FastMonthWriter.h"
 #include "MonthFilePaths.h"
 #include "MonthFileReader.h"
+#include "WrittenFileIdentities.h"
 #include "base/LogManager.h"
 #include "base/PlistTree.h"
 
@@ -32,10 +34,11 @@ bool syncFolder(const QString &folder)
     return synced;
 }
 
-// True when a file at path exists and the readers would reject it (empty or corrupt).
+// True when a file at path exists and the readers would reject it (empty or corrupt). The file
+// this process wrote there last, unchanged since, is not parsed again.
 bool isRejectedFile(const QString &path)
 {
-    if (!QFileInfo::exists(path))
+    if (!QFileInfo::exists(path) || WrittenFileIdentities::isUnchanged(path))
         return false;
     MonthReadStatus status = MonthReadStatus::Missing;
     const QByteArray bytes = MonthFileReader::loadFile(path, &status);
@@ -45,10 +48,12 @@ bool isRejectedFile(const QString &path)
         return true;
     const auto samples = std::make_unique<WeatherSample[]>(MonthFilePaths::maximumSamples);
     MonthHeader header;
-    if (FastMonthReader::read(bytes.constData(), bytes.constData() + bytes.size(), &header,
-                              samples.get()))
-        return false;
-    return MonthFileReader::readSamples(bytes, &header, samples.get()) != MonthReadStatus::Ok;
+    if (!FastMonthReader::read(bytes.constData(), bytes.constData() + bytes.size(), &header,
+                               samples.get()) &&
+        MonthFileReader::readSamples(bytes, &header, samples.get()) != MonthReadStatus::Ok)
+        return true;
+    WrittenFileIdentities::remember(path);
+    return false;
 }
 
 }   // namespace
@@ -59,6 +64,14 @@ void MonthFileWriter::setFailBeforeRenameForTesting(bool fail)
 }
 
 QByteArray MonthFileWriter::toXml(const MonthDictionary &month)
+{
+    QByteArray xml;
+    if (FastMonthWriter::toXml(month, &xml))
+        return xml;
+    return toXmlWithLibplist(month);
+}
+
+QByteArray MonthFileWriter::toXmlWithLibplist(const MonthDictionary &month)
 {
     QVariantMap rootKeys = month.otherKeys;
     rootKeys.insert(QStringLiteral("data_version"), month.data_version);
@@ -143,8 +156,11 @@ MonthSaveStatus MonthFileWriter::save(const MonthDictionary &month, const QStrin
             *reason = QStringLiteral("the month could not be put into XML");
         return MonthSaveStatus::WriteFailed;
     }
-    if (!writeFileAtomically(path, xml, reason))
+    if (!writeFileAtomically(path, xml, reason)) {
+        WrittenFileIdentities::forget(path);
         return MonthSaveStatus::WriteFailed;
+    }
+    WrittenFileIdentities::remember(path);
     return MonthSaveStatus::Saved;
 }
 
@@ -155,6 +171,7 @@ QString MonthFileWriter::keepRejectedFile(const QString &path, const QDateTime &
     QString target = base;
     for (int counter = 1; QFileInfo::exists(target); ++counter)
         target = base + QLatin1Char('-') + QString::number(counter);
+    WrittenFileIdentities::forget(path);
     if (!QFile::rename(path, target))
         return {};
     syncFolder(QFileInfo(path).absolutePath());

@@ -13,15 +13,18 @@ enum class MonthSaveStatus
     TargetRejected,   // the file at the path is one the readers reject; it was left alone
 };
 
-// Writes month files through libplist in the standard XML form, dictionary keys in ascending
-// order. A save replaces the file whole: a temporary file in the same folder is written,
-// flushed and synced, then renamed over the old one, and the folder is synced.
+// Writes month files in the standard XML form, dictionary keys in ascending order: straight
+// from the values (FastMonthWriter), or through libplist for what that writer does not take. A save
+// replaces the file whole: a temporary file in the same folder is written, flushed and synced, then
+// renamed over the old one, and the folder is synced.
 class MonthFileWriter final
 {
 public:
     MonthFileWriter() = delete;
 
     static QByteArray toXml(const MonthDictionary &month);
+    // The same through a libplist tree.
+    static QByteArray toXmlWithLibplist(const MonthDictionary &month);
     // Creates missing folders. A file already at the path that the readers reject (empty or
     // corrupt) is never replaced: keep it aside first with keepRejectedFile. On failure, reason
     // (optional) names the step that failed and the system's reason for it.

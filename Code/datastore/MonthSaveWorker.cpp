@@ -2,6 +2,24 @@
 
 #include <QMetaObject>
 
+#if defined(__GLIBC__)
+#include <malloc.h>
+#endif
+
+namespace {
+
+// What a save allocated and freed on this thread stays in its allocator arena, and the file's
+// text (megabytes, once the allocator stopped mapping blocks that size) in the heap, unless
+// given back: without this the resident memory grows by a few saves' worth and never shrinks.
+void giveFreedMemoryBack()
+{
+#if defined(__GLIBC__)
+    malloc_trim(0);
+#endif
+}
+
+}   // namespace
+
 MonthSaveWorker::MonthSaveWorker(OutcomeHandler outcomeHandler) : handler(std::move(outcomeHandler))
 {}
 
@@ -66,6 +84,11 @@ void MonthSaveWorker::run()
         job = Job();   // the copy goes here, not on the main thread
 
         guard.lock();
+        if (queue.empty()) {   // after the last save of a burst, once
+            guard.unlock();
+            giveFreedMemoryBack();
+            guard.lock();
+        }
         busy = false;
         const bool wasCancelled = outcome.ticket <= cancelledUpTo;
         if (!wasCancelled)
