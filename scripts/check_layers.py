@@ -59,7 +59,12 @@ def main():
                 if layer is None:
                     report(path, included, "the includer's folder belongs to no library")
                 elif target not in allowed[layer]:
-                    if layer in ground:
+                    if layer in ground and target in ground:
+                        why = "%s does not stand on %s: the ground's lines in Code/CMakeLists.txt" % (
+                            layer,
+                            target,
+                        )
+                    elif layer in ground:
                         why = "the ground layer knows no subsystem"
                     elif target == "nivo_app":
                         why = "a subsystem never reaches up into the application"

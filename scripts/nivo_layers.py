@@ -6,7 +6,7 @@ import os
 import re
 
 KEYWORDS = {"FOLDERS", "DEPENDS", "LIBS"}
-CALL = re.compile(r"^(nivo_layer|nivo_subsystem)\(([^)]*)\)", re.MULTILINE)
+CALL = re.compile(r"^(nivo_layer|nivo_subsystem|set)\(([^)]*)\)", re.MULTILINE)
 
 
 class Layer:
@@ -14,6 +14,7 @@ class Layer:
         self.name = name
         self.folders = folders
         self.depends = depends
+        self.in_ground = False
 
 
 def _arguments(tokens):
@@ -34,14 +35,21 @@ def read_layers(code_dir):
         text = re.sub(r"#.*", "", lists_file.read())
     layers = {}
     subsystems = []
+    # The ground's libraries, as set(NIVO_GROUND ...) lists them; a tree without the list has
+    # nivo_base alone.
+    ground_names = ["nivo_base"]
     for function, body in CALL.findall(text):
         tokens = body.split()
         if not tokens:
             continue
+        if function == "set":
+            if tokens[0] == "NIVO_GROUND":
+                ground_names = tokens[1:]
+            continue
         if function == "nivo_subsystem":
             folder = tokens[0]
             lists = _arguments(tokens[1:])
-            depends = ["nivo_base"] + [
+            depends = list(ground_names) + [
                 name if name.startswith("nivo_") else "nivo_" + name for name in lists["DEPENDS"]
             ]
             layer = Layer("nivo_" + folder, [folder], depends)
@@ -52,17 +60,22 @@ def read_layers(code_dir):
             for name in lists["DEPENDS"]:
                 if name == "${NIVO_SUBSYSTEMS}":
                     depends.extend(subsystems)
+                elif name == "${NIVO_GROUND}":
+                    depends.extend(ground_names)
                 elif name.startswith("nivo_"):
                     depends.append(name)
             layer = Layer(tokens[0], lists["FOLDERS"], depends)
         layers[layer.name] = layer
+    for name in ground_names:
+        if name in layers:
+            layers[name].in_ground = True
     return layers
 
 
 def ground(layers):
-    """The libraries below every subsystem: nivo_base and what it stands on."""
+    """The libraries below every subsystem: those NIVO_GROUND lists and what they stand on."""
     found = []
-    todo = ["nivo_base"]
+    todo = [name for name, layer in layers.items() if layer.in_ground] or ["nivo_base"]
     while todo:
         name = todo.pop()
         if name in layers and name not in found:
@@ -73,12 +86,13 @@ def ground(layers):
 
 def allowed_layers(layers, name):
     """The libraries a library may use: itself, the ones its line names and, for the ground's
-    libraries, whatever those stand on in turn (every layer stands on the whole ground)."""
-    below = set(ground(layers))
+    libraries, whatever those stand on in turn (every layer above stands on the whole ground;
+    within the ground only the lines say what stands on what)."""
+    below = ground(layers)
     allowed = {name}
     todo = list(layers[name].depends)
     if name not in below:
-        todo.append("nivo_base")
+        todo.extend(below)
     while todo:
         dep = todo.pop()
         if dep in allowed or dep not in layers:

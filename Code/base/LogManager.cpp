@@ -3,25 +3,48 @@
 #include "NivoFormat.h"
 #include "SharedServices.h"
 #include "TimeBaseManager.h"
-#include "platform/KeyboardState.h"
-#include "platform/ServiceManager.h"
-#include "settings/SettingsKeys.h"
-#include "settings/SettingsStore.h"
 
 #include <cstdio>
 #include <cstdlib>
 #include <memory>
+#include <sys/stat.h>
+#include <unistd.h>
 
 namespace {
 bool verbose_flag = false;
 bool verbose_force_flag = false;
+
+// Standard error is the journal's stream (JOURNAL_STREAM names its device and inode), so each
+// line may carry a "<priority>" prefix and needs no time stamp of its own.
+bool journalStream()
+{
+    const QByteArray stream = qgetenv("JOURNAL_STREAM");
+    const qsizetype colon = stream.indexOf(':');
+    if (colon <= 0)
+        return false;
+    bool deviceOk = false;
+    bool inodeOk = false;
+    const qulonglong device = stream.left(colon).toULongLong(&deviceOk);
+    const qulonglong inode = stream.mid(colon + 1).toULongLong(&inodeOk);
+    struct stat status = {};
+    if (!deviceOk || !inodeOk || fstat(STDERR_FILENO, &status) != 0)
+        return false;
+    return qulonglong(status.st_dev) == device && qulonglong(status.st_ino) == inode;
+}
+
+bool standardErrorIsJournal()
+{
+    static const bool journal = journalStream();
+    return journal;
+}
+
 // One line on standard error: under the journal with its priority and no stamp of its own (the
 // journal keeps the time), elsewhere after the entry's own stamp.
 void writeStandardErrorLine(const QString &stamp, QString text, LogPriority priority)
 {
     text.replace(u'\n', u' ');
     QByteArray line;
-    if (ServiceManager::standardErrorIsJournal())
+    if (standardErrorIsJournal())
         line = '<' + QByteArray::number(int(priority)) + '>' + text.toLocal8Bit();
     else if (stamp.isEmpty())
         line = text.toLocal8Bit();
@@ -91,18 +114,6 @@ void LogManager::do_log_entry(const QString &fullEntry, LogPriority priority)
         writeStandardErrorLine(stamp.trimmed(), entry, priority);
 }
 
-void LogManager::doLogEntrySMS(const QString &entry)
-{
-    if (SettingsStore::sharedInstance()->boolForKey(Keys::SMSLog))
-        do_log_entry(entry);
-}
-
-void LogManager::do_log_entry_web(const QString &entry)
-{
-    if (SettingsStore::sharedInstance()->boolForKey(Keys::FTPLog))
-        do_log_entry(entry);
-}
-
 void LogManager::closeBootProgressWin()
 {
     Q_EMIT bootWindowClosed();
@@ -148,7 +159,7 @@ void routeQtMessages()
         [](QtMsgType type, const QMessageLogContext &context, const QString &message) {
             if ((type == QtDebugMsg || type == QtInfoMsg) && !verbose_flag && !verbose_force_flag)
                 return;
-            if (standard && !ServiceManager::standardErrorIsJournal()) {
+            if (standard && !standardErrorIsJournal()) {
                 standard(type, context, message);
                 return;
             }
@@ -162,12 +173,10 @@ void routeQtMessages()
         });
 }
 
-void CheckForceVerbose()
+void forceVerboseConsole()
 {
-    if (KeyboardState::isShiftHeld()) {
-        verbose_force_flag = true;
-        NSLog(QStringLiteral("(Shift key forcing verbose logging)"));
-    }
+    verbose_force_flag = true;
+    NSLog(QStringLiteral("(Shift key forcing verbose logging)"));
 }
 
 bool isVerboseForced()

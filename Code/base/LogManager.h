@@ -34,8 +34,6 @@ public:
     void setEchoToStandardError(bool echo) { echoToStandardError = echo; }
 
     void do_log_entry(const QString &text, LogPriority priority = LogPriority::Info);
-    void doLogEntrySMS(const QString &text);
-    void do_log_entry_web(const QString &text);
     void closeBootProgressWin();
 
     const QString &logText() const { return text; }
@@ -70,6 +68,6 @@ void setVerboseConsole(bool verbose);
 // Qt's own messages on standard error: debug lines only when verbose, and with the journal's
 // priorities when standard error is the journal.
 void routeQtMessages();
-// Shift held at launch forces verbose console messages.
-void CheckForceVerbose();
+// Shift held at launch forces verbose console messages (the caller asks the keyboard).
+void forceVerboseConsole();
 bool isVerboseForced();

@@ -3,8 +3,6 @@
 #include "NivoTime.h"
 #include "SharedServices.h"
 #include "SystemClock.h"
-#include "settings/SettingsKeys.h"
-#include "settings/SettingsStore.h"
 
 TimeBaseManager *TimeBaseManager::sharedInstance()
 {
@@ -54,13 +52,11 @@ void TimeBaseManager::invalidate(QPointer<ClockTimer> &timer)
     timer.clear();
 }
 
-void TimeBaseManager::init()
+void TimeBaseManager::init(double dockSeconds)
 {
     get_weather_timer =
         makeTimer(getUpdateSeconds(), true, &TimeBaseManager::timebase_tick_get_weather);
-    update_dock_icon_timer =
-        makeTimer(SettingsStore::sharedInstance()->floatForKey(Keys::dockUpdateTime), true,
-                  &TimeBaseManager::dockIconTick);
+    update_dock_icon_timer = makeTimer(dockSeconds, true, &TimeBaseManager::dockIconTick);
 }
 
 double TimeBaseManager::getCoreCurrentTimeSinceReferenceDate() const
@@ -104,12 +100,10 @@ void TimeBaseManager::reset_fetch_timer()
         makeTimer(getUpdateSeconds(), true, &TimeBaseManager::timebase_tick_get_weather);
 }
 
-void TimeBaseManager::update_dock_update_timer()
+void TimeBaseManager::update_dock_update_timer(double seconds)
 {
     invalidate(update_dock_icon_timer);
-    update_dock_icon_timer =
-        makeTimer(SettingsStore::sharedInstance()->floatForKey(Keys::dockUpdateTime), true,
-                  &TimeBaseManager::dockIconTick);
+    update_dock_icon_timer = makeTimer(seconds, true, &TimeBaseManager::dockIconTick);
 }
 
 void TimeBaseManager::send_weather_data()

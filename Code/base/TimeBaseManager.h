@@ -24,7 +24,8 @@ public:
     void setClock(std::unique_ptr<Clock> newClock);
     Clock *clock() const { return theClock.get(); }
 
-    void init();
+    // Starts the fetch schedule and the dock picture's timer (every dockSeconds).
+    void init(double dockSeconds);
 
     double getCoreCurrentTimeSinceReferenceDate() const;
     double getCurrentTimeAsIntervalSinceReferenceDate() const;
@@ -35,7 +36,7 @@ public:
     void timebase_tick_get_weather();
     void setup_initial_fetch_timer(int unused);
     void reset_fetch_timer();
-    void update_dock_update_timer();
+    void update_dock_update_timer(double seconds);
     void send_weather_data();
     void setupStatusBarUpdateTimer();
     void start_quit_timer();

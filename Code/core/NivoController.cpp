@@ -25,6 +25,7 @@
 #include "notify/MailManager.h"
 #include "notify/SpeechManager.h"
 #include "notify/modem.h"
+#include "platform/KeyboardState.h"
 #include "platform/PowerMonitor.h"
 #include "platform/SecretStore.h"
 #include "reports/Journal.h"
@@ -58,7 +59,8 @@ NivoController::NivoController(NivoUiHost *uiHost, QObject *parent) : QObject(pa
 {
     mainInstance = this;
     booted = false;
-    CheckForceVerbose();
+    if (KeyboardState::isShiftHeld())
+        forceVerboseConsole();
     NSLogVerbose(QStringLiteral("Nivo. Main Controller initialising..."));
     checkSystemVersionOK();
     shutting_down = false;
@@ -91,7 +93,7 @@ NivoController::NivoController(NivoUiHost *uiHost, QObject *parent) : QObject(pa
     webContent = std::make_unique<WebContentAdapter>(this);
     connect(timeBase, &TimeBaseManager::statusBarExpired, this, &NivoController::showBuildText);
     connect(timeBase, &TimeBaseManager::quitTimerFired, this, &NivoController::NivoQuit);
-    timeBase->init();
+    timeBase->init(settings()->floatForKey(Keys::dockUpdateTime));
 
     alertWays = std::make_unique<AlertWiring>(this);
     alertSet = std::make_unique<NivoAlerts>(*alertWays, *alertWays);

@@ -81,7 +81,8 @@ void SettingsFollower::follow(const QString &key)
                 manager->set_units();
     }
     if (effects & DockTimer)
-        TimeBaseManager::sharedInstance()->update_dock_update_timer();
+        TimeBaseManager::sharedInstance()->update_dock_update_timer(
+            SettingsStore::sharedInstance()->floatForKey(Keys::dockUpdateTime));
     if (effects & RestartScript) {
         if (NivoToolManager *tools = NivoToolManager::existingInstance()) {
             if (SettingsStore::sharedInstance()->boolForKey(Keys::kicker))

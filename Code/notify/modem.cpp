@@ -5,6 +5,7 @@
 #include "base/TimeBaseManager.h"
 #include "settings/SettingsKeys.h"
 #include "settings/SettingsStore.h"
+#include "settings/SwitchedLog.h"
 
 #include <cerrno>
 #include <cstdio>
@@ -62,7 +63,7 @@ modem::~modem()
 
 void modem::smsLog(const QString &text)
 {
-    LogManager::sharedInstance()->doLogEntrySMS(text);
+    logSMSEntry(text);
     std::printf("%s\n", text.toLocal8Bit().constData());
     std::fflush(stdout);
 }

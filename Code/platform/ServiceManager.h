@@ -1,14 +1,10 @@
 #pragma once
 
-// What a service manager (systemd) is told and offers: readiness, stopping, watchdog pings, and
-// whether standard error is its journal. Every call is a no-op outside a service.
+// What a service manager (systemd) is told: readiness, stopping, watchdog pings. Every call is a
+// no-op outside a service. (Whether standard error is its journal the log finds out itself.)
 namespace ServiceManager {
 void notifyReady();
 void notifyStopping();
 // Tells the service manager the program is alive; sent only while the main thread answers.
 void notifyWatchdog();
-
-// Standard error is the journal's stream (JOURNAL_STREAM names its device and inode), so each
-// line may carry a "<priority>" prefix and needs no time stamp of its own.
-bool standardErrorIsJournal();
 }   // namespace ServiceManager

@@ -11,6 +11,7 @@
 #include "base/TimeBaseManager.h"
 #include "settings/SettingsKeys.h"
 #include "settings/SettingsStore.h"
+#include "settings/SwitchedLog.h"
 
 #include <QBuffer>
 #include <QCoreApplication>
@@ -29,7 +30,7 @@ SettingsStore *settings()
 
 void logWeb(const QString &text)
 {
-    LogManager::sharedInstance()->do_log_entry_web(text);
+    logWebEntry(text);
 }
 
 bool locationInUse(int location)

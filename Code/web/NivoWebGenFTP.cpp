@@ -9,6 +9,7 @@
 #include "notify/MailManager.h"
 #include "settings/SettingsKeys.h"
 #include "settings/SettingsStore.h"
+#include "settings/SwitchedLog.h"
 
 #include <QFile>
 #include <QUrl>
@@ -25,7 +26,7 @@ SettingsStore *settings()
 
 void logWeb(const QString &text)
 {
-    LogManager::sharedInstance()->do_log_entry_web(text);
+    logWebEntry(text);
 }
 }   // namespace
 

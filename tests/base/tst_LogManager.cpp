@@ -1,6 +1,5 @@
 #include "TestProfile.h"
 #include "base/LogManager.h"
-#include "settings/SettingsStore.h"
 
 #include <QSignalSpy>
 #include <QTest>
@@ -14,8 +13,6 @@ private Q_SLOTS:
     void trimsTheOldestCharacters();
     void longEntriesAreCut_data();
     void longEntriesAreCut();
-    void filteredVariants_data();
-    void filteredVariants();
 };
 
 void tst_LogManager::entryFormat()
@@ -96,33 +93,6 @@ void tst_LogManager::longEntriesAreCut()
     QCOMPARE(appended.first().at(1).toString(), logged);
     QVERIFY(log->logText().endsWith(logged));
     QCOMPARE(log->logText().size(), 22 + logged.size());
-}
-
-void tst_LogManager::filteredVariants_data()
-{
-    QTest::addColumn<QString>("key");
-    QTest::addColumn<bool>("enabled");
-    QTest::addColumn<bool>("sms");
-    QTest::newRow("SMS on") << "SMSLog" << true << true;
-    QTest::newRow("SMS off") << "SMSLog" << false << true;
-    QTest::newRow("web on") << "FTPLog" << true << false;
-    QTest::newRow("web off") << "FTPLog" << false << false;
-}
-
-void tst_LogManager::filteredVariants()
-{
-    QFETCH(QString, key);
-    QFETCH(bool, enabled);
-    QFETCH(bool, sms);
-    TestProfile profile;
-    SettingsStore::sharedInstance()->registerStandardDefaults();
-    SettingsStore::sharedInstance()->setObject(enabled ? 1 : 0, key);
-    LogManager *log = LogManager::sharedInstance();
-    if (sms)
-        log->doLogEntrySMS(QStringLiteral("ATDT"));
-    else
-        log->do_log_entry_web(QStringLiteral("Uploading"));
-    QCOMPARE(log->logText().isEmpty(), !enabled);
 }
 
 QTEST_GUILESS_MAIN(tst_LogManager)

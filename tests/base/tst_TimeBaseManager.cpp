@@ -1,6 +1,7 @@
 #include "ManualClock.h"
 #include "TestProfile.h"
 #include "base/TimeBaseManager.h"
+#include "settings/SettingsKeys.h"
 #include "settings/SettingsStore.h"
 
 #include <QSignalSpy>
@@ -26,7 +27,7 @@ void tst_TimeBaseManager::fetchScheduleCountsFromStartUp()
     SettingsStore::sharedInstance()->registerStandardDefaults();
     TimeBaseManager *timeBase = TimeBaseManager::sharedInstance();
     QSignalSpy ticks(timeBase, &TimeBaseManager::getWeatherTick);
-    timeBase->init();
+    timeBase->init(SettingsStore::sharedInstance()->floatForKey(Keys::dockUpdateTime));
     profile.clock()->advance(100);
     timeBase->setup_initial_fetch_timer(5);   // the argument does not change the delay
     profile.clock()->advance(1.9);
@@ -47,7 +48,7 @@ void tst_TimeBaseManager::resetFetchTimerRestartsTheSchedule()
     SettingsStore::sharedInstance()->registerStandardDefaults();
     TimeBaseManager *timeBase = TimeBaseManager::sharedInstance();
     QSignalSpy ticks(timeBase, &TimeBaseManager::getWeatherTick);
-    timeBase->init();
+    timeBase->init(SettingsStore::sharedInstance()->floatForKey(Keys::dockUpdateTime));
     profile.clock()->advance(600);
     timeBase->reset_fetch_timer();
     profile.clock()->advance(899);
@@ -129,11 +130,12 @@ void tst_TimeBaseManager::dockTimerTakesANewIntervalAtOnce()
     SettingsStore::sharedInstance()->registerStandardDefaults();
     TimeBaseManager *tb = TimeBaseManager::sharedInstance();
     QSignalSpy dock(tb, &TimeBaseManager::dockIconTick);
-    tb->init();
+    tb->init(SettingsStore::sharedInstance()->floatForKey(Keys::dockUpdateTime));
     profile.clock()->advance(10.5);
     QCOMPARE(dock.size(), 2);   // the registered "5.0"
     SettingsStore::sharedInstance()->setFloat(2.0f, QStringLiteral("dockUpdateTime"));
-    tb->update_dock_update_timer();
+    tb->update_dock_update_timer(
+        SettingsStore::sharedInstance()->floatForKey(Keys::dockUpdateTime));
     profile.clock()->advance(10.5);
     QCOMPARE(dock.size(), 7);
 }

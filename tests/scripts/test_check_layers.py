@@ -48,6 +48,11 @@ class CheckLayers(unittest.TestCase):
             ("sources/TaskWrapper.cpp", "datastore/NivoDataManager.h"),
             ("web/NivoWebGen.cpp", "imagery/NivoImagery.h"),
             ("settings/SettingsStore.cpp", "datastore/WeatherSample.h"),
+            # The ground: base below settings and platform, which stand side by side.
+            ("base/LogManager.cpp", "settings/SettingsStore.h"),
+            ("base/NivoPaths.cpp", "platform/SecretStore.h"),
+            ("settings/SettingsStore.cpp", "platform/SecretStore.h"),
+            ("platform/Workspace.cpp", "settings/SettingsStore.h"),
         ]
         for planted_in, include in cases:
             with self.subTest(planted_in=planted_in, include=include):
@@ -65,6 +70,9 @@ class CheckLayers(unittest.TestCase):
             ("web/NivoWebGen.cpp", "notify/MailManager.h"),
             ("reports/StatsManager.cpp", "datastore/NivoDataManager.h"),
             ("presentation/ui/FloaterWindow.cpp", "web/NivoWebGen.h"),
+            ("settings/SettingsStore.cpp", "base/LogManager.h"),
+            ("platform/Workspace.cpp", "base/LogManager.h"),
+            ("datastore/SampleCache.cpp", "platform/SecretStore.h"),
         ]
         for planted_in, include in cases:
             with self.subTest(planted_in=planted_in, include=include):
@@ -104,8 +112,11 @@ class CheckLinks(unittest.TestCase):
         )
         self.assertEqual(result.returncode, 0, result.stderr)
 
-    def small_build(self, alpha_line):
-        """A ground, two subsystems and an application, built as archives; alpha calls beta."""
+    SETTINGS_UNIT = "int ground(); int settings() { return ground(); }"
+
+    def small_build(self, alpha_line, settings_unit=SETTINGS_UNIT):
+        """A ground of three (base, settings and platform beside it), two subsystems and an
+        application, built as archives; alpha calls beta."""
         work = tempfile.mkdtemp()
         self.addCleanup(shutil.rmtree, work)
         code = os.path.join(work, "Code")
@@ -113,13 +124,19 @@ class CheckLinks(unittest.TestCase):
         with open(os.path.join(code, "CMakeLists.txt"), "w") as lists:
             lists.write(
                 "nivo_layer(nivo_base FOLDERS base\n    LIBS Qt6::Core)\n"
+                "nivo_layer(nivo_settings FOLDERS settings DEPENDS nivo_base)\n"
+                "nivo_layer(nivo_platform FOLDERS platform DEPENDS nivo_base)\n"
+                "set(NIVO_GROUND nivo_base nivo_settings nivo_platform)\n"
                 + alpha_line
                 + "\nnivo_subsystem(beta)\n"
-                "nivo_layer(nivo_app FOLDERS core DEPENDS ${NIVO_SUBSYSTEMS})\n"
+                "nivo_layer(nivo_app FOLDERS core DEPENDS ${NIVO_GROUND} ${NIVO_SUBSYSTEMS})\n"
             )
         units = {
             "nivo_base": "int ground() { return 1; }",
-            "nivo_alpha": "int ground(); int beta(); int alpha() { return ground() + beta(); }",
+            "nivo_settings": settings_unit,
+            "nivo_platform": "int ground(); int platform() { return ground() + 2; }",
+            "nivo_alpha": "int ground(); int beta(); int settings(); int platform();"
+            " int alpha() { return ground() + beta() + settings() + platform(); }",
             "nivo_beta": "int ground(); int beta() { return ground() + 1; }",
             "nivo_app": "int alpha(); int beta(); int app() { return alpha() + beta(); }",
         }
@@ -142,6 +159,16 @@ class CheckLinks(unittest.TestCase):
     def test_named_dependency_links(self):
         result = self.small_build("nivo_subsystem(alpha DEPENDS beta)")
         self.assertEqual(result.returncode, 0, result.stderr)
+
+    def test_ground_sideways_call_fails(self):
+        result = self.small_build(
+            "nivo_subsystem(alpha DEPENDS beta)",
+            "int platform(); int settings() { return platform(); }",
+        )
+        self.assertNotEqual(result.returncode, 0)
+        self.assertIn("nivo_settings", result.stderr)
+        self.assertIn("nivo_platform", result.stderr)
+        self.assertIn("platform()", result.stderr)
 
 
 if __name__ == "__main__":

@@ -177,7 +177,8 @@ void LocationsPane::showPlace(int locationIndex)
         for (const Keys::SourceKeys &source : Keys::LocationSources) {
             const QString address = settings()->stringForKey(source.address.ofIndex(locationIndex));
             const QString decoder = settings()->stringForKey(source.decoder.ofIndex(locationIndex));
-            if (!address.isEmpty())
+            // A source without a decoder is not fetched, whatever address it still holds.
+            if (!address.isEmpty() && !decoder.isEmpty())
                 used.append(tr("%1 (%2)").arg(decoder, address));
         }
         places[i]->setText(

@@ -11,7 +11,8 @@ PasswordField::PasswordField(const QString &secretAccount, const QString &name, 
     edit = new QLineEdit(this);
     edit->setObjectName(name);
     edit->setEchoMode(QLineEdit::Password);
-    edit->setPlaceholderText(tr("unchanged"));
+    // Whether a password is stored is not asked here: the keyring may take seconds to answer.
+    edit->setPlaceholderText(tr("type a new password to store it"));
     message = new QLabel(this);
     message->setObjectName(name + QStringLiteral("Message"));
     message->setWordWrap(true);
