@@ -152,7 +152,7 @@ void NivoWebGen::Generation::writeAll()
         if (!icon.isNull() && buffer.open(QIODevice::WriteOnly) && icon.save(&buffer, "PNG"))
             write(QStringLiteral("favicon.png"), png);
     }
-    if (!pictures)
+    if (!pictures || folderMissing)
         return;
     for (int location = 0; location < 3; ++location) {
         if (!inUse[size_t(location)])

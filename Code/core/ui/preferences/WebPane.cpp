@@ -236,11 +236,19 @@ bool WebPane::openIndex()
 void WebPane::testWebPagesLocally()
 {
     webTestButton->setText(tr("Creating..."));
-    webTestButton->repaint();
+    webTestButton->setEnabled(false);
     QDir().mkpath(NivoWebGen::getWebPath());
-    NivoWebGen::sharedInstance()->checkForWebUpload(false);
-    webTestButton->setText(tr("Test Web Pages Locally"));
-    openIndex();
+    NivoWebGen *web = NivoWebGen::sharedInstance();
+    // The files are written away from the main thread: the pages open once they are there.
+    connect(
+        web, &NivoWebGen::pagesWritten, this,
+        [this] {
+            webTestButton->setText(tr("Test Web Pages Locally"));
+            webTestButton->setEnabled(true);
+            openIndex();
+        },
+        Qt::SingleShotConnection);
+    web->checkForWebUpload(false);
 }
 
 void WebPane::viewWebPages()
