@@ -309,13 +309,14 @@ void NivoWebGen::finish(const std::shared_ptr<Generation> &generation)
     logWeb(L("Finished generating web pages."));
     if (content)
         content->setStatusBarText(L("Finished generating web pages."));
-    Q_EMIT pagesWritten();
     if (followUp && !quitting) {
         const bool upload = followUpUploads;
         followUp = false;
         followUpUploads = false;
         start(upload);
     }
+    // Said with the follow-up (if any) already under way: isGenerating() tells.
+    Q_EMIT pagesWritten();
 }
 
 void NivoWebGen::waitUntilWritten()

@@ -55,7 +55,8 @@ public:
     void finishPendingBeforeQuit();
 
 Q_SIGNALS:
-    // A generation's files are written (or failed, as the log says).
+    // A generation's files are written (or failed, as the log says); isGenerating() says
+    // whether one asked for meanwhile is now being made.
     void pagesWritten();
 
 private:

@@ -239,15 +239,17 @@ void WebPane::testWebPagesLocally()
     webTestButton->setEnabled(false);
     QDir().mkpath(NivoWebGen::getWebPath());
     NivoWebGen *web = NivoWebGen::sharedInstance();
-    // The files are written away from the main thread: the pages open once they are there.
-    connect(
-        web, &NivoWebGen::pagesWritten, this,
-        [this] {
-            webTestButton->setText(tr("Test Web Pages Locally"));
-            webTestButton->setEnabled(true);
-            openIndex();
-        },
-        Qt::SingleShotConnection);
+    // The files are written away from the main thread: the pages open once they are there,
+    // after the generation asked for here (one that was running first is followed by it).
+    disconnect(pagesShown);
+    pagesShown = connect(web, &NivoWebGen::pagesWritten, this, [this, web] {
+        if (web->isGenerating())
+            return;
+        disconnect(pagesShown);
+        webTestButton->setText(tr("Test Web Pages Locally"));
+        webTestButton->setEnabled(true);
+        openIndex();
+    });
     web->checkForWebUpload(false);
 }
 
