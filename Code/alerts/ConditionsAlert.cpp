@@ -2,8 +2,8 @@
 #include "AlertChannels.h"
 #include "AlertCommon.h"
 #include "AlertHost.h"
-#include "base/LogManager.h"
-#include "base/NivoFormat.h"
+#include "AlertMail.h"
+#include "AlertText.h"
 #include "settings/SettingsKeys.h"
 #include "settings/SettingsStore.h"
 
@@ -36,24 +36,15 @@ void ConditionsAlert::countReading(bool matched)
 
 void ConditionsAlert::sendSMS()
 {
-    if (!SettingsStore::sharedInstance()->boolForKey(keys.sms))
-        return;
-    const QString message = NivoFormat::format(
-        smsFormat(), {AlertCommon::locationName(my_location), host.currentConditions(my_location),
-                      AlertCommon::timeNow(QStringLiteral("%H:%M:%S"))});
-    logEntry(NivoFormat::format(
-        smsLogFormat(), {SettingsStore::sharedInstance()->stringForKey(Keys::SMSTelNumber)}));
-    channels.sendSMS(AlertCommon::oneLine(message));
+    if (SettingsStore::sharedInstance()->boolForKey(keys.sms))
+        mail.sendSMS(message());
 }
 
 void ConditionsAlert::send_email()
 {
-    if (!SettingsStore::sharedInstance()->boolForKey(keys.email))
-        return;
-    for (int which = 1; which <= 2; ++which) {
-        if (AlertCommon::is_email_address_valid(which))
-            mailTo(AlertCommon::emailAddress(which));   // not retried: the next spell will tell
-    }
+    // Not retried: the next spell will tell.
+    if (SettingsStore::sharedInstance()->boolForKey(keys.email))
+        mail.mailRecipients(message());
 }
 
 void ConditionsAlert::run_script()

@@ -8,6 +8,7 @@
 class AlertChannels;
 class AlertHost;
 class AlertMail;
+struct AlertMessage;
 
 // What the rain and clear-sky alerts share: the place gate, the count of readings since the
 // last match that keeps one spell of weather from raising a stream of alerts, and the three
@@ -34,9 +35,8 @@ protected:
     // One reading: a match fires when enough readings without one came before it.
     void countReading(bool matched);
 
-    virtual QString smsFormat() const = 0;
-    virtual QString smsLogFormat() const = 0;
-    virtual bool mailTo(const QString &address) = 0;
+    // What the alert sends: its texts and what goes into them at this moment.
+    virtual AlertMessage message() const = 0;
 
     AlertChannels &channels;
     const AlertHost &host;

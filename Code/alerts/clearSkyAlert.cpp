@@ -1,11 +1,25 @@
 #include "clearSkyAlert.h"
 #include "AlertCommon.h"
+#include "AlertHost.h"
 #include "AlertMail.h"
-#include "base/Localization.h"
+#include "AlertText.h"
 #include "base/LogManager.h"
 #include "datastore/Reading.h"
 #include "settings/SettingsKeys.h"
 #include "settings/SettingsStore.h"
+
+namespace {
+const AlertText clearSkyTexts{
+    "Nivo ***CLEAR SKY ALERT***",
+    "clear1",
+    nullptr,
+    "***Clear Sky Alert*** Email sent to %@ with no error.",
+    "***Email: Couldn't send Clear Sky Alert to %@***. Mail failure.",
+    "Alert from Nivo. ***Clear Sky Alert*** Clear sky alert for %@ triggered! Currently: %@. "
+    "Posted at %@.",
+    "Sending Clear Sky Alert SMS to %@.",
+};
+}   // namespace
 
 clearSkyAlert::clearSkyAlert(int locationIndex, AlertChannels &alertChannels,
                              const AlertHost &alertHost, AlertMail &alertMail)
@@ -59,18 +73,14 @@ bool clearSkyAlert::check_trigger(const QString &conditions) const
     }
 }
 
-QString clearSkyAlert::smsFormat() const
+AlertMessage clearSkyAlert::message() const
 {
-    return L("Alert from Nivo. ***Clear Sky Alert*** Clear sky alert for %@ triggered! "
-             "Currently: %@. Posted at %@.");
-}
-
-QString clearSkyAlert::smsLogFormat() const
-{
-    return L("Sending Clear Sky Alert SMS to %@.");
-}
-
-bool clearSkyAlert::mailTo(const QString &address)
-{
-    return mail.clear_sky_email_alert(address, my_location);
+    const QString place = AlertCommon::locationName(my_location);
+    AlertMessage message;
+    message.text = &clearSkyTexts;
+    message.body = {place, AlertCommon::timeNow(QStringLiteral("%H:%M:%S %d-%b-%y")),
+                    host.currentConditions(my_location), AlertMail::userText()};
+    message.sms = {place, host.currentConditions(my_location),
+                   AlertCommon::timeNow(QStringLiteral("%H:%M:%S"))};
+    return message;
 }

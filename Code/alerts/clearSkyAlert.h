@@ -16,7 +16,5 @@ public:
     static bool isInTimeWindow(qint64 timeMenu, int hour);
 
 private:
-    QString smsFormat() const override;
-    QString smsLogFormat() const override;
-    bool mailTo(const QString &address) override;
+    AlertMessage message() const override;
 };

@@ -4,17 +4,40 @@
 #include "AlertHost.h"
 #include "AlertMail.h"
 #include "AlertRule.h"
+#include "AlertText.h"
 #include "OstrelRulesController.h"
 #include "base/Localization.h"
-#include "base/LogManager.h"
 #include "base/NivoFormat.h"
 #include "datastore/NivoDataManager.h"
 #include "datastore/Reading.h"
 #include "datastore/UnitLabels.h"
-#include "settings/SettingsKeys.h"
-#include "settings/SettingsStore.h"
 
 #include <utility>
+
+namespace {
+const AlertText ruleTexts{
+    "***Nivo '%@' ALERT***",
+    "Message from Nivo.\n\n***Custom Alert for %@***\n\n%@\n\nUser Text: %@\n<END MESSAGE>",
+    nullptr,
+    "***Custom Alert '%@'*** Email sent to %@ with no error.",
+    "***Email: Couldn't send Custom Alert '%@' to %@***. Mail failure.",
+    "Alert from Nivo.  ***Custom Alert***  %@ alert for %@ triggered! Current conditions: %@. "
+    "Posted at %@.",
+    "Sending %@ Alert SMS to %@.",
+};
+
+const AlertText ruleTestTexts{
+    "***Nivo '%@' Test***",
+    "Test Message from Nivo.\n\n***Custom Alert Test for %@***\n\n%@\n\nUser Text: %@\n\n"
+    "<END TEST>",
+    nullptr,
+    "***Custom Alert '%@'*** Test email sent to %@ with no error.",
+    "***Email: Couldn't send Custom Alert test email '%@' to %@***. Mail failure.",
+    "Alert from Nivo.  ***Custom Alert***  %@ alert for %@ triggered! Current conditions: %@. "
+    "Posted at %@.",
+    "Sending %@ Alert SMS to %@.",
+};
+}   // namespace
 
 customAlert::customAlert(int locationIndex, const OstrelRulesController &rulesController,
                          AlertChannels &alertChannels, const AlertHost &alertHost,
@@ -135,22 +158,28 @@ QString customAlert::mailText(const QVariantMap &record, const CurrentData &data
     return filled;
 }
 
-void customAlert::emailAlert(const QVariantMap &record, const CurrentData &data, bool test)
-{
-    mail.mailCustomAlerts(my_location, mailText(record, data),
-                          AlertRule::fromRecord(record).ruleName, test);
-}
-
-void customAlert::smsAlert(const QVariantMap &record, const CurrentData &, bool)
+AlertMessage customAlert::message(const QVariantMap &record, const CurrentData &data,
+                                  bool test) const
 {
     const QString name = AlertRule::fromRecord(record).ruleName;
-    const QString message = NivoFormat::format(
-        L("Alert from Nivo.  ***Custom Alert***  %@ alert for %@ triggered! Current conditions: "
-          "%@. Posted at %@."),
-        {name, AlertCommon::locationName(my_location), host.currentConditions(my_location),
-         AlertCommon::timeNow(QStringLiteral("%H:%M:%S"))});
-    logEntry(NivoFormat::format(
-        L("Sending %@ Alert SMS to %@."),
-        {name, SettingsStore::sharedInstance()->stringForKey(Keys::SMSTelNumber)}));
-    channels.sendSMS(AlertCommon::oneLine(message));
+    const QString place = AlertCommon::locationName(my_location);
+    AlertMessage message;
+    message.text = test ? &ruleTestTexts : &ruleTexts;
+    message.body = {place, mailText(record, data), AlertMail::userText()};
+    // The rule name is the person's text: in the subject it stays on the one header line.
+    message.subject = {AlertCommon::oneLine(name)};
+    message.log = {name};
+    message.sms = {name, place, host.currentConditions(my_location),
+                   AlertCommon::timeNow(QStringLiteral("%H:%M:%S"))};
+    return message;
+}
+
+void customAlert::emailAlert(const QVariantMap &record, const CurrentData &data, bool test)
+{
+    mail.mailRecipients(message(record, data, test));
+}
+
+void customAlert::smsAlert(const QVariantMap &record, const CurrentData &data, bool)
+{
+    mail.sendSMS(message(record, data, false));
 }

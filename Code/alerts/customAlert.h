@@ -9,6 +9,7 @@
 class AlertChannels;
 class AlertHost;
 class AlertMail;
+struct AlertMessage;
 class OstrelRulesController;
 
 // Runs the custom alert rules at one place after each reading. A rule fires on a true reading
@@ -34,6 +35,8 @@ public:
     // The rule's mail text with its tokens (N$ t$ L$ C$ dT$ dD$ dW$ dP$ T$ WD$ D$ W$ P$) filled
     // in. What a token puts in is not read for tokens again.
     QString mailText(const QVariantMap &rule, const CurrentData &data) const;
+    // What the rule sends: its mail (a test's when test is set) and its text message.
+    AlertMessage message(const QVariantMap &rule, const CurrentData &data, bool test) const;
 
     int locationIndex() const { return my_location; }
     QList<int> counters() const { return not_in_alert_count_array; }

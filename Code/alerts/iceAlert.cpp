@@ -3,14 +3,35 @@
 #include "AlertCommon.h"
 #include "AlertHost.h"
 #include "AlertMail.h"
-#include "base/Localization.h"
-#include "base/LogManager.h"
-#include "base/NivoFormat.h"
+#include "AlertText.h"
+#include "datastore/NivoDataManager.h"
 #include "datastore/Reading.h"
 #include "settings/SettingsKeys.h"
 #include "settings/SettingsStore.h"
 
 namespace {
+const AlertText warningTexts{
+    "Nivo ***Ice Warning***",
+    "ice1",
+    "ice2",
+    "***Ice Warning*** Email sent to %@ with no error.",
+    "***Email: Couldn't send Ice Warning to %@***. Mail failure.",
+    "Advisory from Nivo.  ***Ice Warning***  Ice Warning for %@ triggered! Current conditions: "
+    "%@. Posted at %@.",
+    "Sending ***Ice Warning*** SMS to %@.",
+};
+
+const AlertText alertTexts{
+    "Nivo ***ICE ALERT***",
+    "ice3",
+    "ice4",
+    "***Ice Alert*** Email sent to %@ with no error.",
+    "***Email: Couldn't send Ice Alert to %@***. Mail failure.",
+    "Alert from Nivo.  ***Ice Alert***  Ice Alert for %@ triggered! Current conditions: %@. "
+    "Posted at %@.",
+    "Sending ***Ice Alert*** SMS to %@.",
+};
+
 SettingsStore *settings()
 {
     return SettingsStore::sharedInstance();
@@ -36,20 +57,20 @@ void iceAlert::launchItem()
         channels.openItem(path);
 }
 
-void iceAlert::sendStageSMS(bool alert)
+AlertMessage iceAlert::message(bool alert) const
 {
-    const QString format =
-        alert ? L("Alert from Nivo.  ***Ice Alert***  Ice Alert for %@ triggered! Current "
-                  "conditions: %@. Posted at %@.")
-              : L("Advisory from Nivo.  ***Ice Warning***  Ice Warning for %@ triggered! Current "
-                  "conditions: %@. Posted at %@.");
-    const QString message = NivoFormat::format(
-        format, {AlertCommon::locationName(my_location), host.currentConditions(my_location),
-                 AlertCommon::timeNow(QStringLiteral("%H:%M:%S"))});
-    logEntry(NivoFormat::format(alert ? L("Sending ***Ice Alert*** SMS to %@.")
-                                      : L("Sending ***Ice Warning*** SMS to %@."),
-                                {settings()->stringForKey(Keys::SMSTelNumber)}));
-    channels.sendSMS(AlertCommon::oneLine(message));
+    const bool fahrenheit = mail.inFahrenheit();
+    const NivoDataManager *place = host.alertDataManager(my_location);
+    const double temperature =
+        place ? place->get_current_temperature_in_units(fahrenheit ? 1 : 0) : 0;
+    const QString name = AlertCommon::locationName(my_location);
+    AlertMessage message;
+    message.text = alert ? &alertTexts : &warningTexts;
+    message.fahrenheit = fahrenheit;
+    message.body = {name, temperature, AlertMail::userText()};
+    message.sms = {name, host.currentConditions(my_location),
+                   AlertCommon::timeNow(QStringLiteral("%H:%M:%S"))};
+    return message;
 }
 
 void iceAlert::deliverWarning(int recipient, float temperature)
@@ -62,13 +83,13 @@ void iceAlert::deliverWarning(int recipient, float temperature)
     }
     // A mail that could not be handed over keeps the warning pending for the next reading.
     if (!setting(Keys::iceAlertEmail) ||
-        mail.ice_email_warning(AlertCommon::emailAddress(recipient), my_location)) {
+        mail.mail(message(false), AlertCommon::emailAddress(recipient))) {
         sent = true;
         pending = false;
     }
     // Only recipient 1 has the text message; once it is on its way the stage is done.
     if (recipient == 1 && setting(Keys::iceAlertSMS)) {
-        sendStageSMS(false);
+        mail.sendSMS(message(false));
         sent = true;
         pending = false;
     }
@@ -89,12 +110,12 @@ void iceAlert::deliverAlert(int recipient, float temperature)
     warning_sent_2 = true;
     bool &sent = recipient == 1 ? alert_sent_1 : alert_sent_2;
     if (!setting(Keys::iceAlertEmail) ||
-        mail.ice_email_alert(AlertCommon::emailAddress(recipient), my_location)) {
+        mail.mail(message(true), AlertCommon::emailAddress(recipient))) {
         sent = true;
         pending = false;
     }
     if (recipient == 1 && setting(Keys::iceAlertSMS)) {
-        sendStageSMS(true);
+        mail.sendSMS(message(true));
         sent = true;
         pending = false;
     }

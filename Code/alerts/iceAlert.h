@@ -4,6 +4,7 @@
 class AlertChannels;
 class AlertHost;
 class AlertMail;
+struct AlertMessage;
 
 // Tells the person in two stages that ice is coming at one place: a warning below 4 degrees C
 // and an alert below 1 degree C. A stage is announced on the reading after the one that crossed
@@ -37,7 +38,8 @@ private:
     // A pending stage for one recipient, at this reading's temperature.
     void deliverWarning(int recipient, float temperature);
     void deliverAlert(int recipient, float temperature);
-    void sendStageSMS(bool alert);
+    // What a stage sends: its texts, the place's temperature in the person's units.
+    AlertMessage message(bool alert) const;
 
     AlertChannels &channels;
     const AlertHost &host;

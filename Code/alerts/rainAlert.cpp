@@ -1,10 +1,25 @@
 #include "rainAlert.h"
+#include "AlertCommon.h"
+#include "AlertHost.h"
 #include "AlertMail.h"
-#include "base/Localization.h"
+#include "AlertText.h"
 #include "base/LogManager.h"
 #include "datastore/Reading.h"
 #include "settings/SettingsKeys.h"
 #include "settings/SettingsStore.h"
+
+namespace {
+const AlertText rainTexts{
+    "Nivo ***RAIN ALERT***",
+    "rain1",
+    nullptr,
+    "***Rain Alert*** Email sent to %@ with no error.",
+    "***Email: Couldn't send Rain Alert to %@***. Mail failure.",
+    "Alert from Nivo.  ***Rain Alert***  Rain alert for %@ triggered! Current conditions: %@. "
+    "Posted at %@.",
+    "Sending Rain Alert SMS to %@.",
+};
+}   // namespace
 
 rainAlert::rainAlert(int locationIndex, AlertChannels &alertChannels, const AlertHost &alertHost,
                      AlertMail &alertMail)
@@ -42,18 +57,13 @@ bool rainAlert::check_trigger(const QString &conditions) const
     }
 }
 
-QString rainAlert::smsFormat() const
+AlertMessage rainAlert::message() const
 {
-    return L("Alert from Nivo.  ***Rain Alert***  Rain alert for %@ triggered! Current "
-             "conditions: %@. Posted at %@.");
-}
-
-QString rainAlert::smsLogFormat() const
-{
-    return L("Sending Rain Alert SMS to %@.");
-}
-
-bool rainAlert::mailTo(const QString &address)
-{
-    return mail.rain_email_alert(address, my_location);
+    const QString place = AlertCommon::locationName(my_location);
+    AlertMessage message;
+    message.text = &rainTexts;
+    message.body = {place, host.currentConditions(my_location), AlertMail::userText()};
+    message.sms = {place, host.currentConditions(my_location),
+                   AlertCommon::timeNow(QStringLiteral("%H:%M:%S"))};
+    return message;
 }

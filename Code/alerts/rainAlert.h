@@ -12,7 +12,5 @@ public:
     bool check_trigger(const QString &conditions) const override;
 
 private:
-    QString smsFormat() const override;
-    QString smsLogFormat() const override;
-    bool mailTo(const QString &address) override;
+    AlertMessage message() const override;
 };

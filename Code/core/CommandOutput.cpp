@@ -18,6 +18,15 @@ void CommandOutput::fail(const char *command, const QString &line)
     std::fflush(stderr);
 }
 
+void CommandOutput::nameSkippedFiles(const char *command, const QStringList &files)
+{
+    for (const QString &file : files) {
+        fail(command, QStringLiteral("skipped the unreadable month file %1; its month counts as "
+                                     "never recorded")
+                          .arg(file));
+    }
+}
+
 bool CommandOutput::dateOfOption(const QString &option, const QString &text, QDateTime *date,
                                  QString *error)
 {

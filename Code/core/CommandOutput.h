@@ -9,6 +9,8 @@ class QDateTime;
 namespace CommandOutput {
 void print(const QString &text);
 void fail(const char *command, const QString &line);
+// Names the month files a load skipped as unreadable, one line each on standard error.
+void nameSkippedFiles(const char *command, const QStringList &files);
 // The date a WHEN argument names; false (and *error naming the option) when it names none.
 bool dateOfOption(const QString &option, const QString &text, QDateTime *date, QString *error);
 }   // namespace CommandOutput

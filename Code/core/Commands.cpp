@@ -21,8 +21,8 @@ const std::vector<Commands::Entry> &entries()
         {"config", ConfigCommand::usage, ConfigCommand::summary, &ConfigCommand::run},
         {"data", DataCommand::usage, DataCommand::summary, &DataCommand::run},
         {"doctor", DoctorCommand::usage, DoctorCommand::summary, &DoctorCommand::run},
-        {"export", ExportCommand::usage, ExportCommand::summary, &ExportCommand::run},
-        {"query", QueryCommand::usage, QueryCommand::summary, &QueryCommand::run},
+        {"export", ExportCommand::usage, ExportCommand::summary, &ExportCommand::run, true},
+        {"query", QueryCommand::usage, QueryCommand::summary, &QueryCommand::run, true},
         {"generate-test-archive", GenerateTestArchiveCommand::usage,
          GenerateTestArchiveCommand::summary, &GenerateTestArchiveCommand::run},
         {"password", "smtp|ftp|mqtt",
@@ -30,7 +30,7 @@ const std::vector<Commands::Entry> &entries()
         {"sms-test", SmsTestCommand::usage, SmsTestCommand::summary, &SmsTestCommand::run},
         {"location", LocationCommand::usage, LocationCommand::summary, &LocationCommand::run},
         {"test-mail", TestMailCommand::usage, TestMailCommand::summary, &TestMailCommand::run},
-        {"stats", "", "print the statistics of the places in use, plain", &StatsCommand::run},
+        {"stats", "", "print the statistics of the places in use, plain", &StatsCommand::run, true},
     };
     return table;
 }
@@ -47,6 +47,12 @@ const Commands::Entry *find(const QString &name)
 bool Commands::isCommand(const QString &name)
 {
     return find(name) != nullptr;
+}
+
+bool Commands::readsHistoryOnly(const QString &name)
+{
+    const Entry *entry = find(name);
+    return entry && entry->readsHistory;
 }
 
 int Commands::run(const QString &name, const QStringList &arguments)

@@ -13,9 +13,12 @@ struct Entry
     const char *usage;     // the arguments, for --help
     const char *summary;   // one line, for --help
     int (*run)(const QStringList &arguments);
+    bool readsHistory = false;   // reads the weather history only: makes nothing in a profile
 };
 
 bool isCommand(const QString &name);
+// The command reads the weather history and nothing else: a profile must exist for it.
+bool readsHistoryOnly(const QString &name);
 // Runs the command after the profile, resources and settings are in place.
 int run(const QString &name, const QStringList &arguments);
 // The "Commands:" section of --help; empty while there are none.

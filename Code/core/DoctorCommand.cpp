@@ -8,6 +8,7 @@
 #include "publish/MqttPublisher.h"
 #include "settings/SettingsKeys.h"
 #include "settings/SettingsStore.h"
+#include "settings/WebFolder.h"
 #include "sources/DecoderIdentityScan.h"
 
 #include <QDir>
@@ -268,7 +269,7 @@ void checkWeb(Report &report, bool online)
         report.note(QStringLiteral("Web pages are off."));
         return;
     }
-    const QString folder = NivoPaths::expandTilde(settings().stringForKey(Keys::webPath));
+    const QString folder = webBaseFolder();
     if (!folder.isEmpty() && !QFileInfo(nearestExistingFolder(folder)).isWritable())
         report.problem(QStringLiteral("The web folder %1 cannot be written.").arg(folder));
 

@@ -161,7 +161,8 @@ int ExportCommand::run(const QStringList &arguments)
         CommandOutput::print(text.updateSummary() + u'\n');
         return 0;
     }
-    places.load(locations);
+    places.load(locations, from, to);
+    CommandOutput::nameSkippedFiles(name, places.skippedMonthFiles());
     const QString data = text.createData(locations);
     if (output.isEmpty()) {
         CommandOutput::print(data);

@@ -315,11 +315,6 @@ void NivoController::showCameraAlert(const QString &title, const QString &text)
     ui->runAlert(NivoUiHost::AlertStyle::Critical, title, text, {L("OK")});
 }
 
-QString NivoController::getWebPath() const
-{
-    return NivoWebGen::getWebPath();
-}
-
 void NivoController::showUpdateAnnouncement(const QString &text)
 {
     const QUrl page(settings()->stringForKey(Keys::productPageURL));

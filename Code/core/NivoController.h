@@ -76,7 +76,6 @@ public:
     VideoObject *liveVideo() const { return liveVideoController; }
     void videoClosing(VideoObject *video) override;
     void showCameraAlert(const QString &title, const QString &text) override;
-    QString getWebPath() const override;
     int get_current_site() const;
     QString get_current_str(int locationIndex) const;
     void set_current_conditions_str(const QString &text);

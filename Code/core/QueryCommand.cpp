@@ -113,13 +113,14 @@ int QueryCommand::run(const QStringList &arguments)
     }
 
     ReadOnlyPlaces places;
-    places.load(1 << location);
+    places.load(1 << location, from, to);
     NivoDataManager *manager = places.manager(location);
     if (!manager->isLocationInUse()) {
         CommandOutput::fail(
             name, QStringLiteral("--location: location %1 is not in use").arg(location + 1));
         return 2;
     }
+    CommandOutput::nameSkippedFiles(name, places.skippedMonthFiles());
     DateRangeQueries queries(places.lookup());
     CommandOutput::print(
         queries.answer(queries.queryForDates(type + 1, selector, location, from, to)) + u'\n');

@@ -1,6 +1,8 @@
 #pragma once
 #include "reports/DataManagerLookup.h"
 
+#include <QDateTime>
+#include <QStringList>
 #include <QtGlobal>
 
 #include <array>
@@ -19,9 +21,15 @@ public:
 
     // Loads the places of a bit set (bit 0 = location 1) that are in use.
     void load(int locationSet);
+    // The same reading only the months from from's to to's.
+    void load(int locationSet, const QDateTime &from, const QDateTime &to);
+    // The month files the loads skipped as unreadable.
+    QStringList skippedMonthFiles() const;
     NivoDataManager *manager(int locationIndex) const;
     DataManagerLookup lookup() const;
 
 private:
+    void load(int locationSet, const QDateTime *from, const QDateTime *to);
+
     std::array<std::unique_ptr<NivoDataManager>, 3> managers;
 };

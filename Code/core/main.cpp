@@ -19,6 +19,7 @@
 
 #include <QApplication>
 #include <QDir>
+#include <QFileInfo>
 #include <QGuiApplication>
 #include <csignal>
 #include <cstdio>
@@ -31,14 +32,16 @@ void printLine(FILE *stream, const QString &text)
     std::fprintf(stream, "%s\n", text.toLocal8Bit().constData());
 }
 
-void useProfile(const QString &profileDir)
+// make: the folders are created when missing (a reading command leaves the profile as it is).
+void useProfile(const QString &profileDir, bool make = true)
 {
     const QString root = QDir(profileDir).absolutePath();
     const std::pair<const char *, const char *> homes[] = {
         {"XDG_CONFIG_HOME", "/config"}, {"XDG_DATA_HOME", "/data"}, {"XDG_CACHE_HOME", "/cache"}};
     for (const auto &[variable, folder] : homes) {
         const QString path = root + QString::fromLatin1(folder);
-        QDir().mkpath(path);
+        if (make)
+            QDir().mkpath(path);
         qputenv(variable, QFile::encodeName(path));
     }
 }
@@ -52,8 +55,15 @@ bool hasDisplay()
 // A command reads the profile beside a running program: no lock, no display, nothing stored.
 int runCommand(const QStringList &arguments, const LaunchOptions &options)
 {
+    const bool reading = Commands::readsHistoryOnly(options.command);
+    if (reading && !options.profileDir.isEmpty() && !QFileInfo(options.profileDir).isDir()) {
+        printLine(stderr, QStringLiteral("nivostat %1: --profile: '%2' does not exist; nothing "
+                                         "was made (a command reads an existing profile)")
+                              .arg(options.command, options.profileDir));
+        return 2;
+    }
     if (!options.profileDir.isEmpty())
-        useProfile(options.profileDir);
+        useProfile(options.profileDir, !reading);
     // A script reads the command's own messages on standard error, not the store's diagnostics.
     setVerboseConsole(options.verbose);
     std::vector<QByteArray> localArguments;
@@ -115,8 +125,15 @@ int main(int argc, char *argv[])
 
     setVerboseConsole(options.verbose);
     routeQtMessages();
+    const bool reading = Commands::readsHistoryOnly(options.command);
+    if (reading && !options.profileDir.isEmpty() && !QFileInfo(options.profileDir).isDir()) {
+        printLine(stderr, QStringLiteral("nivostat %1: --profile: '%2' does not exist; nothing "
+                                         "was made (a command reads an existing profile)")
+                              .arg(options.command, options.profileDir));
+        return 2;
+    }
     if (!options.profileDir.isEmpty())
-        useProfile(options.profileDir);
+        useProfile(options.profileDir, !reading);
     if (options.headless) {
         qputenv("QT_QPA_PLATFORM", "offscreen");
     } else if (!hasDisplay()) {

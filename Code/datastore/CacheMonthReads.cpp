@@ -2,24 +2,25 @@
 
 #include "MonthFileBytes.h"
 #include "MonthFilePaths.h"
+#include "SampleCache.h"
 
 #include <algorithm>
 
-QList<CacheMonthReads::Month> CacheMonthReads::scanOrder(int which_location, int year, int month)
+QList<CacheMonthReads::Month> CacheMonthReads::scanOrder(int which_location, int year, int month,
+                                                         int oldest,
+                                                         std::optional<std::pair<int, int>> span)
 {
     QList<Month> order;
-    for (;;) {
-        const QString path = MonthFilePaths::getPathForMonth(which_location, year, month, false);
-        if (path.isEmpty())
-            return order;
-        order.append({year, month, path});
-        if (month == 1) {
-            --year;
-            month = 12;
-        } else {
-            --month;
-        }
+    const int newest = year * 12 + month - 1;
+    const int last = std::max(oldest, (year - SampleCache::yearsCached + 1) * 12);
+    for (int key = newest; key >= last; --key) {
+        if (span && (key < span->first || key > span->second))
+            continue;
+        const int y = key / 12;
+        const int m = key % 12 + 1;
+        order.append({y, m, MonthFilePaths::pathForMonth(which_location, y, m)});
     }
+    return order;
 }
 
 MonthReadStatus CacheMonthReads::readMonth(const QString &path, bool fast, MonthHeader *header,

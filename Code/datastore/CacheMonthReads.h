@@ -7,7 +7,9 @@
 #include <condition_variable>
 #include <memory>
 #include <mutex>
+#include <optional>
 #include <thread>
+#include <utility>
 #include <vector>
 
 // Reads a location's month files for a cache build on worker threads, a few months ahead of
@@ -31,10 +33,12 @@ public:
         std::unique_ptr<WeatherSample[]> samples;   // MonthFilePaths::maximumSamples records
     };
 
-    // The months a build starting at (year, month) asks for, newest first, up to the first
-    // month without a path (a missing year folder). Looks at the disk; call it on the thread
-    // that may (it reads the paths' settings).
-    static QList<Month> scanOrder(int which_location, int year, int month);
+    // The months of the cached years a build starting at (year, month) reads, newest first,
+    // back to the oldest month (year * 12 + month - 1) and within the span of months
+    // [spanOldest, spanNewest] when given. Reads the paths' settings: call it on the thread
+    // that may.
+    static QList<Month> scanOrder(int which_location, int year, int month, int oldest,
+                                  std::optional<std::pair<int, int>> span = std::nullopt);
 
     // Reads one month for the cache: the fast reader (the property-list parser where it
     // declines) when fast, else the property-list parser.

@@ -5,6 +5,9 @@
 #include "base/NivoPaths.h"
 
 #include <QDir>
+#include <QFileInfo>
+#include <QList>
+#include <algorithm>
 
 QString MonthFilePaths::getCorePath(int which_location)
 {
@@ -57,6 +60,29 @@ QString MonthFilePaths::pathForMonth(int which_location, int year, int month)
         return {};
     return core + QLatin1Char('/') + QString::number(year) + QLatin1Char('/') +
            QString::number(month) + QStringLiteral("_Nivo_Data.xml");
+}
+
+int MonthFilePaths::oldestMonthOnDisk(int which_location, int year, int month)
+{
+    const int newest = year * 12 + month - 1;
+    const QString core = getCorePath(which_location);
+    if (core.isEmpty())
+        return newest;
+    QList<int> years;
+    for (const QString &name : QDir(core).entryList(QDir::Dirs | QDir::NoDotAndDotDot)) {
+        bool ok = false;
+        const int folderYear = name.toInt(&ok);
+        if (ok && name.size() == 4 && folderYear >= 1900 && folderYear <= year)
+            years.append(folderYear);
+    }
+    std::sort(years.begin(), years.end());
+    for (const int folderYear : years) {
+        for (int m = 1; m <= 12 && folderYear * 12 + m - 1 < newest; ++m) {
+            if (QFileInfo::exists(pathForMonth(which_location, folderYear, m)))
+                return folderYear * 12 + m - 1;
+        }
+    }
+    return newest;
 }
 
 bool MonthFilePaths::isLeapYear(int year)

@@ -23,6 +23,9 @@ public:
     static QString getPathForMonth(int which_location, int year, int month, bool write);
     // The same path without looking at the disk.
     static QString pathForMonth(int which_location, int year, int month);
+    // The oldest month, up to (year, month), with a file in the location folder, as
+    // year * 12 + month - 1; that of (year, month) itself when none is older.
+    static int oldestMonthOnDisk(int which_location, int year, int month);
 
     static int getDaysInMonth(const QDateTime &date);
     static int daysInMonth(int year, int month);

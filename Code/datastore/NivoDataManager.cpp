@@ -160,7 +160,10 @@ void NivoDataManager::initLocationReadOnly()
     if (!buildCache(true, date) && !halted)
         buildCache(false, date);
     setupSampleZero();
-    loadCurrentMonthData(date);
+    // A span of older months needs nothing of the current one.
+    const QDate today = date.toLocalTime().date();
+    if (!outsideReadSpan(today.year(), today.month()))
+        loadCurrentMonthData(date);
     // The dates of the indices count back from a time in the slot of index 0: the newest
     // reading when it is in the current slot, else now (the history has not reached it).
     const MonthDictionary *current = months.month();
@@ -500,6 +503,8 @@ SampleCache::MonthRead NivoDataManager::readMonthForCache(int year, int month,
 {
     // The path names the month, so it also decides how many slots the month spans.
     const int samples = MonthFilePaths::daysInMonth(year, month) * SampleCache::slotsPerDay;
+    if (outsideReadSpan(year, month))
+        return SampleCache::MonthRead::Missing;
 
     // A month with unsaved changes is read from memory, so a failed save never hides readings
     // from the cache.
@@ -527,9 +532,7 @@ SampleCache::MonthRead NivoDataManager::readMonthForCache(int year, int month,
         path = read->path;
         status = read->status;
         header = read->header;
-        if (!target)
-            target = read->samples.get();
-        else if (status == MonthReadStatus::Ok)
+        if (status == MonthReadStatus::Ok)
             std::memcpy(static_cast<void *>(target), read->samples.get(),
                         sizeof(WeatherSample) * size_t(header.number_of_samples));
     } else {
@@ -537,11 +540,6 @@ SampleCache::MonthRead NivoDataManager::readMonthForCache(int year, int month,
         if (path.isEmpty())
             return readOnly && !past ? emptyCurrentMonth(records, count, samples)
                                      : SampleCache::MonthRead::Missing;
-        // A month older than the cached years is read only for its count.
-        if (!records && !scratchMonth)
-            scratchMonth = std::make_unique<WeatherSample[]>(SampleCache::samplesPerMonth);
-        if (!target)
-            target = scratchMonth.get();
         status = CacheMonthReads::readMonth(path, fast, &header, target);
     }
 
@@ -569,6 +567,15 @@ SampleCache::MonthRead NivoDataManager::readMonthForCache(int year, int month,
         // Read only, nothing starts the current month again: it reads as never written.
         if (readOnly && !past)
             return emptyCurrentMonth(records, count, samples);
+        // An older month is skipped and the history goes on before it; read only there is
+        // nobody to ask and no second pass to take.
+        if (past && (readOnly || !fast)) {
+            noteFile(deferred, path, QStringLiteral("unreadable"),
+                     {QStringLiteral("Skipped the unreadable month file %1 and left it as "
+                                     "it is; its month reads as never recorded.")
+                          .arg(path)});
+            return SampleCache::MonthRead::Missing;
+        }
         if (fast) {
             if (status == MonthReadStatus::Empty) {
                 if (deferred)
@@ -579,12 +586,6 @@ SampleCache::MonthRead NivoDataManager::readMonthForCache(int year, int month,
             return SampleCache::MonthRead::Failed;
         }
         // The current month is set aside and started again by loadCurrentMonthData.
-        if (past) {
-            noteFile(deferred, path, QStringLiteral("unreadable"),
-                     {QStringLiteral("Skipped the unreadable month file %1 and left it as "
-                                     "it is; the months before it are not shown.")
-                          .arg(path)});
-        }
         return SampleCache::MonthRead::Missing;
     }
     return SampleCache::MonthRead::Missing;
@@ -606,7 +607,28 @@ void NivoDataManager::noteFile(DeferredNotes *deferred, const QString &path, con
     if (deferred)
         deferred->notices.push_back({path, cause, lines});
     else
-        fileNotices.log(path, cause, lines);
+        logFileNotice(path, cause, lines);
+}
+
+void NivoDataManager::logFileNotice(const QString &path, const QString &cause,
+                                    const QStringList &lines)
+{
+    if (fileNotices.log(path, cause, lines) && cause == QLatin1String("unreadable") &&
+        !skippedFiles.contains(path))
+        skippedFiles.append(path);
+}
+
+bool NivoDataManager::outsideReadSpan(int year, int month) const
+{
+    const int key = year * 12 + month - 1;
+    return readOnly && readSpan && (key < readSpan->first || key > readSpan->second);
+}
+
+void NivoDataManager::setReadOnlySpan(const QDateTime &from, const QDateTime &to)
+{
+    const QDate older = std::min(from, to).toLocalTime().date();
+    const QDate newer = std::max(from, to).toLocalTime().date();
+    readSpan = {older.year() * 12 + older.month() - 1, newer.year() * 12 + newer.month() - 1};
 }
 
 void NivoDataManager::askAboutEmptyMonth(int year, int month, const QString &path)
@@ -639,20 +661,23 @@ bool NivoDataManager::buildCache(bool fast, const QDateTime &at)
         DM_sample_cache = std::make_unique<SampleCache>();
     const QDate today = at.toLocalTime().date();
     const int threads = cacheBuildThreads > 0 ? cacheBuildThreads : cacheBuildThreadsFor(1);
+    const int oldest =
+        MonthFilePaths::oldestMonthOnDisk(which_location, today.year(), today.month());
     std::unique_ptr<CacheMonthReads> reads;
-    // The read-ahead scan stops at a missing current month, which a read-only build reads past.
-    if (threads > 1 && !readOnly) {
+    if (threads > 1) {
         reads = std::make_unique<CacheMonthReads>(
-            CacheMonthReads::scanOrder(which_location, today.year(), today.month()), fast, threads);
+            CacheMonthReads::scanOrder(which_location, today.year(), today.month(), oldest,
+                                       readOnly ? readSpan : std::nullopt),
+            fast, threads);
     }
-    return fillCache(*DM_sample_cache, fast, today, MonthFilePaths::slotOfDate(at), reads.get(),
-                     nullptr);
+    return fillCache(*DM_sample_cache, fast, today, MonthFilePaths::slotOfDate(at), oldest,
+                     reads.get(), nullptr);
 }
 
 bool NivoDataManager::fillCache(SampleCache &cache, bool fast, QDate today, int currentSlot,
-                                CacheMonthReads *reads, DeferredNotes *deferred)
+                                int oldest, CacheMonthReads *reads, DeferredNotes *deferred)
 {
-    return cache.build(today.year(), today.month(), currentSlot,
+    return cache.build(today.year(), today.month(), currentSlot, oldest / 12, oldest % 12 + 1,
                        [this, fast, today, reads, deferred](int year, int month,
                                                             WeatherSample *records, int *count) {
                            const bool past = year != today.year() || month != today.month();
@@ -672,41 +697,45 @@ void NivoDataManager::startCacheBuild(int threads)
     const QDate today = date.toLocalTime().date();
     const int slot = MonthFilePaths::slotOfDate(date);
     // The paths come from the settings: read them here, not on the worker.
+    const int oldest =
+        MonthFilePaths::oldestMonthOnDisk(which_location, today.year(), today.month());
     QList<CacheMonthReads::Month> order =
-        CacheMonthReads::scanOrder(which_location, today.year(), today.month());
+        CacheMonthReads::scanOrder(which_location, today.year(), today.month(), oldest);
     if (!order.isEmpty() && order.first().year == today.year() &&
         order.first().month == today.month())
         build->currentPath = order.first().path;
     BackgroundBuild *state = build.get();
-    build->thread = std::thread([this, state, order = std::move(order), today, slot, threads] {
-        std::thread current;
-        if (!state->currentPath.isEmpty()) {
-            current = std::thread([state] {
-                // Parsed here without the log lines of a load: the worker does not log.
-                const MonthFileBytes file(state->currentPath);
-                MonthFileReader::LoadResult loaded;
-                loaded.status = file.status();
-                if (loaded.status == MonthReadStatus::Ok) {
-                    if (std::optional<MonthFileReader::LoadResult> fast =
-                            MonthFileReader::parseDictionaryFast(file.bytes())) {
-                        loaded = std::move(*fast);
-                    } else {
-                        // One place at a time: the parser's tree of a month takes several
-                        // times the file's size while it is converted.
-                        static std::mutex oneAtATime;
-                        const std::lock_guard lock(oneAtATime);
-                        loaded = MonthFileReader::parseDictionaryWithParser(file.bytes());
+    build->thread =
+        std::thread([this, state, order = std::move(order), today, slot, oldest, threads] {
+            std::thread current;
+            if (!state->currentPath.isEmpty()) {
+                current = std::thread([state] {
+                    // Parsed here without the log lines of a load: the worker does not log.
+                    const MonthFileBytes file(state->currentPath);
+                    MonthFileReader::LoadResult loaded;
+                    loaded.status = file.status();
+                    if (loaded.status == MonthReadStatus::Ok) {
+                        if (std::optional<MonthFileReader::LoadResult> fast =
+                                MonthFileReader::parseDictionaryFast(file.bytes())) {
+                            loaded = std::move(*fast);
+                        } else {
+                            // One place at a time: the parser's tree of a month takes several
+                            // times the file's size while it is converted.
+                            static std::mutex oneAtATime;
+                            const std::lock_guard lock(oneAtATime);
+                            loaded = MonthFileReader::parseDictionaryWithParser(file.bytes());
+                        }
                     }
-                }
-                state->currentMonth = std::move(loaded);
-            });
-        }
-        CacheMonthReads reads(order, true, threads);   // reading while the cache is cleared
-        state->cache = std::make_unique<SampleCache>();
-        state->built = fillCache(*state->cache, true, today, slot, &reads, &state->notes);
-        if (current.joinable())
-            current.join();
-    });
+                    state->currentMonth = std::move(loaded);
+                });
+            }
+            CacheMonthReads reads(order, true, threads);   // reading while the cache is cleared
+            state->cache = std::make_unique<SampleCache>();
+            state->built =
+                fillCache(*state->cache, true, today, slot, oldest, &reads, &state->notes);
+            if (current.joinable())
+                current.join();
+        });
     background = std::move(build);
 }
 
@@ -715,7 +744,7 @@ void NivoDataManager::finishCacheBuild(BackgroundBuild &build)
     saveDataSet();
     NSLogVerbose(NivoFormat::format(L("DM %i: Initialising sample cache"), {which_location}));
     for (const DeferredNotes::Notice &notice : build.notes.notices)
-        fileNotices.log(notice.subject, notice.cause, notice.lines);
+        logFileNotice(notice.subject, notice.cause, notice.lines);
     if (!build.built && build.notes.emptyMonth) {
         const DeferredNotes::EmptyMonth &empty = *build.notes.emptyMonth;
         askAboutEmptyMonth(empty.year, empty.month, empty.path);
@@ -850,6 +879,15 @@ void NivoDataManager::sampleCacheWrite(const QVariantMap &dict, double at)
     first_cache_write_since_boot = false;
 }
 
+bool NivoDataManager::sampleCacheReplace(const QDateTime &date, const QVariantMap &sample)
+{
+    if (!DM_sample_cache)
+        return false;
+    const QDate local = date.toLocalTime().date();
+    return DM_sample_cache->replace(local.year(), local.month(), MonthFilePaths::slotOfDate(date),
+                                    MonthDictionary::sampleFromDict(sample));
+}
+
 WeatherSample NivoDataManager::getSampleByIndex(int index)
 {
     return sampleRef(index);
@@ -861,9 +899,22 @@ const WeatherSample &NivoDataManager::sampleRef(int index)
         readSample = *cached;
     else if (index <= uncachedIndexLimit)
         return void_sample;
+    else if (const SlotTime slot = slotTimeOfIndex(index); slot.isValid())
+        readSample = sampleOfSlot(slot);
     else
         readSample = getSample(NivoTime::toDateTime(std::trunc(now() - 900.0 * index)));
     return readSample;
+}
+
+WeatherSample NivoDataManager::sampleOfSlot(const SlotTime &slot)
+{
+    // Midday of the month's first day names the month whatever the clock did.
+    if (!switchToMonthOf(QDateTime(QDate(slot.year, slot.month, 1), QTime(12, 0))))
+        return void_sample;
+    const MonthDictionary *month = months.month();
+    if (slot.slot >= month->sampleArray.size())
+        return void_sample;
+    return month->sampleAt(slot.slot);
 }
 
 int NivoDataManager::getCurrentSampleIndex() const
@@ -882,7 +933,16 @@ int NivoDataManager::getIndexFromdate(const QDateTime &date) const
 
 QDateTime NivoDataManager::getDateFromIndex(int index) const
 {
+    // The time its slot stands for: counted back from now in steps of 15 minutes, every clock
+    // change between would shift it by an hour.
+    if (const SlotTime slot = slotTimeOfIndex(index); slot.isValid())
+        return slot.dateTime();
     return NivoTime::toDateTime(Nivolast_good_sample_time - 900.0 * index);
+}
+
+SlotTime NivoDataManager::slotTimeOfIndex(int index) const
+{
+    return DM_sample_cache ? DM_sample_cache->slotTimeOfIndex(index) : SlotTime();
 }
 
 int NivoDataManager::getIndexModDay(int index) const
@@ -1005,7 +1065,12 @@ QString NivoDataManager::get_conditions_at_index(int index)
 
 QString NivoDataManager::getDateAtIndexAsString(int index)
 {
-    return NivoFormat::formatDate(QStringLiteral("%d-%b-%Y at %H:%M"), getDateFromIndex(index));
+    const SlotTime slot = slotTimeOfIndex(index);
+    // The slot's own wall time, also for a slot of the hour a spring clock change skips.
+    const QDateTime date = slot.isValid()
+                               ? QDateTime(slot.date(), QTime(slot.hour(), slot.minute()), Qt::UTC)
+                               : getDateFromIndex(index);
+    return NivoFormat::formatDate(QStringLiteral("%d-%b-%Y at %H:%M"), date);
 }
 
 // ---- Recording ------------------------------------------------------------------------------

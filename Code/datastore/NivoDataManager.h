@@ -64,7 +64,12 @@ public:
     // aside or saved, so it can read a profile beside a running program. Index 0 is the
     // current slot; a later save does nothing.
     void initLocationReadOnly();
+    // Before initLocationReadOnly: only the months from from's to to's are read (the others
+    // read as never written), for a command that needs no more.
+    void setReadOnlySpan(const QDateTime &from, const QDateTime &to);
     bool isReadOnly() const { return readOnly; }
+    // The month files the cache builds skipped as unreadable, each once.
+    const QStringList &skippedMonthFiles() const { return skippedFiles; }
     void createLocation();
     bool eraseLocation();
     // Saves what is recorded and moves the place's folder aside under the old place's name and
@@ -98,6 +103,8 @@ public:
     // Blocks until every save handed over is on disk or has failed (and was logged).
     void waitForSaves() { months.waitForSaves(); }
     void loadCurrentMonthData();
+    // Holds the month of a date, the current one as of it.
+    void loadCurrentMonthData(const QDateTime &at);
     std::optional<QVariantMap> getSampleDict(const QDateTime &date);
     bool setSampleByDate(const QDateTime &date, const QVariantMap &sample);
     WeatherSample getSample(const QDateTime &date);
@@ -127,12 +134,17 @@ public:
     std::optional<WeatherSample> sampleCacheReadByIndex(int index) const;
     std::optional<WeatherSample> sampleCacheRead(const QDateTime &date);
     void sampleCacheWrite(const QVariantMap &sample);
+    // Puts a sample into the cached slot of a date no newer than the newest reading (a gap
+    // filled), moving nothing; false when that slot is not cached.
+    bool sampleCacheReplace(const QDateTime &date, const QVariantMap &sample);
     WeatherSample getSampleByIndex(int index);
     int getCurrentSampleIndex() const;
     int getIndexFromdate(const QDateTime &date) const;
     // The cache index of the date's slot, or -1 when that slot is not cached.
     int cacheIndexOfDate(const QDateTime &date) const;
+    // The local time the slot of an index stands for in its month.
     QDateTime getDateFromIndex(int index) const;
+    SlotTime slotTimeOfIndex(int index) const;
     int getIndexModDay(int index) const;
     // The slot within its day of the sample an index reaches (by the cache where it holds the
     // index, else by date).
@@ -235,7 +247,6 @@ private:
     // Makes a month let go unsaved the held month again (it stays dirty).
     bool adoptUnsavedMonth(int year, int month);
     void initialiseCurrentMonth(const char *stage, const QDateTime &at);
-    void loadCurrentMonthData(const QDateTime &at);
     // Holds a month read from its file, its header first made to agree with the path.
     void holdLoadedMonth(int year, int month, const QString &path, MonthDictionary dict);
     void fatalDataSetError(const char *stage);
@@ -267,14 +278,17 @@ private:
                   const QStringList &lines);
     void askAboutEmptyMonth(int year, int month, const QString &path);
     bool buildCache(bool fast, const QDateTime &at);
-    bool fillCache(SampleCache &cache, bool fast, QDate today, int currentSlot,
+    bool fillCache(SampleCache &cache, bool fast, QDate today, int currentSlot, int oldest,
                    CacheMonthReads *reads, DeferredNotes *deferred);
+    bool outsideReadSpan(int year, int month) const;
+    void logFileNotice(const QString &path, const QString &cause, const QStringList &lines);
     void finishCacheBuild(BackgroundBuild &build);
     // The month file, or what the start-up build read of it already.
     MonthFileReader::LoadResult loadMonthDictionary(const QString &path);
     void completeCacheInit(bool built, const QDateTime &date, const QElapsedTimer &took);
     void sampleCacheWrite(const QVariantMap &sample, double at);
     const WeatherSample &sampleRef(int index);
+    WeatherSample sampleOfSlot(const SlotTime &slot);
 
     double now() const;
     QDateTime nowDate() const;
@@ -288,7 +302,9 @@ private:
 
     MonthHolder months;   // the month held in memory (monthData1Dict) and its dirty flag
     int last_month_loaded = 0;
-    NoticeOnce fileNotices;          // month files that disagree with their path or were skipped
+    NoticeOnce fileNotices;   // month files that disagree with their path or were skipped
+    QStringList skippedFiles;
+    std::optional<std::pair<int, int>> readSpan;   // year * 12 + month - 1, oldest and newest
     bool keepingOtherZone = false;   // readings are meeting slots recorded in another time zone
 
     std::unique_ptr<SampleCache> DM_sample_cache;
@@ -298,7 +314,6 @@ private:
     bool first_cache_write_since_boot = true;
     double Nivolast_good_sample_time = 0;
     WeatherSample readSample;   // the sample the last read by index reached
-    std::unique_ptr<WeatherSample[]> scratchMonth;
 
     WeatherSample void_sample;
     WeatherSample latest_sample;

@@ -1,5 +1,6 @@
 #include "SampleCache.h"
 
+#include <QDate>
 #include <bit>
 #include <cstring>
 #include <memory>
@@ -127,12 +128,14 @@ size_t SampleCache::sampleBytes() const
     return total;
 }
 
-bool SampleCache::build(int year, int month, int currentSlot, const MonthReader &reader)
+bool SampleCache::build(int year, int month, int currentSlot, int oldestYear, int oldestMonth,
+                        const MonthReader &reader)
 {
     initted = 1;
     clear();
     current_year = year;
     current_month = month;
+    const int oldest = oldestYear * 12 + oldestMonth - 1;
 
     // The reader fills whole samples; each month is made compact as it arrives.
     const auto read = std::make_unique<WeatherSample[]>(samplesPerMonth);
@@ -140,24 +143,30 @@ bool SampleCache::build(int year, int month, int currentSlot, const MonthReader 
     int lastStart = 0;
     bool first = true;
     int y = 0;
-    for (;;) {
-        int count = 0;
+    while (first || year * 12 + month - 1 >= oldest) {
+        const int monthSlots = QDate(year, month, 1).daysInMonth() * slotsPerDay;
+        int count = monthSlots;
         Month *record = y < yearsCached ? &years[size_t(y)].months[size_t(month - 1)] : nullptr;
-        const MonthRead result = reader(year, month, read.get(), &count);
-        if (result == MonthRead::Failed) {
-            initted = 0;
-            clear();
-            return false;
+        if (record) {
+            const MonthRead result = reader(year, month, read.get(), &count);
+            if (result == MonthRead::Failed) {
+                initted = 0;
+                clear();
+                return false;
+            }
+            if (result == MonthRead::Missing && first && year * 12 + month - 1 <= oldest)
+                break;
+            if (result == MonthRead::Missing)
+                count = 0;
+            count = std::clamp(count, 0, samplesPerMonth);
+            storeMonth(record, read.get(), count);
+            // A month not read spans its calendar's slots all the same.
+            if (result == MonthRead::Missing || (count == 0 && !first))
+                count = monthSlots;
         }
-        if (result == MonthRead::Missing)
-            break;
-        count = std::clamp(count, 0, samplesPerMonth);
-        if (count == 0 && !first)
-            break;
 
         const int start = first ? currentSlot : running + count - 1;
         if (record) {
-            storeMonth(record, read.get(), count);
             record->end_index = running;
             record->start_index = start;
             years[size_t(y)].start_index = start;
@@ -212,6 +221,44 @@ int SampleCache::slotOfIndex(int index) const
     return month ? std::max(month->start_index - index, 0) : -1;
 }
 
+SlotTime SampleCache::slotTimeOfIndex(int index) const
+{
+    if (!initted || index < 0)
+        return {};
+    int oldestYear = current_year;
+    int oldestMonth = current_month;
+    int oldestStart = -1;
+    for (int y = 0; y < yearsCached; ++y) {
+        for (int m = 11; m >= 0; --m) {
+            const Month &month = years[size_t(y)].months[size_t(m)];
+            if (month.start_index < 0)
+                continue;
+            if (index >= month.end_index && index <= month.start_index)
+                return {current_year - y, m + 1, month.start_index - index};
+            if (month.start_index > oldestStart) {
+                oldestStart = month.start_index;
+                oldestYear = current_year - y;
+                oldestMonth = m + 1;
+            }
+        }
+    }
+    if (oldestStart < 0 || index < oldestStart)
+        return {};
+    // Older than the cached months: their slots follow each other by the calendar.
+    int remaining = index - oldestStart;   // slots back from slot 0 of the oldest cached month
+    int year = oldestYear;
+    int month = oldestMonth;
+    while (remaining > 0) {
+        month = month == 1 ? 12 : month - 1;
+        year = month == 12 ? year - 1 : year;
+        const int monthSlots = QDate(year, month, 1).daysInMonth() * slotsPerDay;
+        if (remaining <= monthSlots)
+            return {year, month, monthSlots - remaining};
+        remaining -= monthSlots;
+    }
+    return {oldestYear, oldestMonth, 0};
+}
+
 int SampleCache::indexOfSlot(int year, int month, int slot) const
 {
     const int y = current_year - year;
@@ -261,4 +308,12 @@ SampleCache::WriteResult SampleCache::write(int year, int month, int slot,
         shift(delta);
     storeSample(&current, slot, sample);
     return WriteResult::Written;
+}
+
+bool SampleCache::replace(int year, int month, int slot, const WeatherSample &sample)
+{
+    if (indexOfSlot(year, month, slot) < 0)
+        return false;
+    storeSample(&years[size_t(current_year - year)].months[size_t(month - 1)], slot, sample);
+    return true;
 }

@@ -1,6 +1,7 @@
 #pragma once
 #include "MonthColumn.h"
 #include "SampleLabels.h"
+#include "SlotTime.h"
 #include "WeatherSample.h"
 
 #include <array>
@@ -44,11 +45,11 @@ public:
     enum class MonthRead
     {
         Loaded,    // the samples were read
-        Missing,   // no such month on disk: the history ends here
+        Missing,   // no month file, or one skipped: the month reads as never written
         Failed,    // the reader could not read the month: the build fails
     };
     // Reads month (1-12) of year into records (room for a whole month) and sets *count to the
-    // month's number of samples. Of a month older than the cached years only the count is kept.
+    // month's number of samples. Only the months of the cached years are read.
     using MonthReader =
         std::function<MonthRead(int year, int month, WeatherSample *records, int *count)>;
 
@@ -60,9 +61,13 @@ public:
 
     SampleCache() = default;
 
-    // Scans the history from (year, month) backwards; currentSlot is the slot of now in that
-    // month. False when the reader failed (the cache is then unusable until built again).
-    bool build(int year, int month, int currentSlot, const MonthReader &reader);
+    // Scans the history from (year, month) back to the oldest month (oldestYear, oldestMonth),
+    // the oldest on disk; currentSlot is the slot of now in the newest month. A month missing
+    // on the way reads as never written; one older than the cached years counts its slots by
+    // the calendar, unread. With nothing older on disk a missing newest month leaves the cache
+    // empty. False when the reader failed (the cache is then unusable until built again).
+    bool build(int year, int month, int currentSlot, int oldestYear, int oldestMonth,
+               const MonthReader &reader);
     void clear();
 
     bool isBuilt() const { return initted != 0; }
@@ -108,6 +113,9 @@ public:
     size_t sampleBytes() const;
     // The slot of the month an index reaches, or -1 when the index is not cached.
     int slotOfIndex(int index) const;
+    // The month and slot an index stands for, by the calendar beyond the cached years too;
+    // invalid for a negative index or an unbuilt cache.
+    SlotTime slotTimeOfIndex(int index) const;
     // Index of a slot of a month, or -1 when that month is not cached or the slot is newer
     // than the newest reading.
     int indexOfSlot(int year, int month, int slot) const;
@@ -117,6 +125,9 @@ public:
     // what the month file held), an earlier slot (the clock going back an hour in autumn) moves
     // them forward again.
     WriteResult write(int year, int month, int slot, const WeatherSample &sample);
+    // Replaces the sample of a cached slot no newer than the newest reading, moving nothing;
+    // false when the slot is not cached.
+    bool replace(int year, int month, int slot, const WeatherSample &sample);
 
 private:
     const Month *monthOfIndex(int index) const;

@@ -81,11 +81,19 @@ bool SampleInterpolator::interpolateSamples(NivoDataManager &manager)
                                : QStringLiteral("Location %i:  Inserted %i interpolated samples "
                                                 "to data set.")),
         {location, count}));
-    for (const Fill &fill : fills)
+    // Only the gap's slots change: they go into their months and into the cache as they are,
+    // the rest of the history stays where it is.
+    bool cached = true;
+    for (const Fill &fill : fills) {
         manager.setSampleByDate(fill.date, fill.sample);
+        cached = manager.sampleCacheReplace(fill.date, fill.sample) && cached;
+    }
     LogManager::sharedInstance()->do_log_entry(NivoFormat::format(
         Localization::text(QStringLiteral("Location %i:  Saving data set.")), {location}));
     manager.saveDataSet();
-    manager.sampleCacheInit(last);
+    if (cached)
+        manager.loadCurrentMonthData(NivoTime::toDateTime(last));   // a gap in the month before
+    else
+        manager.sampleCacheInit(last);
     return true;
 }

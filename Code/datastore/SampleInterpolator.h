@@ -11,6 +11,6 @@ class SampleInterpolator final
 public:
     SampleInterpolator() = delete;
 
-    // True when slots were filled (the month was then saved and the cache rebuilt).
+    // True when slots were filled (their months were then saved and their cache slots set).
     static bool interpolateSamples(NivoDataManager &manager);
 };

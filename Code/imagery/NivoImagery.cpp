@@ -15,6 +15,7 @@
 #include "platform/DesktopPicture.h"
 #include "settings/SettingsKeys.h"
 #include "settings/SettingsStore.h"
+#include "settings/WebFolder.h"
 
 #include <QBuffer>
 #include <QDir>
@@ -209,15 +210,9 @@ void NivoImagery::directSetDesktopImage(int locationIndex)
         setDesktopPicture(picture);
 }
 
-QString NivoImagery::temporaryFolder()
-{
-    return NivoPaths::expandTilde(SettingsStore::sharedInstance()->stringForKey(Keys::webPath)) +
-           QStringLiteral("/NivoTemp/");
-}
-
 void NivoImagery::setDesktopPicture(const QImage &picture)
 {
-    const QString folder = temporaryFolder();
+    const QString folder = webTemporaryFolder();
     if (!QDir().mkpath(folder)) {
         logError(NivoFormat::format(
             L("***Error*** Couldn't make directory for temporary picture files. Path was: %@"),

@@ -52,8 +52,6 @@ public:
     void directSetDesktopImage(int locationIndex);
     void setDesktopPicture(const QImage &picture);
     static void deleteAllFilesAt(const QString &folder);
-    // webPath with "~" expanded, then "/NivoTemp/".
-    static QString temporaryFolder();
 
 private:
     ImageryHost *controller = nullptr;   // not owned

@@ -277,17 +277,19 @@ int dayStep(double perDay, double room)
 }
 }   // namespace
 
-std::vector<TimeTick> timeTicks(int scaleDays, const QDateTime &newest, double width,
+std::vector<TimeTick> timeTicks(int scaleDays, const QDateTime &newestSlot, double width,
                                 unsigned length)
 {
     std::vector<TimeTick> ticks;
-    if (!newest.isValid() || length == 0 || width <= leftMargin + 10)
+    if (!newestSlot.isValid() || length == 0 || width <= leftMargin + 10)
         return ticks;
+    // In wall time, as the slots count it: every day has 96 of them, clock changes or not.
+    const QDateTime newest(newestSlot.date(), newestSlot.time(), Qt::UTC);
     const QDateTime oldest = newest.addSecs(-qint64(length) * 900);
     const QLocale locale;
     if (scaleDays <= 1) {
         const int step = hourStep(width);
-        QDateTime at(oldest.date(), QTime(oldest.time().hour(), 0));
+        QDateTime at(oldest.date(), QTime(oldest.time().hour(), 0), Qt::UTC);
         for (; at <= newest; at = at.addSecs(3600)) {
             if (at < oldest)
                 continue;
@@ -309,8 +311,8 @@ std::vector<TimeTick> timeTicks(int scaleDays, const QDateTime &newest, double w
     // Weekly labels fall on Mondays, the others count from the oldest midnight.
     QDate day = oldest.date().addDays(1);
     int counted = 0;
-    for (; QDateTime(day, QTime(0, 0)) <= newest; day = day.addDays(1)) {
-        const QDateTime at(day, QTime(0, 0));
+    for (; QDateTime(day, QTime(0, 0), Qt::UTC) <= newest; day = day.addDays(1)) {
+        const QDateTime at(day, QTime(0, 0), Qt::UTC);
         const bool labelled = step % 7 == 0
                                   ? day.dayOfWeek() == 1 && (day.weekNumber() % (step / 7)) == 0
                                   : counted % step == 0;

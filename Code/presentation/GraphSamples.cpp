@@ -8,6 +8,7 @@
 #include "settings/SettingsStore.h"
 
 #include <algorithm>
+#include <climits>
 
 GraphSamples::~GraphSamples() = default;
 
@@ -225,7 +226,8 @@ std::optional<QDateTime> GraphSamples::scrolledDate(unsigned scroll) const
         const NivoDataManager *place = manager(k);
         if (!place || place->getTIofLastSample() == 0)
             return std::nullopt;
-        return place->get_date_of_last_sample().addSecs(-qint64(scroll) * 900);
+        // The time the slot stands for, not a count back from now across clock changes.
+        return place->getDateFromIndex(int(std::min<unsigned>(scroll, INT_MAX)));
     }
     return std::nullopt;
 }

@@ -743,11 +743,11 @@ std::optional<NivoGraph::Reading> NivoGraph::readingAt(double x, const QSizeF &s
     const long offset = std::lround((w - x) / spacing);
     if (offset < 0 || offset > long(display_length))
         return std::nullopt;
-    const std::optional<QDateTime> newest = samples->scrolledDate(scroll_index);
-    if (!newest)
+    const std::optional<QDateTime> at = samples->scrolledDate(scroll_index + unsigned(offset));
+    if (!at)
         return std::nullopt;
     Reading reading;
-    reading.time = newest->addSecs(-900 * qint64(offset));
+    reading.time = *at;
     const int units = samples->unitsOf(data_type);
     const QString unit = GraphRules::unitName(data_type, units);
     const GraphRules::AxisRange range = axisRange(forWeb());
@@ -813,10 +813,11 @@ QString NivoGraph::describe(const QSizeF &size)
         return L("No place in use");
     const QLocale locale;
     const QString format = QStringLiteral("ddd d MMM HH:mm");
-    QString text =
-        NivoFormat::format(L("From %@ to %@."),
-                           {locale.toString(newest->addSecs(-900 * qint64(display_length)), format),
-                            locale.toString(*newest, format)});
+    QString text = NivoFormat::format(
+        L("From %@ to %@."),
+        {locale.toString(samples->scrolledDate(scroll_index + display_length).value_or(*newest),
+                         format),
+         locale.toString(*newest, format)});
     if (!hasReadingsInView())
         return text + QStringLiteral(" ") + L("No readings in this period");
     if (const std::optional<Reading> latest = readingAt(std::floor(size.width()), size))

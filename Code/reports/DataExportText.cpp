@@ -52,6 +52,28 @@ public:
     }
     // "%d-%b-%Y at %H:%M" of an instant in local time, as NivoFormat::formatDate writes it,
     // without making a date object per row.
+    // The same of the wall time a slot stands for.
+    void addDate(const SlotTime &slot)
+    {
+        static const char *const monthNames[12] = {"Jan", "Feb", "Mar", "Apr", "May", "Jun",
+                                                   "Jul", "Aug", "Sep", "Oct", "Nov", "Dec"};
+        char buffer[32];
+        char *out = buffer;
+        auto two = [&out](int value) {
+            *out++ = char('0' + value / 10 % 10);
+            *out++ = char('0' + value % 10);
+        };
+        two(slot.day());
+        *out++ = '-';
+        out = std::copy_n(monthNames[(slot.month - 1) % 12], 3, out);
+        *out++ = '-';
+        out = std::to_chars(out, buffer + 16, slot.year).ptr;
+        out = std::copy_n(" at ", 4, out);
+        two(slot.hour());
+        *out++ = ':';
+        two(slot.minute());
+        add(buffer, out);
+    }
     void addDate(double secondsSinceReference)
     {
         static const char *const monthNames[12] = {"Jan", "Feb", "Mar", "Apr", "May", "Jun",
@@ -319,6 +341,7 @@ void DataExportText::snapshotPlace(Snapshot *snapshot, int location, int fromInd
     // Oldest first down to, not including, the index of the end date.
     const qint64 start = std::min<qint64>(fromIndex, manager->getOldestIndex());
     place->newestIndex = toIndex + 1;
+    place->oldestSlot = manager->slotTimeOfIndex(int(start));
     if (start > toIndex) {
         place->samples.resize(size_t(start - toIndex));
         for (qint64 i = toIndex + 1; i <= start; ++i)
@@ -363,8 +386,14 @@ void DataExportText::appendPlace(QString *text, const Snapshot &snapshot, const 
     text->reserve(text->size() + qsizetype(place.samples.size()) * 80);
     RowText row;
     size_t done = 0;
+    // Oldest first, slot after slot: each row's time is the time its slot stands for.
+    SlotTime slot = place.oldestSlot;
+    bool first = true;
     for (size_t k = place.samples.size(); k-- > 0;) {
         const WeatherSample &sample = place.samples[k];
+        if (!first && slot.isValid())
+            slot = slot.next();
+        first = false;
         if (progress && (++done & 1023) == 0)
             progress->fetch_add(1024, std::memory_order_relaxed);
         if (sample.validation == SampleEmpty || sample.validation == SampleVoid)
@@ -373,8 +402,9 @@ void DataExportText::appendPlace(QString *text, const Snapshot &snapshot, const 
         for (int item = 0; item < ItemCount; ++item) {
             if (!items[size_t(item)])
                 continue;
-            if (item == ItemTime)
-                // getDateAtIndexAsString: the dates count back from the newest reading.
+            if (item == ItemTime && slot.isValid())
+                row.addDate(slot);
+            else if (item == ItemTime)
                 row.addDate(place.lastSampleTime - 900.0 * index);
             else if (item == ItemConditions)
                 row.addConditions(sample);

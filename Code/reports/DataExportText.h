@@ -1,6 +1,7 @@
 #pragma once
 #include "DataManagerLookup.h"
 #include "datastore/NivoUnits.h"
+#include "datastore/SlotTime.h"
 #include "datastore/WeatherSample.h"
 
 #include <QDateTime>
@@ -39,8 +40,9 @@ public:
     {
         QString name;
         NivoUnits units;
-        double lastSampleTime = 0;   // index i is lastSampleTime - 900 i
+        double lastSampleTime = 0;   // beyond the history index i is lastSampleTime - 900 i
         int newestIndex = 0;         // samples[k] is the sample of index newestIndex + k
+        SlotTime oldestSlot;         // the slot samples.back() stands for, when known
         std::vector<WeatherSample> samples;
     };
     struct Snapshot

@@ -252,10 +252,7 @@ QString DateRangeQueries::convertReplyToString(const StatsQueryReply &reply) con
     case StatsQuery::Highest:
     case StatsQuery::Lowest: {
         NivoDataManager *manager = managers(query.location);
-        const QString date = manager
-                                 ? NivoFormat::formatDate(QStringLiteral("%d-%b-%Y at %H:%M"),
-                                                          manager->getDateFromIndex(reply.index))
-                                 : QString();
+        const QString date = manager ? manager->getDateAtIndexAsString(reply.index) : QString();
         const char *format =
             query.type == StatsQuery::Highest
                 ? "The highest %@ recorded for %@ over the above date range is %.1f %@ on %@."

@@ -61,7 +61,7 @@ void SettingsStore::resetSharedInstance()
 SettingsStore::SettingsStore(const QString &iniPath, QObject *parent)
     : QObject(parent), store(std::make_unique<QSettings>(iniPath, QSettings::IniFormat))
 {
-    QDir().mkpath(QFileInfo(iniPath).absolutePath());
+    // QSettings makes the folder when it first writes: a store only read makes nothing.
 }
 
 SettingsStore::~SettingsStore()

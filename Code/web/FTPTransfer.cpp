@@ -297,11 +297,22 @@ FTPTransfer::Failure FTPTransfer::failure() const
 {
     if (!state || status != Status::Error)
         return Failure::None;
+    if (state->response == 452 || state->response == 552)
+        return Failure::NoRoom;
     switch (CURLcode(state->result)) {
     case CURLE_LOGIN_DENIED:
         return Failure::LoginRefused;
     case CURLE_OPERATION_TIMEDOUT:
         return Failure::Stalled;
+    case CURLE_COULDNT_CONNECT:
+        return Failure::Unreachable;
+    case CURLE_COULDNT_RESOLVE_HOST:
+        return Failure::UnknownHost;
+    case CURLE_REMOTE_DISK_FULL:
+        return Failure::NoRoom;
+    case CURLE_REMOTE_ACCESS_DENIED:
+        // Refused on the way to the folder (a change into it, or making it), before the file.
+        return state->asked ? Failure::Other : Failure::FolderRefused;
     default:
         // A reply of 530 ("not logged in") to the password is a refused login too.
         return state->response == 530 && !state->asked ? Failure::LoginRefused : Failure::Other;

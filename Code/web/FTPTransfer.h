@@ -23,8 +23,12 @@ public:
     enum class Failure
     {
         None,
-        LoginRefused,   // the server refused the user name or password
-        Stalled,        // the server stopped answering or taking data
+        LoginRefused,    // the server refused the user name or password
+        Stalled,         // the server stopped answering or taking data
+        Unreachable,     // the connection was refused or timed out
+        UnknownHost,     // no server of that name
+        NoRoom,          // the server's disk is full or the quota used up
+        FolderRefused,   // the folder is missing and could not be made, or is closed to us
         Other
     };
 

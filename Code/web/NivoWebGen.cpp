@@ -12,6 +12,7 @@
 #include "settings/SettingsKeys.h"
 #include "settings/SettingsStore.h"
 #include "settings/SwitchedLog.h"
+#include "settings/WebFolder.h"
 
 #include <QBuffer>
 #include <QCoreApplication>
@@ -179,12 +180,6 @@ NivoWebGen::~NivoWebGen()
     writer.waitForDone();
 }
 
-QString NivoWebGen::getWebPath()
-{
-    return NivoPaths::expandTilde(settings()->stringForKey(Keys::webPath)) +
-           QStringLiteral("/NivoWeb");
-}
-
 QString NivoWebGen::templateDir()
 {
     return NivoPaths::resourceDir() + QStringLiteral("/Nivo_html/");
@@ -278,7 +273,7 @@ void NivoWebGen::start(bool upload)
     if (content)
         content->setGeneratingPages(true);
     auto generation = std::make_shared<Generation>();
-    generation->folder = getWebPath();
+    generation->folder = webFolder();
     generation->upload = upload && settings()->boolForKey(Keys::FTPEnabled);
     createMainPage(*generation);
     for (int location = 0; location < 3; ++location)
@@ -375,7 +370,7 @@ void NivoWebGen::addPage(Generation &generation, const QString &templateName,
     if (!file.open(QIODevice::ReadOnly)) {
         logEntry(
             NivoFormat::format(L("***Error*** Couldn't write temporary web file. File was: %@"),
-                               {getWebPath() + u'/' + destName}));
+                               {webFolder() + u'/' + destName}));
         return;
     }
     generation.pages.emplace_back(destName, WebText::toAsciiWithReferences(replaceTokens(

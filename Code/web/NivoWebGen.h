@@ -40,7 +40,6 @@ public:
     // The text of a template with every token replaced for the page of the location.
     QString replaceTokens(QString text, int location) const;
 
-    static QString getWebPath();
     static QString templateDir();
     // The file of a graph picture: "temperature1.jpg" for the day, "temperature1-week.jpg".
     static QString pictureName(const QString &graph, int location, WebSpan span);

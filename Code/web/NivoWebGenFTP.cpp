@@ -10,6 +10,7 @@
 #include "settings/SettingsKeys.h"
 #include "settings/SettingsStore.h"
 #include "settings/SwitchedLog.h"
+#include "settings/WebFolder.h"
 
 #include <QFile>
 #include <QUrl>
@@ -73,6 +74,8 @@ void NivoWebGenFTP::resetUpload()
     uploadArray.clear();
     upload_index = 0;
     upload_state = 1;
+    causesLogged.clear();
+    refusedFiles.clear();
 }
 
 void NivoWebGenFTP::addToUploadList(const QString &name)
@@ -280,7 +283,7 @@ void NivoWebGenFTP::startFile()
         havePassword = true;
     }
 
-    QFile file(NivoWebGen::getWebPath() + u'/' + name);
+    QFile file(webFolder() + u'/' + name);
     if (!file.open(QIODevice::ReadOnly)) {
         logWeb(NivoFormat::format(L("FTP: No such file - %@!"), {name}));
         upload_state = 7;
@@ -295,6 +298,7 @@ void NivoWebGenFTP::startFile()
     }
 
     myStreamRef = std::make_unique<FTPTransfer>();
+    myStreamRef->setCreateMissingFolders(true);
     QString error;
     const int stallSeconds = std::max(1, int((timeLimitMs + 500) / 1000));
     if (!myStreamRef->start({myURL, user, runPassword, caFile, stallSeconds}, fileData, &error)) {
@@ -345,6 +349,9 @@ void NivoWebGenFTP::step()
             return;
         case 1:
             if (upload_index >= uploadArray.size()) {
+                if (!refusedFiles.isEmpty())
+                    logWeb(NivoFormat::format(L("FTP: Not sent (the server refused them): %@"),
+                                              {refusedFiles.join(QStringLiteral(", "))}));
                 logWeb(L("Web page upload finished."));
                 if (filesMissed == 0)
                     uploadComplete();
@@ -401,34 +408,77 @@ void NivoWebGenFTP::pollTransfer()
         break;
     }
     case FTPTransfer::Status::Error:
-        switch (myStreamRef->failure()) {
-        case FTPTransfer::Failure::LoginRefused:
-            // Every other file would be refused the same way.
-            logWeb(L("FTP Error: Whilst opening stream to FTP server. Check FTP user name and "
-                     "password."));
-            logWeb(NivoFormat::format(L("FTP: %@"), {myStreamRef->errorText()}));
-            logWeb(L("FTP: The server refused the login. FTP upload aborting."));
-            abortUpload();
-            return;
-        case FTPTransfer::Failure::Stalled:
-            // The rest would wait for the same server.
-            logWeb(NivoFormat::format(L("FTP: %@"), {myStreamRef->errorText()}));
-            logWeb(myStreamRef->wasOpened()
-                       ? L("FTP Error: The server stopped answering. FTP upload aborting.")
-                       : L("FTP Upload timed out. Cancelling upload."));
-            abortUpload();
-            return;
-        default:
-            logWeb(myStreamRef->wasOpened()
-                       ? describeError(*myStreamRef)
-                       : NivoFormat::format(L("FTP Error: Whilst opening stream to FTP server: %@"),
-                                            {causeOf(*myStreamRef)}));
-            logWeb(NivoFormat::format(L("FTP: %@"), {myStreamRef->errorText()}));
-            finishFile(false);
-            break;
-        }
+        transferFailed();
         break;
     }
+}
+
+void NivoWebGenFTP::logCauseOnce(const QString &line, const QString &detail)
+{
+    if (causesLogged.contains(line))
+        return;
+    causesLogged.insert(line);
+    logWeb(line);
+    if (!detail.isEmpty())
+        logWeb(NivoFormat::format(L("FTP: %@"), {detail}));
+}
+
+void NivoWebGenFTP::transferFailed()
+{
+    const FTPTransfer &transfer = *myStreamRef;
+    const QString detail = transfer.errorText();
+    // Where the cause lies with the server or the account, every other file would meet it too:
+    // it is named once and the upload ends.
+    switch (transfer.failure()) {
+    case FTPTransfer::Failure::LoginRefused:
+        logWeb(L("FTP Error: Whilst opening stream to FTP server. Check FTP user name and "
+                 "password."));
+        logWeb(NivoFormat::format(L("FTP: %@"), {detail}));
+        logWeb(L("FTP: The server refused the login. FTP upload aborting."));
+        break;
+    case FTPTransfer::Failure::Stalled:
+        logWeb(NivoFormat::format(L("FTP: %@"), {detail}));
+        logWeb(transfer.wasOpened()
+                   ? L("FTP Error: The server stopped answering. FTP upload aborting.")
+                   : L("FTP Upload timed out. Cancelling upload."));
+        break;
+    case FTPTransfer::Failure::Unreachable:
+        logWeb(L("FTP Error: The server refused the connection or could not be reached; check "
+                 "the address and port in FTPURL. FTP upload aborting."));
+        logWeb(NivoFormat::format(L("FTP: %@"), {causeOf(transfer)}));
+        break;
+    case FTPTransfer::Failure::UnknownHost:
+        logWeb(L("FTP Error: No server of that name was found; check the address in FTPURL. FTP "
+                 "upload aborting."));
+        logWeb(NivoFormat::format(L("FTP: %@"), {causeOf(transfer)}));
+        break;
+    case FTPTransfer::Failure::NoRoom:
+        logWeb(NivoFormat::format(L("FTP Error: Whilst opening stream to FTP server: %@"),
+                                  {causeOf(transfer)}));
+        logWeb(L("FTP: The server has no room for the files. FTP upload aborting."));
+        break;
+    case FTPTransfer::Failure::FolderRefused: {
+        const QString folder = QUrl(myURL).adjusted(QUrl::RemoveFilename).path();
+        logWeb(NivoFormat::format(L("FTP Error: The folder '%@' is missing on the server and "
+                                    "could not be made, or may not be written to. FTP upload "
+                                    "aborting."),
+                                  {folder}));
+        logWeb(NivoFormat::format(L("FTP: %@"), {detail}));
+        break;
+    }
+    default:
+        // Another file may fare better (a name the server refuses, say).
+        logCauseOnce(
+            transfer.wasOpened()
+                ? describeError(transfer)
+                : NivoFormat::format(L("FTP Error: Whilst opening stream to FTP server: %@"),
+                                     {causeOf(transfer)}),
+            detail);
+        refusedFiles << uploadArray.at(upload_index);
+        finishFile(false);
+        return;
+    }
+    abortUpload();
 }
 
 QString NivoWebGenFTP::decodeFTPError(int domain, int code)

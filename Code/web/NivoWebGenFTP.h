@@ -4,6 +4,7 @@
 
 #include <QElapsedTimer>
 #include <QObject>
+#include <QSet>
 #include <QStringList>
 #include <functional>
 #include <memory>
@@ -68,6 +69,9 @@ private:
     void finishFile(bool sent);
     void endUpload();
     void logNotSent(const QString &reason, bool always);
+    void transferFailed();
+    // Logs a server error's line and detail the first time this upload meets it.
+    void logCauseOnce(const QString &line, const QString &detail);
     QString addressOf(const QString &name) const;
 
     FTPPasswordProvider *passwords = nullptr;   // not owned
@@ -93,6 +97,8 @@ private:
     QElapsedTimer quietSince;
     qint64 lastActivity = -1;
     QString resumeFrom;
-    int filesMissed = 0;   // files of this upload the server did not get
-    bool outage = false;   // the last upload did not get every file through
+    int filesMissed = 0;          // files of this upload the server did not get
+    QSet<QString> causesLogged;   // the server errors this upload has named
+    QStringList refusedFiles;     // files of this upload the server refused, one by one
+    bool outage = false;          // the last upload did not get every file through
 };

@@ -13,5 +13,4 @@ public:
     virtual void videoClosing(VideoObject *video) = 0;
     // The camera cannot be used while the person is watching: tell them.
     virtual void showCameraAlert(const QString &title, const QString &text) = 0;
-    virtual QString getWebPath() const = 0;   // the web output folder
 };

@@ -6,6 +6,7 @@
 #include "base/LogManager.h"
 #include "base/NivoFormat.h"
 #include "platform/CameraGrabber.h"
+#include "settings/WebFolder.h"
 
 #include <QBuffer>
 #include <QDir>
@@ -117,7 +118,7 @@ QByteArray VideoObject::getAsJPEG() const
 
 bool VideoObject::saveFile(const QByteArray &data, const QString &name)
 {
-    const QString folder = (myController ? myController->getWebPath() : QString()) + u'/';
+    const QString folder = webFolder() + u'/';
     if (!QDir(folder).exists() && !QDir().mkdir(folder)) {
         logError(NivoFormat::format(
             L("***Error*** Couldn't make directory for web-cam file. Path was: %@"), {folder}));

@@ -12,6 +12,7 @@
 #include "datastore/NivoDataManager.h"
 #include "notify/SpeechManager.h"
 #include "settings/SettingsStore.h"
+#include "settings/WebFolder.h"
 #include "web/VideoObject.h"
 
 #include <QSignalSpy>
@@ -540,7 +541,7 @@ void tst_WeatherFetchCycle::webCamPictureAtTheStepsOfItsPlace()
     QSignalSpy cycles(controller->fetchCycle(), &WeatherFetchCycle::cycleFinished);
     QVERIFY(waitForCycles(1, cycles));
     QCOMPARE(camera.starts, grabs);
-    const QString picture = controller->getWebPath() + QStringLiteral("/webcam.jpg");
+    const QString picture = webFolder() + QStringLiteral("/webcam.jpg");
     QTRY_COMPARE(QFileInfo::exists(picture), grabs > 0);
     controller.reset();   // before the camera it may still use
     FakeCameraGrabber::uninstall();

@@ -168,7 +168,7 @@ void tst_CompactSampleCache::distinctTextsAreKeptOnce()
         return SampleCache::MonthRead::Loaded;
     };
     auto cache = std::make_unique<SampleCache>();
-    QVERIFY(cache->build(2007, 3, 100, reader));
+    QVERIFY(cache->build(2007, 3, 100, 2005, 5, reader));
     QVERIFY(serial > 65536);
     QCOMPARE(cache->labels().textCount(), 1 + (pool ? pool : serial));
 
@@ -297,7 +297,7 @@ void tst_CompactSampleCache::writesWidenTheCurrentMonth()
         return SampleCache::MonthRead::Loaded;
     };
     auto cache = std::make_unique<SampleCache>();
-    QVERIFY(cache->build(2007, 3, 0, reader));
+    QVERIFY(cache->build(2007, 3, 0, 2007, 3, reader));
     const auto reading = [](int slot) {
         WeatherSample sample;
         sample.temperature_C = float(slot) / 7.0f;

@@ -34,6 +34,8 @@ private Q_SLOTS:
     void readingDuringASaveStaysUnsaved();
     void rejectedCurrentMonthIsKeptBeside();
     void rejectedOlderMonthIsLeftAlone();
+    void missingMonthsHideNoOlderHistory_data();
+    void missingMonthsHideNoOlderHistory();
     void unreadablePastMonthIsNamedOnce_data();
     void unreadablePastMonthIsNamedOnce();
     void headerDisagreesWithPath_data();
@@ -395,8 +397,13 @@ void tst_NivoDataManager::rejectedOlderMonthIsLeftAlone()
     NivoDataManager manager(0);
     manager.init();
     QVERIFY(log().contains(QStringLiteral("sampleCacheInit2 failed, running sampleCacheInit")));
-    // The history ends at the unreadable month.
-    QCOMPARE(manager.getOldestIndex(), 101u);
+    // The unreadable month reads as never recorded; January before it is still there.
+    QCOMPARE(manager.getOldestIndex(), quint32(101 + 28 * 96 + 31 * 96));
+    QCOMPARE(manager.getSampleByIndex(101).validation, 0);
+    const WeatherSample january = manager.getSampleByIndex(101 + 28 * 96);
+    QCOMPARE(january.validation, 4);
+    QCOMPARE(january.dewpoint_C, 1.0f);
+    QCOMPARE(january.temperature_C, float(31 * 96 - 1));
     manager.insert_reading(21, 5, 21, 40, 1012, 3, 90, 0, {}, 4, {}, true);
 
     QFile file(february);
@@ -404,6 +411,57 @@ void tst_NivoDataManager::rejectedOlderMonthIsLeftAlone()
     QCOMPARE(file.readAll(), garbage);
     QVERIFY(keptCopies(february).isEmpty());
     QVERIFY(keptCopies(currentPath()).isEmpty());
+}
+
+void tst_NivoDataManager::missingMonthsHideNoOlderHistory_data()
+{
+    QTest::addColumn<bool>("readOnly");
+    QTest::addColumn<int>("threads");
+    QTest::newRow("recording, months read ahead") << false << 0;
+    QTest::newRow("recording, one thread") << false << 1;
+    QTest::newRow("read only, months read ahead") << true << 0;
+    QTest::newRow("read only, one thread") << true << 1;
+}
+
+void tst_NivoDataManager::missingMonthsHideNoOlderHistory()
+{
+    QFETCH(bool, readOnly);
+    QFETCH(int, threads);
+    DataStoreTestProfile profile;
+    // Off from July 2006 on, with no folder for 2007; a month missing in 2005 too.
+    QVERIFY(DataStoreTestProfile::writeMarkedMonth(0, 2005, 10));
+    QVERIFY(DataStoreTestProfile::writeMarkedMonth(0, 2005, 12));
+    QVERIFY(DataStoreTestProfile::writeMarkedMonth(0, 2006, 6));
+    profile.setNow(DataStoreTestProfile::local(2007, 3, 2, 1, 0));
+    NivoDataManager manager(0);
+    manager.setCacheBuildThreads(threads);
+    if (readOnly)
+        manager.initLocationReadOnly();
+    else
+        manager.init();
+
+    // The indices count every calendar slot back from now (slot 100 of March 2007).
+    const auto indexOf = [](int year, int month, int slot) {
+        int index = 100;
+        for (int key = 2007 * 12 + 1; key >= year * 12 + month - 1; --key)
+            index += MonthFilePaths::daysInMonth(key / 12, key % 12 + 1) * 96;
+        return index - slot;
+    };
+    const struct
+    {
+        int year, month, slot;
+    } marks[] = {{2006, 6, 2879}, {2006, 6, 0}, {2005, 12, 1000}, {2005, 10, 0}};
+    for (const auto &mark : marks) {
+        const int index = indexOf(mark.year, mark.month, mark.slot);
+        const WeatherSample sample = manager.getSampleByIndex(index);
+        QCOMPARE(sample.validation, 4);
+        QCOMPARE(sample.temperature_C, float(mark.slot));
+        QCOMPARE(sample.dewpoint_C, float(mark.month));
+        QCOMPARE(sample.windspeed_kmh, float(mark.year - 2000));
+    }
+    QCOMPARE(manager.getSampleByIndex(indexOf(2006, 7, 0)).validation, 0);
+    QCOMPARE(manager.getSampleByIndex(indexOf(2005, 11, 0)).validation, 0);
+    QCOMPARE(manager.getOldestIndex(), quint32(indexOf(2005, 10, 0) + 1));
 }
 
 void tst_NivoDataManager::unreadablePastMonthIsNamedOnce_data()
@@ -659,7 +717,9 @@ void tst_NivoDataManager::emptyMonthAsksTheHost()
         manager.insert_synth_data(true);
         QCOMPARE(readBytes(currentPath()), march);
     } else {
-        QCOMPARE(manager.getOldestIndex(), 101u);
+        // February, replaced by nothing, reads as never recorded: the oldest month on disk.
+        QCOMPARE(manager.getOldestIndex(), quint32(101 + 28 * 96));
+        QCOMPARE(manager.isEntryValid(101), 0);
         QCOMPARE(manager.getTemperatureAtIndexConverted(1), 99.0f);
     }
 }

@@ -101,7 +101,7 @@ void tst_ReadOnlyLoad::datesOfIndicesAreTheirSlots()
     manager.initLocationReadOnly();
     // Slot 88 is 22:00 on 1 March; index 0 is the current slot, 01:00 on 2 March.
     QCOMPARE(manager.getSampleByIndex(12).temperature_C, 88.0f);
-    QCOMPARE(manager.getDateAtIndexAsString(12), QStringLiteral("01-Mar-2007 at 22:07"));
+    QCOMPARE(manager.getDateAtIndexAsString(12), QStringLiteral("01-Mar-2007 at 22:00"));
     QCOMPARE(manager.getIndexFromdate(QDateTime(QDate(2007, 3, 1), QTime(22, 10))), 12);
 }
 

@@ -58,7 +58,7 @@ void tst_SampleCache::currentMonthOnly()
 {
     auto owner = std::make_unique<SampleCache>();   // too large for the stack
     SampleCache &cache = *owner;
-    QVERIFY(cache.build(2007, 3, 100, history(2007, 3)));
+    QVERIFY(cache.build(2007, 3, 100, 2007, 3, history(2007, 3)));
     verifyPlace(cache.readByIndex(0), 2007, 3, 100);
     verifyPlace(cache.readByIndex(100), 2007, 3, 0);
     QVERIFY(!cache.readByIndex(101));
@@ -71,7 +71,7 @@ void tst_SampleCache::previousMonthCompleteIsContiguous()
 {
     auto owner = std::make_unique<SampleCache>();   // too large for the stack
     SampleCache &cache = *owner;
-    QVERIFY(cache.build(2007, 5, 100, history(2007, 3)));
+    QVERIFY(cache.build(2007, 5, 100, 2007, 3, history(2007, 3)));
     verifyPlace(cache.readByIndex(101), 2007, 4, 2879);
     verifyPlace(cache.readByIndex(2980), 2007, 4, 0);
     // 2880 samples span 2880 indices: the next index is the last slot of March.
@@ -85,7 +85,7 @@ void tst_SampleCache::eightYearsCountBeyondTheCache()
 {
     auto owner = std::make_unique<SampleCache>();   // too large for the stack
     SampleCache &cache = *owner;
-    QVERIFY(cache.build(2007, 3, 100, history(2000, 1)));
+    QVERIFY(cache.build(2007, 3, 100, 2000, 1, history(2000, 1)));
     quint32 expected = 101;
     for (int year = 2000; year <= 2007; ++year) {
         for (int month = 1; month <= 12; ++month) {
@@ -131,7 +131,7 @@ void tst_SampleCache::writesArePlacedBySlot()
 {
     auto owner = std::make_unique<SampleCache>();   // too large for the stack
     SampleCache &cache = *owner;
-    QVERIFY(cache.build(2007, 3, 100, history(2007, 2)));
+    QVERIFY(cache.build(2007, 3, 100, 2007, 2, history(2007, 2)));
     WeatherSample reading;
     reading.temperature_C = 500;
     reading.validation = 4;

@@ -16,6 +16,7 @@ class tst_SampleInterpolator final : public QObject
 private Q_SLOTS:
     void fillsAGapAfterARestart();
     void singleMissingSlot();
+    void aGapFillReadsNoOtherMonth();
     void noGapAfterASynthesizedReading();
     void springChangeWithoutAGap();
     void springChangeWithAGap();
@@ -109,6 +110,31 @@ void tst_SampleInterpolator::singleMissingSlot()
     QVERIFY(log().contains(QStringLiteral("Location 1:  Inserted 1 interpolated sample to data "
                                           "set.")));
     QCOMPARE(manager.getTemperatureAtIndexConverted(1), 11.0f);
+}
+
+void tst_SampleInterpolator::aGapFillReadsNoOtherMonth()
+{
+    DataStoreTestProfile profile;
+    QVERIFY(DataStoreTestProfile::writeMarkedMonth(0, 2007, 1));
+    NivoDataManager manager(0);
+    startAfterRestart(profile, manager, 97);
+    const int januaryIndex = 101 + 28 * 96 + 5;   // slot 31 x 96 - 6 of January
+    QCOMPARE(manager.getSampleByIndex(januaryIndex).validation, 4);
+    // January changes behind the store's back: a rebuild of the cache would show it.
+    QVERIFY(DataStoreTestProfile::writeMonth(0, 2007, 1, {}));
+
+    record(profile, manager, DataStoreTestProfile::local(2007, 3, 2, 1, 0, 30), 13);
+    QVERIFY(log().contains(QStringLiteral("Inserted 2 interpolated samples")));
+    QCOMPARE(manager.getTemperatureAtIndexConverted(1), 12.0f);
+    QCOMPARE(manager.isEntryValid(2), 1);
+    const WeatherSample january = manager.getSampleByIndex(januaryIndex);
+    QCOMPARE(january.validation, 4);
+    QCOMPARE(january.temperature_C, float(31 * 96 - 6));
+    // The next reading follows on without a rebuild either.
+    record(profile, manager, DataStoreTestProfile::local(2007, 3, 2, 1, 15, 30), 14);
+    QCOMPARE(manager.getTemperatureAtIndexConverted(0), 14.0f);
+    QCOMPARE(manager.getTemperatureAtIndexConverted(2), 12.0f);
+    QCOMPARE(manager.getSampleByIndex(januaryIndex + 1).validation, 4);
 }
 
 void tst_SampleInterpolator::noGapAfterASynthesizedReading()

@@ -11,6 +11,7 @@
 #include "imagery/NivoImagery.h"
 #include "imagery/imageFetcherThread.h"
 #include "settings/SettingsStore.h"
+#include "settings/WebFolder.h"
 
 #include <QBuffer>
 #include <QDir>
@@ -335,7 +336,7 @@ void tst_NivoImagery::desktopPictureFollowsItsPlace()
     imagery.setMyController(&places);
     QStringList shown;
     imagery.setDesktopPictureSetter(std::make_unique<FakeDesktopPicture>(&shown));
-    const QString folder = NivoImagery::temporaryFolder();
+    const QString folder = webTemporaryFolder();
     QDir().mkpath(folder);
     QFile stale(folder + QStringLiteral("left-over"));
     QVERIFY(stale.open(QIODevice::WriteOnly));

@@ -98,7 +98,9 @@ def float32(value):
 
 
 def time_text(index):
-    when = datetime.datetime.fromtimestamp(LAST_READING - 900 * index + REFERENCE, LONDON)
+    """The time the sample's slot stands for in its month."""
+    month, slot = sample_of_index(index)
+    when = datetime.datetime(2026, month, slot // 96 + 1, slot % 96 // 4, slot % 4 * 15)
     return when.strftime("%d-%b-%Y at %H:%M")
 
 

@@ -227,7 +227,12 @@ void tst_DataExportText::timesAcrossTheChangeToSummerTime()
     for (int index = from; index > 0; --index)
         expected += text.getDataString(0, DataExportText::ItemTime, index) + u'\t' + u'\n';
     QCOMPARE(rows, expected);
-    QVERIFY(rows.contains(QStringLiteral("25-Mar-2007 at 02:05")));
+    // Each row has the time of its slot: those before the change keep their wall times.
+    QVERIFY(rows.contains(QStringLiteral("24-Mar-2007 at 03:00")));
+    QVERIFY(rows.contains(QStringLiteral("25-Mar-2007 at 00:45")));
+    QVERIFY(rows.contains(QStringLiteral("25-Mar-2007 at 02:00")));
+    QVERIFY(rows.contains(QStringLiteral("26-Mar-2007 at 02:45")));
+    QVERIFY(!rows.contains(QStringLiteral(":05\t")));
 }
 
 void tst_DataExportText::rangeBeforeTheHistory()

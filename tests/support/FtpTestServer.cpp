@@ -8,7 +8,7 @@ QString FtpTestServer::scriptPath()
     return QStringLiteral(NIVO_SOURCE_DIR) + QStringLiteral("/tests/support/ftp_server.py");
 }
 
-FtpTestServer::FtpTestServer(Mode serverMode, int onPort, const QString &stallOn) : mode(serverMode)
+FtpTestServer::FtpTestServer(Mode serverMode, int onPort, const QString &about) : mode(serverMode)
 {
     QDir().mkpath(root());
     QStringList arguments = {scriptPath(), QStringLiteral("--port"), QString::number(onPort)};
@@ -20,9 +20,14 @@ FtpTestServer::FtpTestServer(Mode serverMode, int onPort, const QString &stallOn
                   << dir.path() + QStringLiteral("/received.txt");
     }
     if (mode == Mode::Stall)
-        arguments << QStringLiteral("--stall") << stallOn;
+        arguments << QStringLiteral("--stall") << about;
     if (mode == Mode::Full)
         arguments << QStringLiteral("--full");
+    if (mode == Mode::Refuse)
+        for (const QString &name : about.split(u',', Qt::SkipEmptyParts))
+            arguments << QStringLiteral("--refuse") << name;
+    if (mode == Mode::ReadOnly)
+        arguments << QStringLiteral("--read-only");
     if (mode == Mode::Tls) {
         // A self-signed certificate for 127.0.0.1, made for this server only.
         QProcess openssl;

@@ -13,14 +13,17 @@ public:
     enum class Mode
     {
         Normal,
-        Silent,   // accepts connections, never answers
-        Tls,      // explicit TLS required, with certificateFile() as its certificate
-        Stall,    // takes the file named stallOn (every file when empty), then never answers
-        Full      // refuses every file for want of room (452)
+        Silent,    // accepts connections, never answers
+        Tls,       // explicit TLS required, with certificateFile() as its certificate
+        Stall,     // takes the file named in about (every file when empty), then never answers
+        Full,      // refuses every file for want of room (452)
+        Refuse,    // refuses the files named in about (550), takes the others
+        ReadOnly   // lists and reads, but makes no folder and takes no file
     };
-    // On the given port, else a free one.
+    // On the given port, else a free one. about: for Stall the file to stall on (every file when
+    // empty), for Refuse the files to refuse, separated by commas.
     explicit FtpTestServer(Mode mode = Mode::Normal, int onPort = 0,
-                           const QString &stallOn = QString());
+                           const QString &about = QString());
     ~FtpTestServer();
 
     bool isRunning() const { return port > 0; }

@@ -4,7 +4,9 @@ whose files land in --root (on --port, else a free one); each received file's na
 With --silent it accepts connections and never says a word; with --certfile it asks for TLS
 (explicit, AUTH TLS) on the control and data connections. With --stall NAME it takes the file
 NAME (every file when NAME is empty) and then never answers on that connection again; with
---full it refuses every file for want of room (452)."""
+--full it refuses every file for want of room (452); with --refuse NAME (repeatable) it refuses
+that file (550) and takes the others; with --read-only the user may list and read, but neither
+make folders nor store files."""
 
 import argparse
 import os
@@ -31,7 +33,8 @@ def serve(args):
     from pyftpdlib.servers import FTPServer
 
     authorizer = DummyAuthorizer()
-    authorizer.add_user(args.user, args.password, args.root, perm="elradfmw")
+    authorizer.add_user(args.user, args.password, args.root,
+                        perm="elr" if args.read_only else "elradfmw")
     base = TLS_FTPHandler if args.certfile else FTPHandler
 
     class Handler(base):
@@ -50,6 +53,9 @@ def serve(args):
         def ftp_STOR(self, file, mode="w"):
             if args.full:
                 self.respond("452 Insufficient storage space in system.")
+                return
+            if os.path.basename(file) in args.refuse:
+                self.respond("550 Not allowed to store that file here.")
                 return
             self.storing = os.path.basename(file)
             return super().ftp_STOR(file, mode)
@@ -87,6 +93,8 @@ def main():
     parser.add_argument("--login-delay", type=float, default=0)
     parser.add_argument("--stall")
     parser.add_argument("--full", action="store_true")
+    parser.add_argument("--refuse", action="append", default=[])
+    parser.add_argument("--read-only", action="store_true")
     args = parser.parse_args()
     if args.silent:
         silent(args.port)

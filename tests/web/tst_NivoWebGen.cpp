@@ -3,6 +3,7 @@
 #include "base/LogManager.h"
 #include "base/NivoPaths.h"
 #include "settings/SettingsStore.h"
+#include "settings/WebFolder.h"
 #include "web/NivoWebGen.h"
 #include "web/WebContentSource.h"
 
@@ -106,7 +107,7 @@ void generate()
 
 QString readPage(const QString &name)
 {
-    QFile file(NivoWebGen::getWebPath() + u'/' + name);
+    QFile file(webFolder() + u'/' + name);
     if (!file.open(QIODevice::ReadOnly))
         return {};
     return QString::fromLatin1(file.readAll());
@@ -114,7 +115,7 @@ QString readPage(const QString &name)
 
 bool pageExists(const QString &name)
 {
-    return QFile::exists(NivoWebGen::getWebPath() + u'/' + name);
+    return QFile::exists(webFolder() + u'/' + name);
 }
 
 void useLocations(const QList<int> &inUse)
@@ -262,7 +263,7 @@ void tst_NivoWebGen::siteForThePlacesInUse()
     QVERIFY(svg.open(QIODevice::ReadOnly));
     QCOMPARE(readPage(QStringLiteral("favicon.svg")).toLatin1(), svg.readAll());
     QImage icon;
-    QVERIFY(icon.load(NivoWebGen::getWebPath() + QStringLiteral("/favicon.png"), "PNG"));
+    QVERIFY(icon.load(webFolder() + QStringLiteral("/favicon.png"), "PNG"));
     QCOMPARE(icon.size(), QSize(180, 180));
 
     // The menu offers the places in use; one out of use is its bare name.
@@ -369,7 +370,7 @@ void tst_NivoWebGen::charactersOutsideAsciiBecomeReferences()
     SettingsStore::sharedInstance()->setObject(QStringLiteral("Z\u00fcrich \U0001F600"),
                                                QStringLiteral("Location1"));
     generate();
-    QFile file(NivoWebGen::getWebPath() + QStringLiteral("/conditions1.html"));
+    QFile file(webFolder() + QStringLiteral("/conditions1.html"));
     QVERIFY(file.open(QIODevice::ReadOnly));
     const QByteArray bytes = file.readAll();
     for (const char c : bytes)
@@ -395,12 +396,12 @@ void tst_NivoWebGen::uploadRateCountsCycles()
         QCOMPARE(web->uploadSkipCounter(), cycle % 8);
         if (due) {
             // The preview makes pages at once and leaves the count alone.
-            QDir(NivoWebGen::getWebPath()).removeRecursively();
+            QDir(webFolder()).removeRecursively();
             web->checkForWebUpload(false);
             web->waitUntilWritten();
             QVERIFY(pageExists(QStringLiteral("index.html")));
             QCOMPARE(web->uploadSkipCounter(), 0);
-            QDir(NivoWebGen::getWebPath()).removeRecursively();
+            QDir(webFolder()).removeRecursively();
         }
     }
 }
@@ -508,9 +509,9 @@ void tst_NivoWebGen::outputFolder()
         SettingsStore::sharedInstance()->setObject(webPath, QStringLiteral("webPath"));
     // The registered default names this profile's data folder.
     if (webPath.isEmpty())
-        QCOMPARE(NivoWebGen::getWebPath(), NivoPaths::dataHome() + QStringLiteral("/NivoWeb"));
+        QCOMPARE(webFolder(), NivoPaths::dataHome() + QStringLiteral("/NivoWeb"));
     else
-        QCOMPARE(NivoWebGen::getWebPath(), expected);
+        QCOMPARE(webFolder(), expected);
 }
 
 void tst_NivoWebGen::missingFolderIsLogged()

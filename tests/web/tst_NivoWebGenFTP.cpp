@@ -5,6 +5,7 @@
 #include "base/NivoPaths.h"
 #include "notify/MailManager.h"
 #include "settings/SettingsStore.h"
+#include "settings/WebFolder.h"
 #include "web/FTPConnectionTest.h"
 #include "web/FTPPasswordProvider.h"
 #include "web/NivoWebGen.h"
@@ -59,8 +60,8 @@ bool loggedWhole(const QStringList &log, const QString &line)
 
 void writeSiteFile(const QString &name, const QByteArray &content)
 {
-    QDir().mkpath(NivoWebGen::getWebPath());
-    QFile file(NivoWebGen::getWebPath() + u'/' + name);
+    QDir().mkpath(webFolder());
+    QFile file(webFolder() + u'/' + name);
     QVERIFY(file.open(QIODevice::WriteOnly));
     file.write(content);
 }
@@ -83,6 +84,7 @@ private Q_SLOTS:
     void serverThatNeverAnswers();
     void stalledServerEndsTheUploadWithoutHoldingTheProgram();
     void nextUploadGoesOnWhereTheLastStopped();
+    void serverErrorsAreNamed_data();
     void serverErrorsAreNamed();
     void quitDoesNotWaitForAQuietServer();
     void secondGenerationWhileUploading();
@@ -340,25 +342,92 @@ void tst_NivoWebGenFTP::nextUploadGoesOnWhereTheLastStopped()
                 .contains(QLatin1String("uploaded every file to the web-server again")));
 }
 
+void tst_NivoWebGenFTP::serverErrorsAreNamed_data()
+{
+    QTest::addColumn<FtpTestServer::Mode>("mode");
+    QTest::addColumn<QString>("about");
+    QTest::addColumn<QString>("folder");
+    QTest::addColumn<bool>("serverDown");
+    QTest::addColumn<QStringList>("lines");   // each exactly once
+    QTest::addColumn<QStringList>("tried");
+    QTest::addColumn<QStringList>("received");
+    const QString first = QStringLiteral("background.jpg");
+    const QStringList all = {first, QStringLiteral("index.html"), QStringLiteral("menu.html")};
+    QTest::newRow("full disk ends the upload")
+        << FtpTestServer::Mode::Full << QString() << QString() << false
+        << QStringList{QStringLiteral("FTP Error: Whilst opening stream to FTP server: the server "
+                                      "has no room for the file: its disk is full or the quota "
+                                      "used up (452)"),
+                       QStringLiteral("FTP: The server has no room for the files. FTP upload "
+                                      "aborting.")}
+        << QStringList{first} << QStringList{};
+    QTest::newRow("refused connection ends the upload")
+        << FtpTestServer::Mode::Normal << QString() << QString() << true
+        << QStringList{QStringLiteral("FTP Error: The server refused the connection or could not "
+                                      "be reached; check the address and port in FTPURL. FTP "
+                                      "upload aborting.")}
+        << QStringList{first} << QStringList{};
+    QTest::newRow("folder that cannot be made ends the upload")
+        << FtpTestServer::Mode::ReadOnly << QString() << QStringLiteral("www") << false
+        << QStringList{QStringLiteral("FTP Error: The folder '/www/' is missing on the server and "
+                                      "could not be made, or may not be written to. FTP upload "
+                                      "aborting.")}
+        << QStringList{first} << QStringList{};
+    QTest::newRow("missing folders are made")
+        << FtpTestServer::Mode::Normal << QString() << QStringLiteral("www/new") << false
+        << QStringList{} << all
+        << QStringList{QStringLiteral("www/new/background.jpg"),
+                       QStringLiteral("www/new/index.html"), QStringLiteral("www/new/menu.html")};
+    QTest::newRow("files refused one by one: the cause once, the others sent")
+        << FtpTestServer::Mode::Refuse << QStringLiteral("background.jpg,menu.html") << QString()
+        << false
+        << QStringList{QStringLiteral("FTP Error: Whilst opening stream to FTP server: the server "
+                                      "refused the file or its folder (550); check the folder in "
+                                      "FTPURL and its permissions"),
+                       QStringLiteral("FTP: Not sent (the server refused them): background.jpg, "
+                                      "menu.html")}
+        << all << QStringList{QStringLiteral("index.html")};
+}
+
 void tst_NivoWebGenFTP::serverErrorsAreNamed()
 {
-    FtpTestServer server(FtpTestServer::Mode::Full);
-    useServer(server);
-    writeSite({QStringLiteral("background.jpg"), QStringLiteral("index.html")});
+    QFETCH(FtpTestServer::Mode, mode);
+    QFETCH(QString, about);
+    QFETCH(QString, folder);
+    QFETCH(bool, serverDown);
+    QFETCH(QStringList, lines);
+    QFETCH(QStringList, tried);
+    QFETCH(QStringList, received);
+    FtpTestServer server(mode, 0, about);
+    useServer(server, folder);
+    if (serverDown)
+        server.stop();
+    const QStringList site = {QStringLiteral("background.jpg"), QStringLiteral("index.html"),
+                              QStringLiteral("menu.html")};
+    writeSite(site);
     NivoWebGenFTP *ftp = NivoWebGenFTP::sharedInstance();
     ftp->resetUpload();
-    ftp->addToUploadList(QStringLiteral("background.jpg"));
-    ftp->addToUploadList(QStringLiteral("index.html"));
+    for (const QString &name : site)
+        ftp->addToUploadList(name);
     ftp->doUpload();
     QTRY_VERIFY_WITH_TIMEOUT(!ftp->isUploading(), generous);
-    // A full disk is not a wrong password.
+
+    for (const QString &line : std::as_const(lines))
+        QVERIFY2(logCount(line) == 1, qPrintable(line + u'\n' + log.join(u'\n')));
+    QStringList order;
+    for (const QString &line : std::as_const(log))
+        if (line.startsWith(QLatin1String("FTP: Uploading ")))
+            order << line.section(u' ', 2, 2);
+    QCOMPARE(order, tried);
+    if (!serverDown)
+        QCOMPARE(server.receivedFiles(), received);
+    // Only a refused login is a matter of the user name and password.
     QCOMPARE(logCount(QStringLiteral("FTP Error: Whilst opening stream to FTP server. Check FTP "
                                      "user name and password.")),
              0);
-    QCOMPARE(logCount(QStringLiteral("FTP Error: Whilst opening stream to FTP server: the server "
-                                     "has no room for the file: its disk is full or the quota "
-                                     "used up (452)")),
-             2);
+    if (lines.isEmpty())
+        for (const QString &line : std::as_const(log))
+            QVERIFY2(!line.startsWith(QLatin1String("FTP Error")), qPrintable(line));
 }
 
 void tst_NivoWebGenFTP::quitDoesNotWaitForAQuietServer()

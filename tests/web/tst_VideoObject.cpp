@@ -2,6 +2,8 @@
 #include "TestProfile.h"
 
 #include "base/LogManager.h"
+#include "settings/SettingsKeys.h"
+#include "settings/SettingsStore.h"
 #include "web/VideoHost.h"
 #include "web/VideoObject.h"
 
@@ -20,7 +22,6 @@ public:
     {
         alerts.append(title + u'\n' + text);
     }
-    QString getWebPath() const override { return folder; }
 
     QString folder;
     int closings = 0;
@@ -62,6 +63,8 @@ private:
 void tst_VideoObject::init()
 {
     profile = std::make_unique<TestProfile>();
+    // The web folder is <webPath>/NivoWeb: the hosts below name the same folder.
+    SettingsStore::sharedInstance()->setString(profile->path(), Keys::webPath);
     camera = {};
     FakeCameraGrabber::install(&camera);
 }

@@ -9,6 +9,7 @@
 #include "platform/Workspace.h"
 #include "settings/SettingsKeys.h"
 #include "settings/SettingsStore.h"
+#include "settings/WebFolder.h"
 #include "web/NivoWebGen.h"
 #include "webDirectoryDialog.h"
 
@@ -217,12 +218,12 @@ void WebPane::handleWebOptions()
 
 bool WebPane::openIndex()
 {
-    const QString index = NivoWebGen::getWebPath() + QStringLiteral("/index.html");
+    const QString index = webFolder() + QStringLiteral("/index.html");
     if (!QFileInfo(index).isFile()) {
         PaneSheets::show(context.window, tr("No Web Pages"),
                          tr("No pages have been made in %1 yet. Press \"Test Web Pages "
                             "Locally\" to make them.")
-                             .arg(NivoWebGen::getWebPath()));
+                             .arg(webFolder()));
         return false;
     }
     const Workspace::Outcome outcome = Workspace::sharedWorkspace()->openFile(index);
@@ -237,7 +238,7 @@ void WebPane::testWebPagesLocally()
 {
     webTestButton->setText(tr("Creating..."));
     webTestButton->setEnabled(false);
-    QDir().mkpath(NivoWebGen::getWebPath());
+    QDir().mkpath(webFolder());
     NivoWebGen *web = NivoWebGen::sharedInstance();
     // The files are written away from the main thread: the pages open once they are there,
     // after the generation asked for here (one that was running first is followed by it).

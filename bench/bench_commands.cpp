@@ -1,0 +1,228 @@
+// Times what the command words do over an archive of three places, each beside its floor:
+// `query` (one place) and `export` (one place, three places) over last calendar year against
+// reading that year's month files' bytes, and `stats` against reading the bytes of the years
+// the cache holds. With a second, longer archive the statistics of both are printed too: they
+// read the same years, so they should take the same time.
+//
+// Usage: bench_commands DATA_HOME [LONGER_DATA_HOME]
+// A DATA_HOME without an archive gets one from generate_month_archive (beside this program):
+// 8 years for the first, 16 for the second. Each figure is the best of five runs, the files in
+// the page cache for the floor and the command alike.
+
+#include "base/SharedServices.h"
+#include "datastore/MonthFilePaths.h"
+#include "datastore/NivoDataManager.h"
+#include "datastore/SampleCache.h"
+#include "reports/DataExportText.h"
+#include "reports/DateRangeQueries.h"
+#include "reports/StatsManager.h"
+#include "settings/SettingsStore.h"
+
+#include <QCoreApplication>
+#include <QDate>
+#include <QElapsedTimer>
+#include <QFile>
+#include <QFileInfo>
+#include <QObject>
+#include <QProcess>
+#include <QTextStream>
+#include <QThread>
+#include <algorithm>
+#include <array>
+#include <functional>
+#include <memory>
+
+namespace {
+QTextStream out(stdout);
+constexpr int rounds = 5;
+
+double best(const std::function<void()> &work)
+{
+    double fastest = 1e18;
+    for (int round = 0; round < rounds; ++round) {
+        QElapsedTimer timer;
+        timer.start();
+        work();
+        fastest = std::min(fastest, double(timer.nsecsElapsed()) / 1e6);
+    }
+    return fastest;
+}
+
+// Reads the month files of the places of a bit set from (year, month) back through count
+// months into memory, as the floor of any reader of them; the bytes read.
+qint64 readBytes(int places, int year, int month, int count)
+{
+    qint64 bytes = 0;
+    for (int location = 0; location < 3; ++location) {
+        if (!(places & (1 << location)))
+            continue;
+        for (int key = year * 12 + month - 1, n = 0; n < count; --key, ++n) {
+            QFile file(MonthFilePaths::pathForMonth(location, key / 12, key % 12 + 1));
+            if (file.open(QIODevice::ReadOnly))
+                bytes += file.readAll().size();
+        }
+    }
+    return bytes;
+}
+
+using Places = std::array<std::unique_ptr<NivoDataManager>, 3>;
+
+// The places as the command words load them: read only, of a span of months when given.
+Places load(int placeSet, const QDateTime *from, const QDateTime *to)
+{
+    Places places;
+    for (int location = 0; location < 3; ++location) {
+        if (!(placeSet & (1 << location)))
+            continue;
+        places[size_t(location)] = std::make_unique<NivoDataManager>(location);
+        if (from && to)
+            places[size_t(location)]->setReadOnlySpan(*from, *to);
+        places[size_t(location)]->initLocationReadOnly();
+    }
+    return places;
+}
+
+DataManagerLookup lookupOf(const Places &places)
+{
+    return [&places](int location) { return places[size_t(location)].get(); };
+}
+
+QString figure(double value)
+{
+    return QString::number(value, 'f', 1);
+}
+
+void line(const char *what, double took, double floor, double target)
+{
+    out << QString::fromLatin1(what).leftJustified(30) << figure(took).rightJustified(8)
+        << " ms   floor " << figure(floor).rightJustified(7) << " ms   ratio "
+        << QString::number(took / std::max(floor, 1e-6), 'f', 2).rightJustified(6)
+        << "   target <= " << QString::number(target, 'f', 1) << "\n";
+}
+
+bool ensureArchive(const QString &dataHome, int years)
+{
+    const QDate today = QDate::currentDate();
+    if (QFileInfo::exists(dataHome + QStringLiteral("/Nivostat/NivoData/Location3/%1/%2_Nivo_"
+                                                    "Data.xml")
+                                         .arg(today.year())
+                                         .arg(today.month())))
+        return true;
+    out << "no archive in " << dataHome << "; generating " << years << " years...\n";
+    out.flush();
+    const QString generator =
+        QCoreApplication::applicationDirPath() + QStringLiteral("/generate_month_archive");
+    return QProcess::execute(generator, {dataHome, QString::number(years)}) == 0;
+}
+
+void useArchive(const QString &dataHome)
+{
+    qputenv("XDG_DATA_HOME", QFile::encodeName(dataHome));
+    qputenv("XDG_CONFIG_HOME", QFile::encodeName(dataHome + QStringLiteral("/config")));
+}
+
+// stats: its time and its floor, the bytes of the cached years of the three places.
+std::pair<double, double> timeStatistics(qsizetype *length)
+{
+    const QDate today = QDate::currentDate();
+    const int cachedMonths = (SampleCache::yearsCached - 1) * 12 + today.month();
+    const double floor = best([&] { readBytes(7, today.year(), today.month(), cachedMonths); });
+    const double took = best([&] {
+        const Places places = load(7, nullptr, nullptr);
+        QObject owner;
+        StatsManager stats;
+        stats.setDataManagers(&owner, lookupOf(places));
+        *length = stats.getStatsString().size();
+    });
+    return {took, floor};
+}
+}   // namespace
+
+int main(int argc, char *argv[])
+{
+    QCoreApplication app(argc, argv);
+    QStringList arguments = app.arguments();
+    const bool statsOnly = arguments.removeAll(QStringLiteral("--stats-only")) > 0;
+    if (arguments.size() < 2) {
+        out << "usage: bench_commands DATA_HOME [LONGER_DATA_HOME]\n";
+        return 2;
+    }
+    const QString dataHome = QFileInfo(arguments.at(1)).absoluteFilePath();
+    if (!ensureArchive(dataHome, 8))
+        return 1;
+    useArchive(dataHome);
+    SharedServices::Lifetime services;
+    SettingsStore *settings = SettingsStore::sharedInstance();
+    settings->registerStandardDefaults();
+    for (const char *key : {"Location1InUse", "Location2InUse", "Location3InUse"})
+        settings->setTransient(QStringLiteral("YES"), QString::fromLatin1(key));
+
+    if (statsOnly) {
+        qsizetype length = 0;
+        const auto [took, floor] = timeStatistics(&length);
+        out << "stats-ms " << took << " floor-ms " << floor << "\n";
+        return 0;
+    }
+
+    const int year = QDate::currentDate().year() - 1;
+    const QDateTime from(QDate(year, 1, 1), QTime(0, 0));
+    const QDateTime to(QDate(year + 1, 1, 1), QTime(0, 0));
+    const double yearOfOne = best([&] { readBytes(1, year, 12, 12); });
+    const double yearOfThree = best([&] { readBytes(7, year, 12, 12); });
+    out << "archive " << dataHome << ", the year " << year << ": "
+        << QString::number(double(readBytes(1, year, 12, 12)) / 1e6, 'f', 1) << " MB a place; "
+        << QThread::idealThreadCount() << " cores\n";
+
+    QString answer;
+    const double query = best([&] {
+        const Places places = load(1, &from, &to);
+        DateRangeQueries queries(lookupOf(places));
+        answer = queries.answer(
+            queries.queryForDates(StatsQuery::Highest, SelectorTemperature, 0, from, to));
+    });
+    qsizetype exported = 0;
+    const auto exportOf = [&](int placeSet) {
+        return best([&] {
+            const Places places = load(placeSet, &from, &to);
+            DataExportText text(lookupOf(places));
+            text.setFromDate(from);
+            text.setToDate(to);
+            text.setForFile(true);
+            exported = text.createData(placeSet).size();
+        });
+    };
+    const double exportOne = exportOf(1);
+    const double exportThree = exportOf(7);
+    qsizetype length = 0;
+    const auto [stats, statsFloor] = timeStatistics(&length);
+
+    line("query highest temperature", query, yearOfOne, 3);
+    line("export, one place", exportOne, yearOfOne, 3);
+    line("export, three places", exportThree, yearOfThree, 3);
+    line("stats", stats, statsFloor, 1.5);
+    out << "  (" << answer << "; " << exported << " characters exported; " << length
+        << " characters of statistics)\n";
+
+    if (arguments.size() > 2) {
+        const QString longer = QFileInfo(arguments.at(2)).absoluteFilePath();
+        if (!ensureArchive(longer, 16))
+            return 1;
+        QProcess child;
+        child.start(QCoreApplication::applicationFilePath(),
+                    {QStringLiteral("--stats-only"), longer});
+        child.waitForFinished(-1);
+        const QStringList words =
+            QString::fromUtf8(child.readAllStandardOutput()).split(u' ', Qt::SkipEmptyParts);
+        const qsizetype at = words.indexOf(QStringLiteral("stats-ms"));
+        if (at < 0 || at + 1 >= words.size()) {
+            out << "the longer archive's run failed\n";
+            return 1;
+        }
+        const double longerStats = words.at(at + 1).toDouble();
+        out << "stats, " << dataHome << " " << figure(stats) << " ms, " << longer << " "
+            << figure(longerStats) << " ms: ratio "
+            << QString::number(longerStats / std::max(stats, 1e-6), 'f', 2)
+            << " (target within 10 %)\n";
+    }
+    return 0;
+}
