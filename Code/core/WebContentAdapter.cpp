@@ -1,10 +1,9 @@
 #include "WebContentAdapter.h"
 #include "NivoController.h"
+#include "SitePictures.h"
 #include "WeatherFetchCycle.h"
 #include "datastore/NivoDataManager.h"
 #include "platform/SecretStore.h"
-#include "presentation/GraphSamples.h"
-#include "presentation/WebGraph.h"
 #include "reports/Journal.h"
 #include "reports/StatsManager.h"
 #include "web/NivoWebGen.h"
@@ -42,18 +41,24 @@ QStringList WebContentAdapter::keyStrings(int locationIndex)
     return keys;
 }
 
-QByteArray WebContentAdapter::graphJPEG(DataSelector selector, int locationIndex)
+std::unique_ptr<WebPictures> WebContentAdapter::graphPictures()
 {
-    if (!webSamples)
-        webSamples = std::make_unique<GraphSamples>(
-            [this](int place) { return controller->get_Nivodatamanager(place); });
-    webSamples->invalidate();   // the pages show the newest readings
-    return WebGraph::webGraphViewDraw(webSamples.get(), selector, locationIndex);
+    return std::make_unique<SitePictures>(
+        [this](int place) { return controller->get_Nivodatamanager(place); });
 }
 
 QString WebContentAdapter::statisticsText()
 {
     return StatsManager::sharedInstance()->getStatsString();
+}
+
+QString WebContentAdapter::statisticsHTML()
+{
+    // Made again with every reading stored; made here only before the first.
+    StatsManager *stats = StatsManager::sharedInstance();
+    if (stats->statsText().isEmpty())
+        stats->doStats();
+    return stats->statsText().toWebHtml();
 }
 
 QString WebContentAdapter::journalHTML(int locationIndex)

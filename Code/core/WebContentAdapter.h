@@ -6,7 +6,6 @@
 #include <functional>
 #include <memory>
 
-class GraphSamples;
 class NivoController;
 
 // The web pages' view of the program: key strings from the places, the graph pictures, the
@@ -21,8 +20,9 @@ public:
     ~WebContentAdapter() override;
 
     QStringList keyStrings(int locationIndex) override;
-    QByteArray graphJPEG(DataSelector selector, int locationIndex) override;
+    std::unique_ptr<WebPictures> graphPictures() override;
     QString statisticsText() override;
+    QString statisticsHTML() override;
     QString journalHTML(int locationIndex) override;
     void setStatusBarText(const QString &text) override;
     void setGeneratingPages(bool generating) override;
@@ -35,5 +35,4 @@ public:
 
 private:
     NivoController *controller = nullptr;   // not owned
-    std::unique_ptr<GraphSamples> webSamples;
 };

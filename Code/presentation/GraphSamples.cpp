@@ -10,6 +10,39 @@
 #include <algorithm>
 #include <climits>
 
+GraphSamples::~GraphSamples() = default;
+
+std::unique_ptr<GraphSamples> GraphSamples::frozenCopy(const ManagerLookup &managers,
+                                                       unsigned length)
+{
+    auto copy = std::make_unique<GraphSamples>(managers);
+    copy->prepare(0, length);
+    auto state = std::make_unique<Frozen>();
+    state->length = length;
+    if (const NivoDataManager *first = copy->manager(0)) {
+        const NivoUnits &units = first->getUnits();
+        state->units.t_units_type = units.t_units_type;
+        state->units.d_units_type = units.d_units_type;
+        state->units.p_units_type = units.p_units_type;
+        state->units.w_units_type = units.w_units_type;
+        state->units.winddirection_units_type = units.winddirection_units_type;
+        state->units.precipitation_units_type = units.precipitation_units_type;
+        state->units.rh_units_type = units.rh_units_type;
+        state->haveUnits = true;
+    }
+    for (int location = 0; location < 3; ++location) {
+        const size_t k = size_t(location);
+        state->held[k] = copy->series(location, 0, length) != nullptr;
+        state->newest[k] = copy->newestCode(location);
+        const NivoDataManager *place = copy->manager(location);
+        if (place && place->getTIofLastSample() != 0)
+            state->lastDate[k] = place->get_date_of_last_sample();
+    }
+    copy->lookup = nullptr;
+    copy->frozen = std::move(state);
+    return copy;
+}
+
 NivoDataManager *GraphSamples::manager(int locationIndex) const
 {
     if (!lookup || locationIndex < 0 || locationIndex > 2)
@@ -24,18 +57,28 @@ bool GraphSamples::isLocationInUse(int locationIndex)
 
 int GraphSamples::unitsOf(DataSelector selector) const
 {
+    if (frozen)
+        return frozen->haveUnits ? frozen->units.get_units(selector) : 0;
     const NivoDataManager *first = manager(0);
     return first ? first->get_units(selector) : 0;
 }
 
 float GraphSamples::convert(float value, DataSelector selector) const
 {
+    if (frozen)
+        return frozen->haveUnits ? frozen->units.convert(value, selector) : value;
     const NivoDataManager *first = manager(0);
     return first ? first->convert(value, selector) : value;
 }
 
 const GraphSeries *GraphSamples::series(int locationIndex, unsigned scroll, unsigned length)
 {
+    if (frozen) {
+        const bool held = locationIndex >= 0 && locationIndex < 3 &&
+                          frozen->held[size_t(locationIndex)] && scroll == 0 &&
+                          length == frozen->length && isLocationInUse(locationIndex);
+        return held ? &cached[size_t(locationIndex)] : nullptr;
+    }
     NivoDataManager *place = manager(locationIndex);
     if (!place || !isLocationInUse(locationIndex))
         return nullptr;
@@ -54,6 +97,8 @@ bool GraphSamples::isStale(int locationIndex, const NivoDataManager *place, unsi
 
 void GraphSamples::prepare(unsigned scroll, unsigned length)
 {
+    if (frozen)
+        return;
     std::vector<std::pair<int, NivoDataManager *>> stale;
     for (int location = 0; location < 3; ++location) {
         NivoDataManager *place = manager(location);
@@ -157,11 +202,27 @@ quint32 GraphSamples::oldestIndex(unsigned length) const
     return quint32(std::min<qint64>(oldest, reachable));
 }
 
+int GraphSamples::newestCode(int locationIndex) const
+{
+    if (frozen)
+        return locationIndex >= 0 && locationIndex < 3 ? frozen->newest[size_t(locationIndex)]
+                                                       : int(SampleVoid);
+    const NivoDataManager *place = manager(locationIndex);
+    const SampleCache *cache = place ? place->sampleCache() : nullptr;
+    const std::optional<WeatherSample> newest = cache ? cache->readByIndex(0) : std::nullopt;
+    return newest ? newest->validation : SampleVoid;
+}
+
 std::optional<QDateTime> GraphSamples::scrolledDate(unsigned scroll) const
 {
     for (int k = 0; k < 3; ++k) {
         if (!isLocationInUse(k))
             continue;
+        if (frozen) {
+            const std::optional<QDateTime> &last = frozen->lastDate[size_t(k)];
+            return last ? std::optional<QDateTime>(last->addSecs(-qint64(scroll) * 900))
+                        : std::nullopt;
+        }
         const NivoDataManager *place = manager(k);
         if (!place || place->getTIofLastSample() == 0)
             return std::nullopt;

@@ -1,11 +1,13 @@
 #pragma once
 #include "datastore/DataSelector.h"
 #include "datastore/MinMaxStruct.h"
+#include "datastore/NivoUnits.h"
 #include "datastore/WeatherSample.h"
 
 #include <QDateTime>
 #include <array>
 #include <functional>
+#include <memory>
 #include <optional>
 #include <vector>
 
@@ -46,6 +48,13 @@ public:
     using ManagerLookup = std::function<NivoDataManager *(int locationIndex)>;
 
     explicit GraphSamples(ManagerLookup managers) : lookup(std::move(managers)) {}
+    ~GraphSamples();
+
+    // The places' spans of length slots up to the newest, read now, with everything else the
+    // graphs ask of the places: graphs drawn from the copy (at scroll 0 and that length) touch
+    // no data manager, so they can be drawn on another thread while the places go on (the
+    // settings read there through a SettingsStore::ThreadView).
+    static std::unique_ptr<GraphSamples> frozenCopy(const ManagerLookup &managers, unsigned length);
 
     NivoDataManager *manager(int locationIndex) const;
     static bool isLocationInUse(int locationIndex);
@@ -61,6 +70,8 @@ public:
     // own, so that the series() that follow find them read.
     void prepare(unsigned scroll, unsigned length);
     void invalidate() { ++generation; }
+    // The validation code of the place's newest sample; SampleVoid without one.
+    int newestCode(int locationIndex) const;
 
     // The furthest the graphs may scroll back: the span of length slots whose oldest slot is the
     // first reading of the places in use (0 before any), kept inside what the caches hold.
@@ -75,7 +86,19 @@ private:
     // Touches nothing but the place's own series and buffer, and reads only its data manager.
     void fill(int locationIndex, NivoDataManager *place, unsigned scroll, unsigned length);
 
+    // What a frozen copy answers in place of the places.
+    struct Frozen
+    {
+        NivoUnits units;
+        bool haveUnits = false;
+        unsigned length = 0;
+        std::array<bool, 3> held{};
+        std::array<int, 3> newest{};
+        std::array<std::optional<QDateTime>, 3> lastDate;
+    };
+
     ManagerLookup lookup;
+    std::unique_ptr<Frozen> frozen;
     std::array<GraphSeries, 3> cached;
     std::array<std::vector<WeatherSample>, 3> spanSamples;   // a place's samples being filled
     quint64 generation = 1;

@@ -131,6 +131,16 @@ QImage NivoGraph::render(const QSize &size)
     return image;
 }
 
+QImage NivoGraph::render(const QSize &layout, double pixelsPerPoint)
+{
+    QImage image((QSizeF(layout) * pixelsPerPoint).toSize(), QImage::Format_RGB32);
+    image.fill(Qt::white);
+    QPainter painter(&image);
+    painter.scale(pixelsPerPoint, pixelsPerPoint);
+    draw(&painter, QSizeF(layout));
+    return image;
+}
+
 QByteArray NivoGraph::getAsJPEG(const QSize &size)
 {
     QByteArray data;
@@ -250,7 +260,8 @@ void NivoGraph::draw_graph_bg(Canvas &canvas)
 
 void NivoGraph::draw_vlines(Canvas &canvas)
 {
-    const int scale = GraphRules::clampedScale(settings()->integerForKey(Keys::Scale));
+    // The span in days, as set_display_length() gives it or the web picture chose.
+    const int scale = GraphRules::clampedScale(int((display_length + 1) / GraphRules::slotsPerDay));
     const std::optional<QDateTime> date =
         samples ? samples->scrolledDate(scroll_index) : std::nullopt;
     ticks = date ? GraphRules::timeTicks(scale, *date, canvas.w, display_length)
@@ -300,10 +311,7 @@ QColor NivoGraph::gridColour() const
 
 int NivoGraph::firstCode(int location) const
 {
-    const NivoDataManager *place = samples ? samples->manager(location) : nullptr;
-    const SampleCache *cache = place ? place->sampleCache() : nullptr;
-    const std::optional<WeatherSample> newest = cache ? cache->readByIndex(0) : std::nullopt;
-    return newest ? newest->validation : SampleVoid;
+    return samples ? samples->newestCode(location) : int(SampleVoid);
 }
 
 void NivoGraph::actual_redraw_graph_single(Canvas &canvas, bool wipe_bg, int location)

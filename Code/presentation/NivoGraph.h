@@ -40,6 +40,7 @@ public:
 
     // From the stored span (Scale).
     void set_display_length();
+    void setDisplayLength(unsigned length) { display_length = length; }
     unsigned displayLength() const { return display_length; }
     void setScrollIndex(unsigned index, bool redraw);
     unsigned scrollIndex() const { return scroll_index; }
@@ -55,6 +56,8 @@ public:
     // The whole graph in a box of the given size, its top left at the painter's origin.
     void draw(QPainter *painter, const QSizeF &size);
     QImage render(const QSize &size);
+    // The graph laid out in a box of layout points, drawn at pixelsPerPoint pixels a point.
+    QImage render(const QSize &layout, double pixelsPerPoint);
     // The graph as a JPEG picture of that size, at the highest quality.
     QByteArray getAsJPEG(const QSize &size);
 

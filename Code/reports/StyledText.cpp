@@ -39,6 +39,50 @@ QString tableHtml(const StyledText::Run &run, const StyledText::Table &table)
     }
     return html + QStringLiteral("</table>");
 }
+
+QString webTable(const StyledText::Table &table, const QString &caption)
+{
+    // A table of many columns (the months) becomes a block a row on a narrow screen; the others
+    // fit one.
+    const bool wide = !table.rows.isEmpty() && table.rows.front().size() > 5;
+    QString html = wide ? QStringLiteral("<table class=\"stats wide\">")
+                        : QStringLiteral("<table class=\"stats\">");
+    if (!caption.isEmpty())
+        html += QStringLiteral("<caption>%1</caption>").arg(caption.toHtmlEscaped());
+    for (qsizetype r = 0; r < table.rows.size(); ++r) {
+        const QStringList &row = table.rows.at(r);
+        html += r == 0 ? QStringLiteral("<thead><tr>") : QStringLiteral("<tr>");
+        for (qsizetype c = 0; c < row.size(); ++c) {
+            const QString cell = row.at(c).trimmed().toHtmlEscaped();
+            if (r == 0)
+                html += QStringLiteral("<th scope=\"col\">%1</th>").arg(cell);
+            else if (c == 0)
+                html += QStringLiteral("<th scope=\"row\">%1</th>").arg(cell);
+            else   // the column's head, for a narrow screen that shows a row as a block
+                html += QStringLiteral("<td data-label=\"%1\">%2</td>")
+                            .arg(c < table.rows.front().size()
+                                     ? table.rows.front().at(c).trimmed().toHtmlEscaped()
+                                     : QString(),
+                                 cell);
+        }
+        html += r == 0 ? QStringLiteral("</tr></thead><tbody>") : QStringLiteral("</tr>");
+    }
+    return html + QStringLiteral("</tbody></table>");
+}
+
+// Lines of text: the blank ones dropped, each other a heading or a line of its own.
+QString webLines(const QString &text, bool heading)
+{
+    QString html;
+    for (const QString &line : text.split(u'\n')) {
+        const QString shown = line.trimmed();
+        if (shown.isEmpty())
+            continue;
+        html += heading ? QStringLiteral("<h3>%1</h3>").arg(shown.toHtmlEscaped())
+                        : QStringLiteral("<p>%1</p>").arg(shown.toHtmlEscaped());
+    }
+    return html;
+}
 }   // namespace
 
 void StyledText::append(const QString &text, Font font, int pointSize, QList<Table> tables)
@@ -84,4 +128,26 @@ QString StyledText::toHtml() const
         html += QStringLiteral("</span>");
     }
     return html + QStringLiteral("</div></body></html>");
+}
+
+QString StyledText::toWebHtml() const
+{
+    QString html;
+    for (const Run &run : list) {
+        // The reports' headings are in 14 points, their text in 12 and notes in 10.
+        const bool heading = run.pointSize >= 14;
+        qsizetype at = 0;
+        for (const Table &table : run.tables) {
+            // The line just above a table names it.
+            QString before = run.text.mid(at, table.start - at).trimmed();
+            const qsizetype lineStart = before.lastIndexOf(u'\n') + 1;
+            const QString caption = before.mid(lineStart).trimmed();
+            before.truncate(lineStart);
+            html += webLines(before, heading);
+            html += webTable(table, caption);
+            at = table.start + table.length;
+        }
+        html += webLines(run.text.mid(at), heading);
+    }
+    return html;
 }

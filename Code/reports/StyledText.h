@@ -41,6 +41,9 @@ public:
     // HTML for a rich-text view: a span a run, with its font; line breaks, tabs and runs of
     // blanks are kept; each table a <table>.
     QString toHtml() const;
+    // HTML for a web page, styled by the page: the larger runs' lines as headings, the others as
+    // lines of text, each table a <table> with its heads marked.
+    QString toWebHtml() const;
 
 private:
     QList<Run> list;

@@ -44,6 +44,9 @@ bool leadingNumber(const QString &text, double *number)
     *number = t.left(end).toDouble(&ok);
     return ok;
 }
+
+// The snapshot the reads of this thread answer from; none on the main thread.
+thread_local const QHash<QString, QVariant> *threadValues = nullptr;
 }   // namespace
 
 namespace {
@@ -154,8 +157,35 @@ void SettingsStore::noteUnreadableLines() const
         logWarning(finding);
 }
 
+SettingsStore::Snapshot SettingsStore::snapshot() const
+{
+    auto values = std::make_shared<QHash<QString, QVariant>>();
+    const QStringList stored = store->allKeys();
+    values->reserve(registered.size() + stored.size() + transient.size());
+    for (auto it = registered.cbegin(); it != registered.cend(); ++it)
+        values->insert(it.key(), it.value());
+    for (const QString &name : stored)
+        values->insert(name, store->value(name));
+    for (auto it = transient.cbegin(); it != transient.cend(); ++it)
+        values->insert(it.key(), it.value());
+    return values;
+}
+
+SettingsStore::ThreadView::ThreadView(Snapshot values)
+    : held(std::move(values)), previous(threadValues)
+{
+    threadValues = held.get();
+}
+
+SettingsStore::ThreadView::~ThreadView()
+{
+    threadValues = previous;
+}
+
 QVariant SettingsStore::valueOf(const QString &name) const
 {
+    if (threadValues)
+        return threadValues->value(name);
     const auto overridden = transient.constFind(name);
     if (overridden != transient.constEnd())
         return *overridden;

@@ -1,6 +1,7 @@
 #pragma once
 #include "SettingKey.h"
 
+#include <QHash>
 #include <QObject>
 #include <QSet>
 #include <QSettings>
@@ -68,6 +69,23 @@ public:
     QVariant storedValue(AnySettingKey key) const;
 
     bool synchronize();
+
+    // Every value the store answers now, for work on another thread: while a ThreadView of it
+    // lives on a thread, every read there answers from the snapshot alone and never touches the
+    // store, which the main thread may be writing.
+    using Snapshot = std::shared_ptr<const QHash<QString, QVariant>>;
+    Snapshot snapshot() const;
+    class ThreadView final
+    {
+        Q_DISABLE_COPY_MOVE(ThreadView)
+    public:
+        explicit ThreadView(Snapshot values);
+        ~ThreadView();
+
+    private:
+        Snapshot held;
+        const QHash<QString, QVariant> *previous;
+    };
 
     // Reads of names the table does not know, since the store was made.
     int unknownKeyReads() const { return unknownReads.load(); }

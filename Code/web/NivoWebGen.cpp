@@ -14,9 +14,14 @@
 #include "settings/SwitchedLog.h"
 #include "settings/WebFolder.h"
 
+#include <QBuffer>
+#include <QCoreApplication>
 #include <QDir>
 #include <QFile>
+#include <QImage>
+#include <QImageReader>
 #include <QSaveFile>
+#include <array>
 
 namespace {
 SettingsStore *settings()
@@ -83,15 +88,122 @@ void NivoWebGen::resetSharedInstance()
     SharedInstance<NivoWebGen>::reset();
 }
 
+// The files of one generation, and what the writer thread needs to draw the pictures.
+struct NivoWebGen::Generation
+{
+    QString folder;
+    bool upload = false;
+    std::vector<std::pair<QString, QByteArray>> pages;
+    std::vector<std::pair<QString, QString>> copies;   // source path, file name
+    QString iconSource;
+    std::unique_ptr<WebPictures> pictures;
+    std::array<bool, 3> inUse{};
+    SettingsStore::Snapshot settings;
+    QStringList errors;   // logged on the main thread once it is written
+
+    void writeAll();
+    bool write(const QString &name, const QByteArray &data);
+    bool folderMissing = false;
+};
+
+bool NivoWebGen::Generation::write(const QString &name, const QByteArray &data)
+{
+    if (folderMissing)
+        return false;
+    if (!QFileInfo(folder).isDir() && !QDir().mkdir(folder)) {
+        errors.append(NivoFormat::format(
+            L("***Error*** Couldn't make directory for temporary web files. Path was: %@"),
+            {folder}));
+        folderMissing = true;
+        return false;
+    }
+    const QString path = folder + u'/' + name;
+    QSaveFile file(path);
+    if (!file.open(QIODevice::WriteOnly) || file.write(data) != data.size() || !file.commit()) {
+        errors.append(NivoFormat::format(
+            L("***Error*** Couldn't write temporary web file. File was: %@"), {path}));
+        return false;
+    }
+    return true;
+}
+
+void NivoWebGen::Generation::writeAll()
+{
+    // The settings as they were when the generation was asked for; the store is the main
+    // thread's.
+    const SettingsStore::ThreadView view(settings);
+    for (const auto &[name, data] : pages)
+        write(name, data);
+    for (const auto &[source, name] : copies) {
+        QFile file(source);
+        if (file.open(QIODevice::ReadOnly))
+            write(name, file.readAll());
+        else
+            errors.append(
+                NivoFormat::format(L("***Error*** Couldn't write temporary web file. File was: %@"),
+                                   {folder + u'/' + name}));
+    }
+    if (!iconSource.isEmpty()) {
+        // For browsers that take no SVG icon, and for a phone's home screen.
+        QImageReader reader(iconSource);
+        reader.setScaledSize(QSize(180, 180));
+        const QImage icon = reader.read();
+        QByteArray png;
+        QBuffer buffer(&png);
+        if (!icon.isNull() && buffer.open(QIODevice::WriteOnly) && icon.save(&buffer, "PNG"))
+            write(QStringLiteral("favicon.png"), png);
+    }
+    if (!pictures || folderMissing)
+        return;
+    for (int location = 0; location < 3; ++location) {
+        if (!inUse[size_t(location)])
+            continue;
+        for (const WebSpan span : {WebSpan::Day, WebSpan::Week, WebSpan::Month}) {
+            for (const Graph &graph : graphs) {
+                const QByteArray jpeg = pictures->draw(graph.selector, location, span);
+                if (!jpeg.isEmpty())
+                    write(pictureName(QString::fromLatin1(graph.fileName), location, span), jpeg);
+            }
+        }
+    }
+}
+
 NivoWebGen::NivoWebGen(QObject *parent) : QObject(parent)
 {
+    writer.setMaxThreadCount(1);
     connect(TimeBaseManager::sharedInstance(), &TimeBaseManager::webGenTick, this,
             &NivoWebGen::onWebGenTimer);
+}
+
+NivoWebGen::~NivoWebGen()
+{
+    writer.waitForDone();
 }
 
 QString NivoWebGen::templateDir()
 {
     return NivoPaths::resourceDir() + QStringLiteral("/Nivo_html/");
+}
+
+QString NivoWebGen::pictureName(const QString &graph, int location, WebSpan span)
+{
+    const QString stem = graph + QString::number(location + 1);
+    switch (span) {
+    case WebSpan::Week:
+        return stem + QStringLiteral("-week.jpg");
+    case WebSpan::Month:
+        return stem + QStringLiteral("-month.jpg");
+    case WebSpan::Day:
+        break;
+    }
+    return stem + QStringLiteral(".jpg");
+}
+
+int NivoWebGen::refreshSeconds()
+{
+    const qint64 rate = settings()->integerForKey(Keys::FTPUploadRateMenu);
+    return upload_frequency_table[rate >= 0 && rate < 8 ? rate : 0] *
+           TimeBaseManager::getUpdateSeconds();
 }
 
 void NivoWebGen::checkForWebUpload(bool upload)
@@ -122,6 +234,7 @@ void NivoWebGen::finishPendingBeforeQuit()
     quitting = true;
     if (pending)
         doWebGenAndUpload();
+    waitUntilWritten();
 }
 
 void NivoWebGen::doWebGenAndUpload()
@@ -134,67 +247,134 @@ void NivoWebGen::doWebGenAndUpload()
             return;
         upload_skip_counter = 0;
     }
-    GenWebPages();
-    if (want_upload && settings()->boolForKey(Keys::FTPEnabled))
-        NivoWebGenFTP::sharedInstance()->upload();
-    if (content)
-        content->setGeneratingPages(false);
-    logWeb(L("Finished generating web pages."));
-    if (content)
-        content->setStatusBarText(L("Finished generating web pages."));
+    if (running) {
+        // The one being written is followed by one of the data then.
+        followUp = true;
+        followUpUploads = followUpUploads || want_upload;
+        return;
+    }
+    start(want_upload);
 }
 
 void NivoWebGen::GenWebPages()
+{
+    if (running) {
+        followUp = true;
+        return;
+    }
+    start(false);
+}
+
+void NivoWebGen::start(bool upload)
 {
     if (content)
         content->setStatusBarText(L("Generating web pages."));
     logWeb(L("Generating web pages."));
     if (content)
         content->setGeneratingPages(true);
-    createMainPage();
-    createGraphics();
+    auto generation = std::make_shared<Generation>();
+    generation->folder = webFolder();
+    generation->upload = upload && settings()->boolForKey(Keys::FTPEnabled);
+    createMainPage(*generation);
+    for (int location = 0; location < 3; ++location)
+        generation->inUse[size_t(location)] = locationInUse(location);
+    if (content)
+        generation->pictures = content->graphPictures();
+    generation->settings = settings()->snapshot();
+
+    running = generation;
+    writer.start([this, generation] {
+        generation->writeAll();
+        QMetaObject::invokeMethod(
+            this, [this, generation] { finish(generation); }, Qt::QueuedConnection);
+    });
 }
 
-void NivoWebGen::createMainPage()
+void NivoWebGen::finish(const std::shared_ptr<Generation> &generation)
+{
+    if (running != generation)
+        return;
+    running.reset();
+    for (const QString &error : std::as_const(generation->errors))
+        logError(error);
+    if (generation->upload)
+        NivoWebGenFTP::sharedInstance()->upload();
+    if (content)
+        content->setGeneratingPages(false);
+    logWeb(L("Finished generating web pages."));
+    if (content)
+        content->setStatusBarText(L("Finished generating web pages."));
+    if (followUp && !quitting) {
+        const bool upload = followUpUploads;
+        followUp = false;
+        followUpUploads = false;
+        start(upload);
+    }
+    // Said with the follow-up (if any) already under way: isGenerating() tells.
+    Q_EMIT pagesWritten();
+}
+
+void NivoWebGen::waitUntilWritten()
+{
+    while (running) {
+        writer.waitForDone();
+        // The writer's last word is queued for this thread: take it now.
+        QCoreApplication::sendPostedEvents(this, QEvent::MetaCall);
+    }
+}
+
+void NivoWebGen::createMainPage(Generation &generation)
 {
     for (int location = 0; location < 3; ++location)
         keys[location] = content ? content->keyStrings(location) : QStringList();
     journal_location = settings()->integerForKey(Keys::wpAddJournal) != 0
                            ? int(settings()->integerForKey(Keys::wpJournalLocationMenu))
                            : -1;
-
-    for (int location = 0; location < 3; ++location) {
-        copyToTemp(QStringLiteral("journal.html"),
-                   QStringLiteral("journal%1.html").arg(location + 1), true, location);
-    }
-    for (const char *page : {"index.html", "menu.html", "stats.html"})
-        copyToTemp(QString::fromLatin1(page), QString::fromLatin1(page), true, 0);
-    for (int location = 0; location < 3; ++location) {
-        if (locationInUse(location))
-            copyToTemp(QStringLiteral("conditions.html"),
-                       QStringLiteral("conditions%1.html").arg(location + 1), true, location);
-    }
-
-    if (settings()->boolForKey(Keys::enableBGCheckbox))
-        copyCustomBGToTempBinary(QStringLiteral("background.jpg"));
-    else
-        copyToTempBinary(QStringLiteral("background.jpg"));
-}
-
-void NivoWebGen::createGraphics()
-{
-    if (!content)
-        return;
-    for (int location = 0; location < 3; ++location) {
-        if (!locationInUse(location))
-            continue;
-        for (const Graph &graph : graphs) {
-            const QByteArray jpeg = content->graphJPEG(graph.selector, location);
-            if (!jpeg.isEmpty())
-                saveFile(jpeg, QString::fromLatin1(graph.fileName) + QString::number(location + 1) +
-                                   QStringLiteral(".jpg"));
+    // Once for every page that shows them.
+    statistics.clear();
+    if (content) {
+        statistics = content->statisticsHTML();
+        if (statistics.isEmpty()) {
+            const QString text = content->statisticsText();
+            if (!text.isEmpty())
+                statistics =
+                    QStringLiteral("<pre>") + WebText::escape(text) + QStringLiteral("</pre>");
         }
     }
+
+    for (int location = 0; location < 3; ++location) {
+        addPage(generation, QStringLiteral("journal.html"),
+                QStringLiteral("journal%1.html").arg(location + 1), location);
+    }
+    for (const char *page : {"index.html", "menu.html", "stats.html"})
+        addPage(generation, QString::fromLatin1(page), QString::fromLatin1(page), 0);
+    for (int location = 0; location < 3; ++location) {
+        if (locationInUse(location))
+            addPage(generation, QStringLiteral("conditions.html"),
+                    QStringLiteral("conditions%1.html").arg(location + 1), location);
+    }
+
+    generation.copies.emplace_back(
+        settings()->boolForKey(Keys::enableBGCheckbox)
+            ? NivoPaths::expandTilde(settings()->stringForKey(Keys::bgPathText))
+            : templateDir() + QStringLiteral("background.jpg"),
+        QStringLiteral("background.jpg"));
+    generation.iconSource = NivoPaths::resourceDir() + QStringLiteral("/Nivo.svg");
+    generation.copies.emplace_back(generation.iconSource, QStringLiteral("favicon.svg"));
+}
+
+void NivoWebGen::addPage(Generation &generation, const QString &templateName,
+                         const QString &destName, int location)
+{
+    QFile file(templateDir() + templateName);
+    if (!file.open(QIODevice::ReadOnly)) {
+        logEntry(
+            NivoFormat::format(L("***Error*** Couldn't write temporary web file. File was: %@"),
+                               {webFolder() + u'/' + destName}));
+        return;
+    }
+    generation.pages.emplace_back(destName, WebText::toAsciiWithReferences(replaceTokens(
+                                                QString::fromUtf8(file.readAll()), location)));
 }
 
 QString NivoWebGen::replaceTokens(QString text, int location) const
@@ -227,11 +407,15 @@ QString NivoWebGen::replaceTokens(QString text, int location) const
                                            "target=\"frame489642\"><b>%@</b></a></p>"),
                             {number, L("View Journal for L$")})
                       : QString());
-    put("JOURNT$", journal && content ? content->journalHTML(location) : QString());
+    const QString entries = journal && content ? content->journalHTML(location) : QString();
+    put("JOURNT$", entries.isEmpty()
+                       ? QStringLiteral("<p class=\"empty\">") +
+                             WebText::escape(L("No journal entries yet")) + QStringLiteral("</p>")
+                       : entries);
+    put("RF$", QString::number(refreshSeconds()));
 
-    const QString stats = content ? content->statisticsText() : QString();
-    if (!stats.isEmpty())
-        put("ST$", WebText::escape(stats));
+    if (!statistics.isEmpty())
+        put("ST$", statistics);
 
     const QStringList &keyStrings = keys[location];
     for (const KeyToken &key : keyTokens) {
@@ -252,65 +436,10 @@ QString NivoWebGen::replaceTokens(QString text, int location) const
             WebText::escape(locationName(other)));
     }
     put("GN$", NivoFormat::format(QStringLiteral("%i.jpg"), {number}));
+    put("GW$", NivoFormat::format(QStringLiteral("%i-week.jpg"), {number}));
+    put("GM$", NivoFormat::format(QStringLiteral("%i-month.jpg"), {number}));
     put("D$", NivoFormat::formatDate(QStringLiteral("%H:%M:%S %d-%b-%y"),
                                      TimeBaseManager::sharedInstance()->getCurrentTimeAsDate()));
     put("TITLE$", WebText::escape(s->stringForKey(Keys::wpTitleText)));
     return text;
-}
-
-void NivoWebGen::copyToTemp(const QString &templateName, const QString &destName, bool replace,
-                            int location)
-{
-    QFile file(templateDir() + templateName);
-    if (!file.open(QIODevice::ReadOnly)) {
-        logEntry(
-            NivoFormat::format(L("***Error*** Couldn't write temporary web file. File was: %@"),
-                               {webFolder() + u'/' + destName}));
-        return;
-    }
-    QString text = QString::fromUtf8(file.readAll());
-    if (replace)
-        text = replaceTokens(std::move(text), location);
-    saveFile(WebText::toAsciiWithReferences(text), destName);
-}
-
-void NivoWebGen::copyToTempBinary(const QString &name)
-{
-    copyFileToTemp(templateDir() + name, name);
-}
-
-void NivoWebGen::copyCustomBGToTempBinary(const QString &name)
-{
-    copyFileToTemp(NivoPaths::expandTilde(settings()->stringForKey(Keys::bgPathText)), name);
-}
-
-void NivoWebGen::copyFileToTemp(const QString &source, const QString &name)
-{
-    QFile file(source);
-    if (!file.open(QIODevice::ReadOnly)) {
-        logEntry(
-            NivoFormat::format(L("***Error*** Couldn't write temporary web file. File was: %@"),
-                               {webFolder() + u'/' + name}));
-        return;
-    }
-    saveFile(file.readAll(), name);
-}
-
-bool NivoWebGen::saveFile(const QByteArray &data, const QString &name)
-{
-    const QString folder = webFolder();
-    if (!QFileInfo(folder).isDir() && !QDir().mkdir(folder)) {
-        logError(NivoFormat::format(
-            L("***Error*** Couldn't make directory for temporary web files. Path was: %@"),
-            {folder}));
-        return false;
-    }
-    const QString path = folder + u'/' + name;
-    QSaveFile file(path);
-    if (!file.open(QIODevice::WriteOnly) || file.write(data) != data.size() || !file.commit()) {
-        logError(NivoFormat::format(
-            L("***Error*** Couldn't write temporary web file. File was: %@"), {path}));
-        return false;
-    }
-    return true;
 }

@@ -1,14 +1,18 @@
 #pragma once
+#include "WebContentSource.h"
+
 #include <QByteArray>
 #include <QObject>
 #include <QString>
 #include <QStringList>
-
-class WebContentSource;
+#include <QThreadPool>
+#include <memory>
 
 // Makes the web site from the templates in Nivo_html: the pages with their macro tokens
-// replaced, the graph pictures and the background, written whole into the output folder; then
-// hands over to the upload when it is due.
+// replaced, the graph pictures of the day, week and month, the background and the icon,
+// written whole into the output folder; then hands over to the upload when it is due. The
+// pages' texts are made on the main thread; the pictures are drawn and every file written on a
+// thread of the generator's own, one generation at a time.
 class NivoWebGen final : public QObject
 {
     Q_OBJECT
@@ -18,6 +22,7 @@ public:
     static NivoWebGen *existingInstance();
     static void resetSharedInstance();
     explicit NivoWebGen(QObject *parent = nullptr);
+    ~NivoWebGen() override;
 
     // The content comes from above; null until the program is wired (every answer empty).
     void setContentSource(WebContentSource *source) { content = source; }
@@ -26,20 +31,20 @@ public:
     // preferences' preview (false): generate now, upload nothing.
     void checkForWebUpload(bool upload);
     void doWebGenAndUpload();
+    // Starts a generation (one asked for while another runs follows it).
     void GenWebPages();
-    void createMainPage();
-    void createGraphics();
-    void copyToTemp(const QString &templateName, const QString &destName, bool replace,
-                    int location);
-    void copyToTempBinary(const QString &name);
-    void copyCustomBGToTempBinary(const QString &name);
-    // The file at source into the web folder as name; a log line when it cannot be read.
-    void copyFileToTemp(const QString &source, const QString &name);
-    bool saveFile(const QByteArray &data, const QString &name);
+    // Waits for the generation in hand and any that follows it to be written, then finishes
+    // them here (the upload starts): for the end of the program and for tests.
+    void waitUntilWritten();
+    bool isGenerating() const { return running != nullptr; }
     // The text of a template with every token replaced for the page of the location.
     QString replaceTokens(QString text, int location) const;
 
     static QString templateDir();
+    // The file of a graph picture: "temperature1.jpg" for the day, "temperature1-week.jpg".
+    static QString pictureName(const QString &graph, int location, WebSpan span);
+    // Seconds between two uploads at the upload rate chosen: the pages reload after that.
+    static int refreshSeconds();
     static constexpr int upload_frequency_table[8] = {1, 4, 8, 16, 24, 48, 96, 1};
     static constexpr int int_to_bin[3] = {1, 2, 4};
 
@@ -48,14 +53,30 @@ public:
     // later one starts.
     void finishPendingBeforeQuit();
 
+Q_SIGNALS:
+    // A generation's files are written (or failed, as the log says); isGenerating() says
+    // whether one asked for meanwhile is now being made.
+    void pagesWritten();
+
 private:
+    struct Generation;
     void onWebGenTimer();
+    void start(bool upload);
+    void createMainPage(Generation &generation);
+    void addPage(Generation &generation, const QString &templateName, const QString &destName,
+                 int location);
+    void finish(const std::shared_ptr<Generation> &generation);
 
     WebContentSource *content = nullptr;   // not owned
     QStringList keys[3];
+    QString statistics;   // of the generation being made
     int upload_skip_counter = 0;
     int journal_location = -1;
     int pendingGenerations = 0;
     bool want_upload = false;
     bool quitting = false;
+    std::shared_ptr<Generation> running;
+    bool followUp = false;
+    bool followUpUploads = false;
+    QThreadPool writer;
 };

@@ -102,7 +102,8 @@ void NivoWebGenFTP::upload()
     }
 
     resetUpload();
-    for (const char *name : {"background.jpg", "index.html", "menu.html", "stats.html"})
+    for (const char *name :
+         {"background.jpg", "index.html", "menu.html", "stats.html", "favicon.svg", "favicon.png"})
         addToUploadList(QString::fromLatin1(name));
     if (s->boolForKey(Keys::webCamEnabled) && !s->boolForKey(Keys::remoteWebCam))
         addToUploadList(QStringLiteral("webcam.jpg"));
@@ -118,8 +119,10 @@ void NivoWebGenFTP::upload()
         // Location 1 lists its conditions page first, the others their journal.
         addToUploadList(location == 0 ? conditions : journal);
         addToUploadList(location == 0 ? journal : conditions);
-        for (const char *graph : graphs)
-            addToUploadList(QString::fromLatin1(graph) + n + QStringLiteral(".jpg"));
+        for (const WebSpan span : {WebSpan::Day, WebSpan::Week, WebSpan::Month})
+            for (const char *graph : graphs)
+                addToUploadList(
+                    NivoWebGen::pictureName(QString::fromLatin1(graph), location, span));
     }
 
     // An upload that did not finish is taken up where it stopped, so that a slow server still

@@ -3,6 +3,7 @@
 #include "datastore/NivoDataManager.h"
 #include "datastore/PeriodAggregates.h"
 #include "presentation/GraphControl.h"
+#include "presentation/GraphRules.h"
 #include "presentation/GraphSamples.h"
 #include "presentation/NivoGraph.h"
 #include "presentation/WebGraph.h"
@@ -12,6 +13,7 @@
 #include <QImage>
 #include <QPainter>
 #include <QPalette>
+#include <QThread>
 #include <QtTest>
 #include <memory>
 
@@ -28,6 +30,8 @@ private Q_SLOTS:
     void noPlaceInUseShowsOnlyGridAndTitle();
     void webGraphOfAPlaceNotInUse();
     void webGraphIsAJpegOfItsSize();
+    void frozenCopyDrawsTheSameOnAnotherThread_data();
+    void frozenCopyDrawsTheSameOnAnotherThread();
     void emptyNewestSlotIsNotDrawn();
     void smoothingLimitsEachStep_data();
     void smoothingLimitsEachStep();
@@ -237,6 +241,56 @@ void tst_NivoGraph::webGraphIsAJpegOfItsSize()
     QImage image;
     QVERIFY(image.loadFromData(jpeg, "JPEG"));
     QCOMPARE(image.size(), QSize(600, 300));
+}
+
+void tst_NivoGraph::frozenCopyDrawsTheSameOnAnotherThread_data()
+{
+    QTest::addColumn<int>("selector");
+    QTest::addColumn<int>("days");
+    QTest::newRow("temperature, a day") << int(SelectorTemperature) << 1;
+    QTest::newRow("daily rain, a week") << int(SelectorCumulativePrecipitation) << 7;
+    QTest::newRow("wind direction, four weeks") << int(SelectorWinddirection) << 28;
+}
+
+void tst_NivoGraph::frozenCopyDrawsTheSameOnAnotherThread()
+{
+    QFETCH(int, selector);
+    QFETCH(int, days);
+    Fixture fixture(day(
+        [](int index) {
+            QVariantMap sample = reading(5 + index % 7, SampleReal, index % 5 == 0 ? 1.2f : 0);
+            sample.insert(QStringLiteral("winddirection_degrees"), double(index * 37 % 360));
+            return sample;
+        },
+        880));
+    const unsigned length = GraphRules::displayLengthForScale(days);
+    const auto picture = [&](GraphSamples *samples) {
+        NivoGraph graph;
+        graph.initWithController(samples, nullptr, DataSelector(selector), 0);
+        graph.setDisplayLength(length);
+        return graph.render(WebGraph::siteLayout, WebGraph::sitePixelsPerPoint);
+    };
+    const QImage live = picture(&fixture.samples);
+    QCOMPARE(live.size(), QSize(1200, 600));
+
+    std::unique_ptr<GraphSamples> frozen = GraphSamples::frozenCopy(
+        [&fixture](int k) { return k == 0 ? &fixture.manager : nullptr; }, length);
+    QVERIFY(!frozen->manager(0));   // the copy reads no data manager
+    QImage away;
+    const SettingsStore::Snapshot values = settings()->snapshot();
+    std::unique_ptr<QThread> thread(QThread::create([&] {
+        const SettingsStore::ThreadView view(values);
+        away = picture(frozen.get());
+    }));
+    thread->start();
+    QVERIFY(thread->wait());
+    QCOMPARE(away, live);
+
+    // The site's picture: a JPEG of twice the pixels of the old one each way.
+    QImage jpeg;
+    QVERIFY(jpeg.loadFromData(
+        WebGraph::sitePicture(frozen.get(), DataSelector(selector), 0, length), "JPEG"));
+    QCOMPARE(jpeg.size(), QSize(1200, 600));
 }
 
 void tst_NivoGraph::emptyNewestSlotIsNotDrawn()

@@ -86,6 +86,7 @@ private Q_SLOTS:
     void recordMail();
     void periodWithoutReadingsShowsNA();
     void fontsOfTheText();
+    void webFormHasHeadingsAndTables();
 
 private:
     // Starts location 1 (the others not in use) at now and hands it to the statistics.
@@ -465,6 +466,33 @@ void tst_StatsManager::fontsOfTheText()
     QVERIFY(
         html.contains(QStringLiteral("<span style=\"font-family: monospace; font-size: 9pt\">")));
     QVERIFY(html.contains(QStringLiteral("<br>Lowest recorded temperature")));
+}
+
+// The web page's form: headings, lines and tables, the page's style deciding their look.
+void tst_StatsManager::webFormHasHeadingsAndTables()
+{
+    SettingsStore::sharedInstance()->setObject(QStringLiteral("Tom & <Jerry>"),
+                                               QStringLiteral("Location1"));
+    const QDateTime now = local(2007, 3, 2, 1, 0);
+    QVERIFY(writeHistory(now.addDays(-1), now, [](const QDateTime &) { return measured(3); }));
+    startPlace(now);
+    stats->doStats();
+    const QString html = stats->statsText().toWebHtml();
+    QVERIFY2(html.contains(QStringLiteral("<h3>Tom &amp; &lt;Jerry&gt;</h3>")), qPrintable(html));
+    QVERIFY(html.contains(QStringLiteral("<p>Lowest recorded temperature: 3.0 \u00b0C on ")));
+    QVERIFY(html.contains(QStringLiteral("<table class=\"stats\"><caption>Temperature (\u00b0C)"
+                                         "</caption><thead><tr><th scope=\"col\">")));
+    // The months' tables fold on a phone.
+    QVERIFY(html.contains(QStringLiteral("<table class=\"stats wide\"><caption>")));
+    QVERIFY(html.contains(QStringLiteral("<th scope=\"col\">7 days</th>")));
+    QVERIFY(html.contains(QStringLiteral("<th scope=\"row\">Maximum</th>")));
+    QVERIFY(html.contains(QStringLiteral("<td data-label=\"1 day\">3.0</td>")));
+    // Every table's rows are whole, and no layout of the plain text is left.
+    QCOMPARE(html.count(QStringLiteral("<table")), html.count(QStringLiteral("</table>")));
+    QCOMPARE(html.count(QStringLiteral("<tr>")), html.count(QStringLiteral("</tr>")));
+    for (const QString &leftover : {QStringLiteral("\t"), QStringLiteral("<br>"),
+                                    QStringLiteral("<pre"), QStringLiteral("&nbsp;")})
+        QVERIFY2(!html.contains(leftover), qPrintable(leftover));
 }
 
 QTEST_GUILESS_MAIN(tst_StatsManager)

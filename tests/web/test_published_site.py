@@ -140,9 +140,12 @@ class PublishedSite(SiteRun):
                   "precipitation", "precipitationc", "pressure")
         for place in (1, 2):
             for graph in graphs:
-                name = "%s%d.jpg" % (graph, place)
-                with open(os.path.join(self.server.root, "www", name), "rb") as remote:
-                    self.assertEqual(jpeg_size(remote.read()), (600, 300), name)
+                for span in ("", "-week", "-month"):
+                    name = "%s%d%s.jpg" % (graph, place, span)
+                    with open(os.path.join(self.server.root, "www", name), "rb") as remote:
+                        self.assertEqual(jpeg_size(remote.read()), (1200, 600), name)
+        for name in ("favicon.svg", "favicon.png"):
+            self.assertIn("www/" + name, received)
         self.assertNotIn("No such file", run.stderr)
 
         with open(os.path.join(self.server.root, "www", "conditions2.html"), "rb") as f:

@@ -7,12 +7,29 @@
 #include "web/NivoWebGen.h"
 #include "web/WebContentSource.h"
 
+#include <QCoreApplication>
 #include <QDir>
 #include <QFile>
+#include <QImage>
+#include <QMutex>
 #include <QRegularExpression>
+#include <QSemaphore>
 #include <QTest>
+#include <QThread>
 
 namespace {
+class FakeContent;
+
+class FakePictures final : public WebPictures
+{
+public:
+    explicit FakePictures(FakeContent *owner);
+    QByteArray draw(DataSelector selector, int location, WebSpan span) override;
+
+private:
+    FakeContent *content;
+};
+
 // Key strings, graphs, statistics and journals as a running program would give them.
 class FakeContent final : public WebContentSource
 {
@@ -31,12 +48,13 @@ public:
                 n + QStringLiteral("2.0\u00b0C (0.1)"),
                 QStringLiteral("81.0% (0.0)")};
     }
-    QByteArray graphJPEG(DataSelector selector, int location) override
+    std::unique_ptr<WebPictures> graphPictures() override
     {
-        return QByteArray("JPEG ") + QByteArray::number(selector) + ' ' +
-               QByteArray::number(location);
+        ++pictureSets;
+        return std::make_unique<FakePictures>(this);
     }
     QString statisticsText() override { return stats; }
+    QString statisticsHTML() override { return statsHtml; }
     QString journalHTML(int location) override
     {
         return QStringLiteral("<BR><B>entry of L$</B><BR>journal %1").arg(location + 1);
@@ -47,9 +65,45 @@ public:
     QString conditions[3] = {QStringLiteral("Partly Cloudy"), QStringLiteral("Rain"),
                              QStringLiteral("Fog")};
     QString stats = QStringLiteral("Maximum temperature 4.5\u00b0C <today>");
+    QString statsHtml;
     QString status;
     int generatingCalls = 0;
+    int pictureSets = 0;
+    // What the pictures saw, on the thread that drew them.
+    QMutex mutex;
+    int drawn = 0;
+    bool drawnOnMainThread = false;
+    QStringList placeNamesSeen;
+    // While held, drawing waits: the main thread's part is over by then.
+    std::shared_ptr<QSemaphore> hold;
 };
+
+FakePictures::FakePictures(FakeContent *owner) : content(owner) {}
+
+QByteArray FakePictures::draw(DataSelector selector, int location, WebSpan span)
+{
+    if (content->hold) {
+        content->hold->acquire();
+        content->hold->release();
+    }
+    {
+        const QMutexLocker locker(&content->mutex);
+        ++content->drawn;
+        content->drawnOnMainThread |= QThread::currentThread() == qApp->thread();
+        content->placeNamesSeen.append(
+            SettingsStore::sharedInstance()->stringForKey(QStringLiteral("Location1")));
+    }
+    static const char *const spans[] = {"", " week", " month"};
+    return QByteArray("JPEG ") + QByteArray::number(selector) + ' ' + QByteArray::number(location) +
+           spans[int(span)];
+}
+
+void generate()
+{
+    NivoWebGen *web = NivoWebGen::sharedInstance();
+    web->checkForWebUpload(false);
+    web->waitUntilWritten();
+}
 
 QString readPage(const QString &name)
 {
@@ -100,6 +154,12 @@ private Q_SLOTS:
     void outputFolder_data();
     void outputFolder();
     void missingFolderIsLogged();
+    void mainThreadGoesOnWhilePicturesAreDrawn();
+    void generationAskedForWhileOneRunsFollowsIt();
+    void refreshFollowsTheUploadRate_data();
+    void refreshFollowsTheUploadRate();
+    void statisticsAsTables();
+    void journalWithoutEntriesSaysSo();
 
 private:
     std::unique_ptr<TestProfile> profile;
@@ -112,7 +172,18 @@ void tst_NivoWebGen::init()
     profile = std::make_unique<TestProfile>(QDateTime(QDate(2026, 3, 1), QTime(12, 0, 5)));
     TestProfile::registerDefaults();
     QDir().mkpath(NivoPaths::dataHome());
-    content = FakeContent();
+    content.conditions[0] = QStringLiteral("Partly Cloudy");
+    content.conditions[1] = QStringLiteral("Rain");
+    content.conditions[2] = QStringLiteral("Fog");
+    content.stats = QStringLiteral("Maximum temperature 4.5\u00b0C <today>");
+    content.statsHtml.clear();
+    content.status.clear();
+    content.generatingCalls = 0;
+    content.pictureSets = 0;
+    content.drawn = 0;
+    content.drawnOnMainThread = false;
+    content.placeNamesSeen.clear();
+    content.hold.reset();
     NivoWebGen::sharedInstance()->setContentSource(&content);
     log.clear();
     connect(LogManager::sharedInstance(), &LogManager::entryAppended, this,
@@ -139,7 +210,7 @@ void tst_NivoWebGen::siteForThePlacesInUse()
     useLocations(inUse);
     SettingsStore::sharedInstance()->setObject(QStringLiteral("My Weather"),
                                                QStringLiteral("wpTitleText"));
-    NivoWebGen::sharedInstance()->checkForWebUpload(false);
+    generate();
 
     for (const char *page : {"index.html", "menu.html", "stats.html", "journal1.html",
                              "journal2.html", "journal3.html", "background.jpg"})
@@ -152,9 +223,11 @@ void tst_NivoWebGen::siteForThePlacesInUse()
         const QString conditions = QStringLiteral("conditions%1.html").arg(n);
         QCOMPARE(pageExists(conditions), inUse.contains(n));
         for (const char *graph : graphs) {
-            const QString name =
-                QString::fromLatin1(graph) + QString::number(n) + QStringLiteral(".jpg");
-            QCOMPARE(pageExists(name), inUse.contains(n));
+            for (const char *span : {"", "-week", "-month"}) {
+                const QString name = QString::fromLatin1(graph) + QString::number(n) +
+                                     QString::fromLatin1(span) + QStringLiteral(".jpg");
+                QCOMPARE(pageExists(name), inUse.contains(n));
+            }
         }
         if (!inUse.contains(n))
             continue;
@@ -167,6 +240,11 @@ void tst_NivoWebGen::siteForThePlacesInUse()
         QVERIFY(page.contains(td + QStringLiteral("2.0&#176;C (0.1)</td>")));   // wind chill
         QVERIFY(page.contains(td + QStringLiteral("1012.5 mBar (0.0)</td>")));
         QVERIFY(page.contains(QStringLiteral("src=\"temperature%1.jpg\"").arg(n)));
+        QVERIFY(page.contains(QStringLiteral("src=\"rh%1-week.jpg\"").arg(n)));
+        QVERIFY(page.contains(QStringLiteral("src=\"precipitationc%1-month.jpg\"").arg(n)));
+        // Reloaded when the next upload is due: every cycle of 15 minutes by default.
+        QVERIFY(page.contains(QStringLiteral("<meta http-equiv=\"refresh\" content=\"900\">")));
+        QVERIFY(page.contains(QStringLiteral("href=\"favicon.svg\"")));
         QVERIFY(page.contains(QStringLiteral("12:00:05 01-Mar-26")));
         QVERIFY(page.contains(QStringLiteral("<td>81.0% (0.0)</td>")));   // relative humidity
         QVERIFY(page.contains(QStringLiteral("Nivostat 1.0.8989")));
@@ -175,6 +253,19 @@ void tst_NivoWebGen::siteForThePlacesInUse()
     }
     QCOMPARE(readPage(QStringLiteral("temperature1.jpg")), QStringLiteral("JPEG 1 0"));
     QCOMPARE(readPage(QStringLiteral("rh1.jpg")), QStringLiteral("JPEG 9 0"));
+    QCOMPARE(readPage(QStringLiteral("rh1-week.jpg")), QStringLiteral("JPEG 9 0 week"));
+    QCOMPARE(readPage(QStringLiteral("pressure1-month.jpg")), QStringLiteral("JPEG 4 0 month"));
+    // Every picture drawn once, from one set taken for the generation, off the main thread.
+    QCOMPARE(content.pictureSets, 1);
+    QCOMPARE(content.drawn, 27 * int(inUse.size()));
+    QVERIFY(!content.drawnOnMainThread);
+    // The program's icon, as it is and as a picture for browsers and phones that take no SVG.
+    QFile svg(NivoPaths::resourceDir() + QStringLiteral("/Nivo.svg"));
+    QVERIFY(svg.open(QIODevice::ReadOnly));
+    QCOMPARE(readPage(QStringLiteral("favicon.svg")).toLatin1(), svg.readAll());
+    QImage icon;
+    QVERIFY(icon.load(webFolder() + QStringLiteral("/favicon.png"), "PNG"));
+    QCOMPARE(icon.size(), QSize(180, 180));
 
     // The menu offers the places in use; one out of use is its bare name.
     const QString menu = readPage(QStringLiteral("menu.html"));
@@ -216,7 +307,7 @@ void tst_NivoWebGen::outsideTextIsEscaped()
     useLocations({1});
     SettingsStore::sharedInstance()->setObject(place, QStringLiteral("Location1"));
     content.conditions[0] = conditions;
-    NivoWebGen::sharedInstance()->checkForWebUpload(false);
+    generate();
     const QString page = readPage(QStringLiteral("conditions1.html"));
     QVERIFY2(page.contains(expected), qPrintable(page));
     QVERIFY(!page.contains(QStringLiteral("<script")));
@@ -268,7 +359,7 @@ void tst_NivoWebGen::everyEscapedFieldIsEscaped()
             s->setBool(true, QStringLiteral("remoteWebCam"));
         }
     }
-    NivoWebGen::sharedInstance()->checkForWebUpload(false);
+    generate();
     const QString text = readPage(page);
     QVERIFY2(text.contains(expected), qPrintable(text));
     QVERIFY2(!text.contains(raw), qPrintable(text));
@@ -279,7 +370,7 @@ void tst_NivoWebGen::charactersOutsideAsciiBecomeReferences()
     useLocations({1});
     SettingsStore::sharedInstance()->setObject(QStringLiteral("Z\u00fcrich \U0001F600"),
                                                QStringLiteral("Location1"));
-    NivoWebGen::sharedInstance()->checkForWebUpload(false);
+    generate();
     QFile file(webFolder() + QStringLiteral("/conditions1.html"));
     QVERIFY(file.open(QIODevice::ReadOnly));
     const QByteArray bytes = file.readAll();
@@ -300,6 +391,7 @@ void tst_NivoWebGen::uploadRateCountsCycles()
     for (int cycle = 1; cycle <= 16; ++cycle) {
         web->checkForWebUpload(true);
         profile->clock()->advance(2.0);
+        web->waitUntilWritten();
         const bool due = cycle % 8 == 0;
         QCOMPARE(pageExists(QStringLiteral("index.html")), due);
         QCOMPARE(web->uploadSkipCounter(), cycle % 8);
@@ -307,6 +399,7 @@ void tst_NivoWebGen::uploadRateCountsCycles()
             // The preview makes pages at once and leaves the count alone.
             QDir(webFolder()).removeRecursively();
             web->checkForWebUpload(false);
+            web->waitUntilWritten();
             QVERIFY(pageExists(QStringLiteral("index.html")));
             QCOMPARE(web->uploadSkipCounter(), 0);
             QDir(webFolder()).removeRecursively();
@@ -320,8 +413,10 @@ void tst_NivoWebGen::masterSwitchOffMakesNothingButThePreview()
     NivoWebGen *web = NivoWebGen::sharedInstance();
     web->checkForWebUpload(true);
     profile->clock()->advance(5.0);
+    web->waitUntilWritten();
     QVERIFY(!pageExists(QStringLiteral("index.html")));
     web->checkForWebUpload(false);
+    web->waitUntilWritten();
     QVERIFY(pageExists(QStringLiteral("index.html")));
 }
 
@@ -342,7 +437,7 @@ void tst_NivoWebGen::journalOnlyOnTheChosenPlaces()
     SettingsStore *s = SettingsStore::sharedInstance();
     s->setInteger(1, QStringLiteral("wpAddJournal"));
     s->setInteger(locations, QStringLiteral("wpJournalLocationMenu"));
-    NivoWebGen::sharedInstance()->checkForWebUpload(false);
+    generate();
     const char *names[] = {"Glasgow", "Hull &amp; Goole", "Sydney"};
     for (int n = 1; n <= 3; ++n) {
         const bool journal = withJournal.contains(n);
@@ -368,7 +463,7 @@ void tst_NivoWebGen::remoteWebCamOnItsPlaceOnly()
     s->setBool(true, QStringLiteral("remoteWebCam"));
     s->setObject(QStringLiteral("https://cam.example/now.jpg?a=1&b=2"),
                  QStringLiteral("remoteWebCamURL"));
-    NivoWebGen::sharedInstance()->checkForWebUpload(false);
+    generate();
     const QString second = readPage(QStringLiteral("conditions2.html"));
     QVERIFY2(
         second.contains(QStringLiteral("<h4>Current View of Hull &amp; Goole</h4>"
@@ -378,7 +473,7 @@ void tst_NivoWebGen::remoteWebCamOnItsPlaceOnly()
     QVERIFY(!readPage(QStringLiteral("conditions3.html")).contains(QStringLiteral("Current View")));
 
     s->setBool(false, QStringLiteral("remoteWebCam"));
-    NivoWebGen::sharedInstance()->checkForWebUpload(false);
+    generate();
     QVERIFY(readPage(QStringLiteral("conditions2.html"))
                 .contains(QStringLiteral("src=\"webcam.jpg\"")));
 }
@@ -388,7 +483,7 @@ void tst_NivoWebGen::notesTakeTokens()
     useLocations({1});
     SettingsStore::sharedInstance()->setObject(QStringLiteral("<p>Made at D$ in L$</p>"),
                                                QStringLiteral("wpLoc1Notes"));
-    NivoWebGen::sharedInstance()->checkForWebUpload(false);
+    generate();
     QVERIFY(readPage(QStringLiteral("conditions1.html"))
                 .contains(QStringLiteral("<p>Made at 12:00:05 01-Mar-26 in Glasgow</p>")));
 }
@@ -425,11 +520,95 @@ void tst_NivoWebGen::missingFolderIsLogged()
     useLocations({1});
     const QString missing = profile->filePath(QStringLiteral("no/such"));
     SettingsStore::sharedInstance()->setObject(missing, QStringLiteral("webPath"));
-    NivoWebGen::sharedInstance()->checkForWebUpload(false);
+    generate();
     QVERIFY(log.contains(QStringLiteral("***Error*** Couldn't make directory for temporary web "
                                         "files. Path was: ") +
                          missing + QStringLiteral("/NivoWeb")));
     QVERIFY(!QFileInfo::exists(missing));
+}
+
+void tst_NivoWebGen::mainThreadGoesOnWhilePicturesAreDrawn()
+{
+    useLocations({1, 3});
+    content.hold = std::make_shared<QSemaphore>(0);
+    NivoWebGen *web = NivoWebGen::sharedInstance();
+    web->checkForWebUpload(false);
+    // Back here with the pictures still to draw; what changes now is not theirs.
+    QVERIFY(web->isGenerating());
+    QCOMPARE(content.drawn, 0);
+    SettingsStore::sharedInstance()->setObject(QStringLiteral("Elsewhere"),
+                                               QStringLiteral("Location1"));
+    content.hold->release();
+    web->waitUntilWritten();
+    QVERIFY(!web->isGenerating());
+    QCOMPARE(content.drawn, 54);
+    QCOMPARE(content.placeNamesSeen, QStringList(54, QStringLiteral("Glasgow")));
+    QVERIFY(pageExists(QStringLiteral("winddirection3-month.jpg")));
+    QCOMPARE(content.status, QStringLiteral("Finished generating web pages."));
+}
+
+void tst_NivoWebGen::generationAskedForWhileOneRunsFollowsIt()
+{
+    useLocations({1});
+    content.hold = std::make_shared<QSemaphore>(0);
+    NivoWebGen *web = NivoWebGen::sharedInstance();
+    web->checkForWebUpload(false);
+    web->checkForWebUpload(false);
+    web->checkForWebUpload(false);
+    QCOMPARE(content.pictureSets, 1);
+    content.hold->release();
+    web->waitUntilWritten();
+    // The two asked for meanwhile are one made after it, of the data then.
+    QCOMPARE(content.pictureSets, 2);
+    QCOMPARE(content.drawn, 54);
+}
+
+void tst_NivoWebGen::refreshFollowsTheUploadRate_data()
+{
+    QTest::addColumn<int>("rate");
+    QTest::addColumn<int>("seconds");
+    QTest::newRow("every cycle") << 0 << 900;
+    QTest::newRow("every 8 cycles") << 2 << 7200;
+    QTest::newRow("every 96 cycles") << 6 << 86400;
+}
+
+void tst_NivoWebGen::refreshFollowsTheUploadRate()
+{
+    QFETCH(int, rate);
+    QFETCH(int, seconds);
+    useLocations({1});
+    SettingsStore::sharedInstance()->setInteger(rate, QStringLiteral("FTPUploadRateMenu"));
+    generate();
+    const QString tag = QStringLiteral("<meta http-equiv=\"refresh\" content=\"%1\">").arg(seconds);
+    for (const char *page : {"conditions1.html", "stats.html", "journal1.html"})
+        QVERIFY2(readPage(QString::fromLatin1(page)).contains(tag), page);
+    // The frame page keeps the place the visitor chose; the page in it reloads.
+    QVERIFY(!readPage(QStringLiteral("index.html")).contains(QStringLiteral("refresh")));
+}
+
+void tst_NivoWebGen::statisticsAsTables()
+{
+    useLocations({1});
+    content.statsHtml = QStringLiteral(
+        "<h3>Glasgow</h3><table class=\"stats\"><thead><tr><th scope=\"col\"></th>"
+        "<th scope=\"col\">28 days</th></tr></thead><tbody><tr><th scope=\"row\">Maximum</th>"
+        "<td data-label=\"28 days\">4.5</td></tr></tbody></table>");
+    generate();
+    const QString stats = readPage(QStringLiteral("stats.html"));
+    QVERIFY2(stats.contains(content.statsHtml), qPrintable(stats));
+    QVERIFY(!stats.contains(QStringLiteral("<pre>")));
+}
+
+void tst_NivoWebGen::journalWithoutEntriesSaysSo()
+{
+    useLocations({1, 2});
+    SettingsStore *s = SettingsStore::sharedInstance();
+    s->setInteger(1, QStringLiteral("wpAddJournal"));
+    s->setInteger(1, QStringLiteral("wpJournalLocationMenu"));   // place 1 only
+    generate();
+    QVERIFY(readPage(QStringLiteral("journal1.html")).contains(QStringLiteral("journal 1")));
+    QVERIFY(readPage(QStringLiteral("journal2.html"))
+                .contains(QStringLiteral("<p class=\"empty\">No journal entries yet</p>")));
 }
 
 QTEST_GUILESS_MAIN(tst_NivoWebGen)

@@ -18,6 +18,7 @@
 #include <QSignalSpy>
 #include <QTest>
 #include <QTimer>
+#include <algorithm>
 
 namespace {
 constexpr int generous = 60000;   // ms: a loopback upload ends long before
@@ -40,10 +41,21 @@ public:
 const QStringList graphsOf(int n)
 {
     QStringList names;
-    for (const char *graph : {"dewpoint", "temperature", "windchill", "rh", "windspeed",
-                              "winddirection", "precipitation", "precipitationc", "pressure"})
-        names << QString::fromLatin1(graph) + QString::number(n) + QStringLiteral(".jpg");
+    for (const char *span : {"", "-week", "-month"})
+        for (const char *graph : {"dewpoint", "temperature", "windchill", "rh", "windspeed",
+                                  "winddirection", "precipitation", "precipitationc", "pressure"})
+            names << QString::fromLatin1(graph) + QString::number(n) + QString::fromLatin1(span) +
+                         QStringLiteral(".jpg");
     return names;
+}
+
+// The line is in the log, whole or as the log shortens a long line.
+bool loggedWhole(const QStringList &log, const QString &line)
+{
+    return std::any_of(log.begin(), log.end(), [&line](const QString &entry) {
+        return entry == line || (entry.endsWith(u'\u2026') && entry.size() > 100 &&
+                                 line.startsWith(entry.chopped(1)));
+    });
 }
 
 void writeSiteFile(const QString &name, const QByteArray &content)
@@ -151,7 +163,8 @@ void tst_NivoWebGenFTP::uploadListAndOrder_data()
     QTest::addColumn<int>("webCam");   // 0 none, 1 local, 2 remote
     QTest::addColumn<QStringList>("expected");
     const QStringList common = {QStringLiteral("background.jpg"), QStringLiteral("index.html"),
-                                QStringLiteral("menu.html"), QStringLiteral("stats.html")};
+                                QStringLiteral("menu.html"),      QStringLiteral("stats.html"),
+                                QStringLiteral("favicon.svg"),    QStringLiteral("favicon.png")};
     const QStringList place1 =
         QStringList{QStringLiteral("conditions1.html"), QStringLiteral("journal1.html")} +
         graphsOf(1);
@@ -210,6 +223,7 @@ void tst_NivoWebGenFTP::wrongPasswordEndsTheUpload()
     const QStringList site =
         QStringList{QStringLiteral("background.jpg"),   QStringLiteral("index.html"),
                     QStringLiteral("menu.html"),        QStringLiteral("stats.html"),
+                    QStringLiteral("favicon.svg"),      QStringLiteral("favicon.png"),
                     QStringLiteral("conditions1.html"), QStringLiteral("journal1.html")} +
         graphsOf(1);
     writeSite(site);
@@ -282,6 +296,7 @@ void tst_NivoWebGenFTP::nextUploadGoesOnWhereTheLastStopped()
     const QStringList site =
         QStringList{QStringLiteral("background.jpg"),   QStringLiteral("index.html"),
                     QStringLiteral("menu.html"),        QStringLiteral("stats.html"),
+                    QStringLiteral("favicon.svg"),      QStringLiteral("favicon.png"),
                     QStringLiteral("conditions1.html"), QStringLiteral("journal1.html")} +
         graphsOf(1);
     writeSite(site);
@@ -427,10 +442,11 @@ void tst_NivoWebGenFTP::quitDoesNotWaitForAQuietServer()
     bool done = false;
     QVERIFY(ftp->finishBeforeQuit([&done] { done = true; }));
     QTRY_VERIFY_WITH_TIMEOUT(done, 20000);
-    QVERIFY(log.contains(QStringLiteral("FTP: Not sent (Nivo quit before the upload finished): "
-                                        "background.jpg, index.html, menu.html, stats.html, "
-                                        "conditions1.html, journal1.html, ") +
-                         graphsOf(1).join(QStringLiteral(", "))));
+    QVERIFY(loggedWhole(log, QStringLiteral("FTP: Not sent (Nivo quit before the upload finished): "
+                                            "background.jpg, index.html, menu.html, stats.html, "
+                                            "favicon.svg, favicon.png, conditions1.html, "
+                                            "journal1.html, ") +
+                                 graphsOf(1).join(QStringLiteral(", "))));
 }
 
 void tst_NivoWebGenFTP::secondGenerationWhileUploading()
@@ -641,11 +657,13 @@ void tst_NivoWebGenFTP::quitEndsAnUploadAtItsTimeLimit()
     QVERIFY(ftp->finishBeforeQuit([&done] { done = true; }));
     QTRY_VERIFY_WITH_TIMEOUT(done, generous);
     QVERIFY(!ftp->isUploading());
-    QVERIFY2(log.contains(QStringLiteral("FTP: Not sent (Nivo quit before the upload finished): "
-                                         "background.jpg, index.html, menu.html, stats.html, "
-                                         "conditions1.html, journal1.html, ") +
-                          graphsOf(1).join(QStringLiteral(", "))),
-             qPrintable(log.join(u'\n')));
+    QVERIFY2(
+        loggedWhole(log, QStringLiteral("FTP: Not sent (Nivo quit before the upload finished): "
+                                        "background.jpg, index.html, menu.html, stats.html, "
+                                        "favicon.svg, favicon.png, conditions1.html, "
+                                        "journal1.html, ") +
+                             graphsOf(1).join(QStringLiteral(", "))),
+        qPrintable(log.join(u'\n')));
 }
 
 void tst_NivoWebGenFTP::connectionTest_data()

@@ -27,6 +27,12 @@ QCheckBox *PrintSelectionDialog::checkBox(DataSelector selector) const
         return ui->printTemperatureGraph;
     case SelectorDewpoint:
         return ui->printDewpointGraph;
+    case SelectorWindchill:
+        return ui->printWindchillGraph;
+    case SelectorRH:
+        return ui->printRHGraph;
+    case SelectorCumulativePrecipitation:
+        return ui->printDailyPrecipitationGraph;
     case SelectorPressure:
         return ui->printPressureGraph;
     case SelectorPrecipitation:
@@ -44,8 +50,9 @@ QList<DataSelector> PrintSelectionDialog::selectedGraphs() const
 {
     QList<DataSelector> selectors;
     for (const DataSelector selector :
-         {SelectorTemperature, SelectorDewpoint, SelectorPressure, SelectorPrecipitation,
-          SelectorWindspeed, SelectorWinddirection})
+         {SelectorTemperature, SelectorDewpoint, SelectorWindchill, SelectorRH, SelectorPressure,
+          SelectorPrecipitation, SelectorCumulativePrecipitation, SelectorWindspeed,
+          SelectorWinddirection})
         if (checkBox(selector)->isChecked())
             selectors.append(selector);
     return selectors;

@@ -24,6 +24,7 @@
 #include "presentation/ui/PresentationWindows.h"
 #include "settings/SettingsStore.h"
 #include "web/FTPConnectionTest.h"
+#include "web/NivoWebGen.h"
 
 #include <QBuffer>
 #include <QCheckBox>
@@ -697,6 +698,7 @@ void tst_PreferencesPanes::webPagesOpenThroughTheWorkspace()
     QCOMPARE(sheetTexts().size(), 1);
     closeSheets();
     control<QPushButton>("webPane", QStringLiteral("webTestButton"))->click();
+    NivoWebGen::sharedInstance()->waitUntilWritten();
     const QString index = profile->filePath(QStringLiteral("site/NivoWeb/index.html"));
     QVERIFY(QFileInfo(index).isFile());
     QCOMPARE(workspace->opened, QStringList{index});

@@ -7,6 +7,7 @@
 #include "datastore/MonthFileWriter.h"
 #include "datastore/NivoDataManager.h"
 #include "presentation/WindowPositions.h"
+#include "presentation/ui/GraphPrinter.h"
 #include "presentation/ui/GraphWindow.h"
 #include "presentation/ui/NivoControlPanel.h"
 #include "presentation/ui/PresentationWindows.h"
@@ -21,6 +22,7 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QMouseEvent>
+#include <QPainter>
 #include <QPrinter>
 #include <QRegularExpression>
 #include <QSignalSpy>
@@ -57,6 +59,7 @@ private Q_SLOTS:
     void statusTextOnBothPanels();
     void printsOneLandscapePagePerTickedGraph_data();
     void printsOneLandscapePagePerTickedGraph();
+    void printedGraphFillsThePage();
 };
 
 namespace {
@@ -510,7 +513,9 @@ void tst_PresentationWindows::printsOneLandscapePagePerTickedGraph_data()
     QTest::newRow("three graphs, temperature first")
         << QList<int>{SelectorWindspeed, SelectorPressure, SelectorTemperature}
         << QList<int>{SelectorTemperature, SelectorPressure, SelectorWindspeed};
-    QTest::newRow("all six") << QList<int>{1, 2, 4, 5, 6, 7} << QList<int>{1, 2, 4, 7, 5, 6};
+    QTest::newRow("all nine") << QList<int>{1, 2, 3, 4, 5, 6, 7, 8, 9}
+                              << QList<int>{1, 2, 3, 9, 4, 7, 8, 5, 6};
+    QTest::newRow("one graph") << QList<int>{1} << QList<int>{1};
     QTest::newRow("nothing ticked") << QList<int>{} << QList<int>{};
 }
 
@@ -522,12 +527,11 @@ void tst_PresentationWindows::printsOneLandscapePagePerTickedGraph()
     fixture.windows.print();
     PrintSelectionDialog *dialog = fixture.windows.printDialog();
     QVERIFY(dialog && dialog->isVisible());
-    for (const int selector : {1, 2, 4, 5, 6, 7})
+    // Every graph there is a window for is offered.
+    for (int selector = SelectorTemperature; selector <= SelectorRH; ++selector) {
+        QVERIFY(dialog->checkBox(DataSelector(selector)));
         dialog->checkBox(DataSelector(selector))->setChecked(ticked.contains(selector));
-    // The relative-humidity, windchill and daily-rain graphs are not offered.
-    QVERIFY(!dialog->checkBox(SelectorRH));
-    QVERIFY(!dialog->checkBox(SelectorWindchill));
-    QVERIFY(!dialog->checkBox(SelectorCumulativePrecipitation));
+    }
     const QList<DataSelector> selectors = dialog->selectedGraphs();
     QCOMPARE(QList<int>(selectors.begin(), selectors.end()), printed);
 
@@ -557,6 +561,52 @@ void tst_PresentationWindows::printsOneLandscapePagePerTickedGraph()
         ++seen;
     }
     QVERIFY(seen >= 1);
+    // The document is named: a PDF viewer and a print queue show it.
+    // A PDF text string: "(", a UTF-16BE byte-order mark, the text, with "\\" escapes, ")".
+    const qsizetype at = pdf.indexOf(QStringLiteral("/Title (\u00fe\u00ff"));
+    QVERIFY2(at >= 0, "no /Title");
+    QByteArray utf16;
+    for (qsizetype k = at + 10; k < pdf.size() && pdf[k] != u')'; ++k) {
+        if (pdf[k] == u'\\')
+            ++k;
+        utf16.append(char(pdf[k].unicode()));
+    }
+    QString name;
+    for (qsizetype k = 0; k + 1 < utf16.size(); k += 2)
+        name.append(QChar(char16_t((uchar(utf16[k]) << 8) | uchar(utf16[k + 1]))));
+    QCOMPARE(name, printed.size() == 1 ? QStringLiteral("Nivostat: Temperature (\u00b0C)")
+                                       : QStringLiteral("Nivostat graphs"));
+}
+
+void tst_PresentationWindows::printedGraphFillsThePage()
+{
+    // Drawn on a picture of an A4 landscape page's printable area, in points at 2 pixels each.
+    Fixture fixture;
+    settings()->setObject(QStringLiteral("Glasgow"), QStringLiteral("Location1"));
+    const QSizeF page(812, 565);
+    QImage image((page * 2).toSize(), QImage::Format_RGB32);
+    image.fill(Qt::white);
+    {
+        QPainter painter(&image);
+        painter.scale(2, 2);
+        GraphPrinter::drawPage(&painter, page, SelectorTemperature, &fixture.windows.samples(),
+                               nullptr, QDateTime(QDate(2007, 3, 10), QTime(7, 0)));
+    }
+    // Rows the graph's frame crosses on both sides.
+    int covered = 0;
+    int firstCovered = -1;
+    for (int y = 0; y < image.height(); ++y) {
+        const QRgb left = image.pixel(1, y);
+        const QRgb right = image.pixel(image.width() - 2, y);
+        if (left != qRgb(255, 255, 255) && right != qRgb(255, 255, 255)) {
+            ++covered;
+            if (firstCovered < 0)
+                firstCovered = y;
+        }
+    }
+    QVERIFY2(covered > image.height() * 85 / 100, qPrintable(QString::number(covered)));
+    // Under a heading of its own, above the legend.
+    QVERIFY2(firstCovered > 40 && firstCovered < 120, qPrintable(QString::number(firstCovered)));
 }
 
 QTEST_MAIN(tst_PresentationWindows)

@@ -237,11 +237,21 @@ bool WebPane::openIndex()
 void WebPane::testWebPagesLocally()
 {
     webTestButton->setText(tr("Creating..."));
-    webTestButton->repaint();
+    webTestButton->setEnabled(false);
     QDir().mkpath(webFolder());
-    NivoWebGen::sharedInstance()->checkForWebUpload(false);
-    webTestButton->setText(tr("Test Web Pages Locally"));
-    openIndex();
+    NivoWebGen *web = NivoWebGen::sharedInstance();
+    // The files are written away from the main thread: the pages open once they are there,
+    // after the generation asked for here (one that was running first is followed by it).
+    disconnect(pagesShown);
+    pagesShown = connect(web, &NivoWebGen::pagesWritten, this, [this, web] {
+        if (web->isGenerating())
+            return;
+        disconnect(pagesShown);
+        webTestButton->setText(tr("Test Web Pages Locally"));
+        webTestButton->setEnabled(true);
+        openIndex();
+    });
+    web->checkForWebUpload(false);
 }
 
 void WebPane::viewWebPages()

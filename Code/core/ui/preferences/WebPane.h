@@ -51,8 +51,9 @@ private:
     QComboBox *wpJournalLocationMenu = nullptr;
     QComboBox *webCamLocationMenu = nullptr;
     QPushButton *webTestButton = nullptr;
-    QList<QWidget *> webControls;      // under the master switch
-    QList<QWidget *> webCamControls;   // under the master switch and the web cam's
+    QMetaObject::Connection pagesShown;   // "Test Web Pages Locally" waiting for its pages
+    QList<QWidget *> webControls;         // under the master switch
+    QList<QWidget *> webCamControls;      // under the master switch and the web cam's
     QWidget *remoteWebCamURL = nullptr;
     std::unique_ptr<FTPDetailsController> details;   // made when first opened
     std::unique_ptr<webDirectoryDialog> directory;
