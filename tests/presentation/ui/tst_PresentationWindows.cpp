@@ -1,6 +1,6 @@
 #include "DataStoreTestProfile.h"
-#include "base/LocalDates.h"
 #include "TestReadings.h"
+#include "base/LocalDates.h"
 #include "base/NivoTime.h"
 #include "datastore/MonthDictionary.h"
 #include "datastore/MonthFilePaths.h"
