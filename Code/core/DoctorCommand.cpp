@@ -85,6 +85,8 @@ void checkDecoders(Report &report)
                            .arg(folder));
         return;
     }
+    // The decoders run in the cache's working folder, which a fresh profile has not made yet.
+    QDir().mkpath(NivoPaths::decoderWorkingDir());
     DecoderIdentityScan scan(folder, executables, NivoPaths::decoderWorkingDir(),
                              decoderTimeLimitMs);
     QEventLoop loop;

@@ -35,8 +35,9 @@ std::unique_ptr<GraphSamples> GraphSamples::frozenCopy(const ManagerLookup &mana
         state->held[k] = copy->series(location, 0, length) != nullptr;
         state->newest[k] = copy->newestCode(location);
         const NivoDataManager *place = copy->manager(location);
+        // The time the newest slot stands for, as the live graph reads it.
         if (place && place->getTIofLastSample() != 0)
-            state->lastDate[k] = place->get_date_of_last_sample();
+            state->lastDate[k] = place->getDateFromIndex(0);
     }
     copy->lookup = nullptr;
     copy->frozen = std::move(state);

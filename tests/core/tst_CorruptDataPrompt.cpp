@@ -82,7 +82,8 @@ void tst_CorruptDataPrompt::answer()
     } else {
         QCOMPARE(controller.exitStatus(), 0);
         NivoDataManager *manager = controller.get_Nivodatamanager(0);
-        QCOMPARE(manager->getOldestIndex(), 101u);
+        // The replaced month reads as never recorded; the history goes on to January before it.
+        QCOMPARE(manager->getOldestIndex(), 101u + 28 * 96);
         QCOMPARE(manager->getTemperatureAtIndexConverted(1), 99.0f);
         controller.NivoQuit();
     }

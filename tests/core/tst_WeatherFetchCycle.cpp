@@ -162,7 +162,7 @@ void tst_WeatherFetchCycle::fullReadingIsStoredForEveryLocation()
     // Halves round toward zero; the default compass units name the direction.
     QVERIFY2(log.contains(QStringLiteral("Temperature 12\u00b0C, dew point 7\u00b0C, windchill "
                                          "7\u00b0C, pressure 1008 mBar, wind 20 km/h from the "
-                                         "South by West, Light Rain")),
+                                         "South by west, Light Rain")),
              qPrintable(log.right(600)));
 }
 

@@ -239,7 +239,9 @@ void tst_ParallelCacheBuild::sameCacheAsOneThread()
     QCOMPARE(place->currentMonthDictionary()->otherKeys.value(QStringLiteral("zz_extra")),
              QVariant(QStringLiteral("kept")));
     QCOMPARE(host.questions, referenceHost.questions);
-    QCOMPARE(host.questions.size(), emptyMonth.isEmpty() ? 0 : 1);
+    // A month older than the cached years is counted from its path, never read: it asks nothing.
+    const bool read = !emptyMonth.isEmpty() && emptyMonth != QLatin1String("2001/11");
+    QCOMPARE(host.questions.size(), read ? 1 : 0);
     // The short month's notice is among them.
     QVERIFY(referenceLines.filter(QStringLiteral("2005/6_Nivo_Data.xml holds")).size() == 1);
     QCOMPARE(log.lines, referenceLines);
