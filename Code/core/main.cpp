@@ -135,15 +135,8 @@ int main(int argc, char *argv[])
 
     setVerboseConsole(options.verbose);
     routeQtMessages();
-    const bool reading = Commands::readsHistoryOnly(options.command);
-    if (reading && !options.profileDir.isEmpty() && !QFileInfo(options.profileDir).isDir()) {
-        printLine(stderr, QStringLiteral("nivostat %1: --profile: '%2' does not exist; nothing "
-                                         "was made (a command reads an existing profile)")
-                              .arg(options.command, options.profileDir));
-        return 2;
-    }
     if (!options.profileDir.isEmpty())
-        useProfile(options.profileDir, !reading);
+        useProfile(options.profileDir);
     if (options.headless) {
         qputenv("QT_QPA_PLATFORM", "offscreen");
     } else if (!hasDisplay()) {
