@@ -22,6 +22,7 @@
 #include "presentation/ui/KeyView.h"
 #include "presentation/ui/NivoControlPanel.h"
 #include "presentation/ui/PresentationWindows.h"
+#include "presentation/ui/WindowFrames.h"
 #include "presentation/ui/currentConditionsView.h"
 #include "presentation/ui/floaterView.h"
 #include "reports/Journal.h"
@@ -51,6 +52,15 @@ NivoDataManager *placeOf(int locationIndex)
     const NivoController *main = NivoController::main_controller();
     return main ? main->get_Nivodatamanager(locationIndex) : nullptr;
 }
+
+// A window opened for the first time in the run goes beside the panel, not over it.
+void placeBesideThePanel(QWidget *window)
+{
+    const QRect frame = PresentationWindows::firstRunReportFrame();
+    // A window that cannot be made that small stays on the screen all the same.
+    const QSize size = window->size().boundedTo(frame.size()).expandedTo(window->minimumSizeHint());
+    window->setGeometry(WindowFrames::onScreen(QRect(frame.topLeft(), size)));
+}
 }   // namespace
 
 WidgetUiHost::WidgetUiHost(QObject *parent)
@@ -76,6 +86,12 @@ WidgetUiHost::WidgetUiHost(QObject *parent)
     a->hook(NivoActions::DisplayReleaseNotes, this, &WidgetUiHost::displayReleaseNotes);
     a->hook(NivoActions::DisplayLicense, this, &WidgetUiHost::displayLicense);
     a->hook(NivoActions::DebugDoReport, this, &WidgetUiHost::debugDoReport);
+    followReportAddress();
+    connect(SettingsStore::sharedInstance(), &SettingsStore::changed, this,
+            [this](const QString &key) {
+                if (key == Keys::problemReportAddress.string())
+                    followReportAddress();
+            });
     a->hook(NivoActions::ShowAboutBox, this, &WidgetUiHost::showAboutBox);
 
     PresentationWindows *g = graphs.get();
@@ -178,6 +194,28 @@ int WidgetUiHost::runAlert(AlertStyle style, const QString &title, const QString
     return chosen < 0 ? 0 : int(chosen);
 }
 
+void WidgetUiHost::askLater(AlertStyle style, const QString &title, const QString &text,
+                            const QStringList &buttons, std::function<void(int)> answered)
+{
+    auto *box = new QMessageBox;
+    box->setAttribute(Qt::WA_DeleteOnClose);
+    box->setWindowTitle(title);
+    box->setText(title);
+    box->setInformativeText(text);
+    box->setIcon(style == AlertStyle::Critical  ? QMessageBox::Critical
+                 : style == AlertStyle::Warning ? QMessageBox::Warning
+                                                : QMessageBox::Information);
+    QList<QPushButton *> added;
+    for (const QString &label : buttons)
+        added.append(box->addButton(label, added.isEmpty() ? QMessageBox::AcceptRole
+                                                           : QMessageBox::RejectRole));
+    connect(box, &QMessageBox::finished, box, [box, added, answered = std::move(answered)] {
+        const qsizetype chosen = added.indexOf(qobject_cast<QPushButton *>(box->clickedButton()));
+        answered(chosen < 0 ? int(added.size()) - 1 : int(chosen));
+    });
+    box->show();
+}
+
 void WidgetUiHost::showLogWindow()
 {
     logWin->show();
@@ -249,6 +287,7 @@ void WidgetUiHost::showStats()
     if (!statsWin) {
         statsWin = std::make_unique<StatsWindow>(StatsManager::sharedInstance());
         menuActions->installMenuBar(statsWin.get());
+        placeBesideThePanel(statsWin.get());
         connect(statsWin.get(), &StatsWindow::queryRequested, this, &WidgetUiHost::showQuery);
     }
     statsWin->showStats();
@@ -261,6 +300,7 @@ void WidgetUiHost::showQuery()
     if (!queryWin) {
         queryWin = std::make_unique<QueryDialog>(&placeOf);
         menuActions->installMenuBar(queryWin.get());
+        placeBesideThePanel(queryWin.get());
     }
     queryWin->doQuery();
 }
@@ -273,6 +313,7 @@ void WidgetUiHost::showJournal()
         Journal *journal = Journal::sharedInstance();
         journalWin = std::make_unique<JournalWindow>(journal);
         menuActions->installMenuBar(journalWin.get());
+        placeBesideThePanel(journalWin.get());
         connect(journal, &Journal::viewDateRequested, graphs.get(), &PresentationWindows::viewDate);
     }
     journalWin->showJournal();
@@ -285,6 +326,7 @@ void WidgetUiHost::showExport()
     if (!exportWin) {
         exportWin = std::make_unique<DataExport>(&placeOf);
         menuActions->installMenuBar(exportWin.get());
+        placeBesideThePanel(exportWin.get());
     }
     exportWin->showExport();
 }
@@ -409,15 +451,34 @@ void WidgetUiHost::displayLicense()
     openDocument(QStringLiteral("Nivo_license.pdf"));
 }
 
-void WidgetUiHost::debugDoReport()
+void WidgetUiHost::followReportAddress()
 {
+    menuActions->action(NivoActions::DebugDoReport)->setVisible(!problemReportMail().isEmpty());
+}
+
+QUrl WidgetUiHost::problemReportMail()
+{
+    const QString to =
+        SettingsStore::sharedInstance()->stringForKey(Keys::problemReportAddress).trimmed();
+    if (to.isEmpty())
+        return {};
     // A new mail in the person's own mail program, with what a report needs to say.
-    QUrl mail(QStringLiteral("mailto:"));
+    QUrl mail;
+    mail.setScheme(QStringLiteral("mailto"));
+    mail.setPath(to);
     QUrlQuery query;
     query.addQueryItem(QStringLiteral("subject"), QStringLiteral("Nivostat problem report"));
     query.addQueryItem(QStringLiteral("body"),
                        NivoController::buildText() + QStringLiteral("\n\nWhat happened:\n"));
     mail.setQuery(query);
+    return mail;
+}
+
+void WidgetUiHost::debugDoReport()
+{
+    const QUrl mail = problemReportMail();
+    if (mail.isEmpty())
+        return;
     if (!QDesktopServices::openUrl(mail))
         logEntry(L("No mail program opened a new message for the problem report."));
 }

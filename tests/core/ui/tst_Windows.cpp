@@ -10,6 +10,7 @@
 #include "core/ui/WidgetUiHost.h"
 #include "presentation/ui/ConditionsWindow.h"
 #include "presentation/ui/FloaterWindow.h"
+#include "presentation/ui/PresentationWindows.h"
 #include "presentation/ui/floaterView.h"
 #include "reports/ui/DataExport.h"
 #include "reports/ui/JournalWindow.h"
@@ -26,6 +27,7 @@
 #include <QMenu>
 #include <QMenuBar>
 #include <QMouseEvent>
+#include <QScreen>
 #include <QSet>
 #include <QSignalSpy>
 #include <QSystemTrayIcon>
@@ -49,6 +51,7 @@ private Q_SLOTS:
     void commandsWithoutTheirWindowWaitDisabled();
     void accessKeysDifferWithinEachMenu();
     void accessKeysDifferWithinEachHistoryWindow();
+    void historyWindowsOpenBesideThePanel();
     void eachWindowIsTitledAsItsMenuItem_data();
     void eachWindowIsTitledAsItsMenuItem();
     void imageViewerFromTheMenu();
@@ -305,6 +308,24 @@ void tst_Windows::accessKeysDifferWithinEachMenu()
                                 QStringLiteral(" and ") + text));
             taken.insert(letter, text);
         }
+    }
+}
+
+// On a first run the statistics, query, journal and export windows leave the panel in view.
+void tst_Windows::historyWindowsOpenBesideThePanel()
+{
+    start();
+    ui->showStats();
+    ui->showQuery();
+    ui->showJournal();
+    ui->showExport();
+    const QRect panel = PresentationWindows::firstRunPanelFrame();
+    const QRect screen = QGuiApplication::primaryScreen()->availableGeometry();
+    for (QWidget *window : QList<QWidget *>{ui->statsWindow(), ui->queryDialog(),
+                                            ui->journalWindow(), ui->dataExport()}) {
+        QVERIFY(window && window->isVisible());
+        QVERIFY2(!window->geometry().intersects(panel), qPrintable(window->objectName()));
+        QVERIFY2(screen.contains(window->geometry()), qPrintable(window->objectName()));
     }
 }
 
