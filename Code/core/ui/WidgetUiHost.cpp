@@ -214,6 +214,8 @@ void WidgetUiHost::askLater(AlertStyle style, const QString &title, const QStrin
         answered(chosen < 0 ? int(added.size()) - 1 : int(chosen));
     });
     box->show();
+    box->raise();
+    box->activateWindow();
 }
 
 void WidgetUiHost::showLogWindow()
@@ -333,8 +335,10 @@ void WidgetUiHost::showExport()
 
 void WidgetUiHost::showPrefs()
 {
-    if (!prefsWin)
+    if (!prefsWin) {
         prefsWin = std::make_unique<PreferencesWindow>(controller);
+        placeBesideThePanel(prefsWin.get());
+    }
     prefsWin->showPrefs();
 }
 
@@ -343,6 +347,7 @@ void WidgetUiHost::showDBManagement()
     if (!DBManager) {
         DBManager = std::make_unique<DBManagement>(controller);
         menuActions->installMenuBar(DBManager.get());
+        placeBesideThePanel(DBManager.get());
     }
     DBManager->showWindow();
 }

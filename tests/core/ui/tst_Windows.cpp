@@ -5,9 +5,11 @@
 #include "base/NivoPaths.h"
 #include "core/NivoController.h"
 #include "core/ui/ApplicationIcon.h"
+#include "core/ui/DBManagement.h"
 #include "core/ui/LogWindow.h"
 #include "core/ui/NivoActions.h"
 #include "core/ui/WidgetUiHost.h"
+#include "core/ui/preferences/PreferencesWindow.h"
 #include "presentation/ui/ConditionsWindow.h"
 #include "presentation/ui/FloaterWindow.h"
 #include "presentation/ui/PresentationWindows.h"
@@ -26,6 +28,7 @@
 #include <QMap>
 #include <QMenu>
 #include <QMenuBar>
+#include <QMessageBox>
 #include <QMouseEvent>
 #include <QScreen>
 #include <QSet>
@@ -311,7 +314,8 @@ void tst_Windows::accessKeysDifferWithinEachMenu()
     }
 }
 
-// On a first run the statistics, query, journal and export windows leave the panel in view.
+// On a first run the statistics, query, journal, export, data and preferences windows leave the
+// panel in view.
 void tst_Windows::historyWindowsOpenBesideThePanel()
 {
     start();
@@ -319,10 +323,13 @@ void tst_Windows::historyWindowsOpenBesideThePanel()
     ui->showQuery();
     ui->showJournal();
     ui->showExport();
+    ui->showDBManagement();
+    ui->showPrefs();
     const QRect panel = PresentationWindows::firstRunPanelFrame();
     const QRect screen = QGuiApplication::primaryScreen()->availableGeometry();
-    for (QWidget *window : QList<QWidget *>{ui->statsWindow(), ui->queryDialog(),
-                                            ui->journalWindow(), ui->dataExport()}) {
+    for (QWidget *window :
+         QList<QWidget *>{ui->statsWindow(), ui->queryDialog(), ui->journalWindow(),
+                          ui->dataExport(), ui->dbManagement(), ui->preferencesWindow()}) {
         QVERIFY(window && window->isVisible());
         QVERIFY2(!window->geometry().intersects(panel), qPrintable(window->objectName()));
         QVERIFY2(screen.contains(window->geometry()), qPrintable(window->objectName()));
