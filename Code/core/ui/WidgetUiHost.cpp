@@ -37,6 +37,8 @@
 #include "web/ui/LiveVideoWindow.h"
 
 #include <QApplication>
+#include <QGuiApplication>
+#include <QScreen>
 #include <QDesktopServices>
 #include <QFileInfo>
 #include <QLayout>
@@ -56,9 +58,14 @@ NivoDataManager *placeOf(int locationIndex)
 // A window opened for the first time in the run goes beside the panel, not over it.
 void placeBesideThePanel(QWidget *window)
 {
+    // Its own size where the screen beside the panel has room, and on the screen whatever.
     const QRect frame = PresentationWindows::firstRunReportFrame();
-    // A window that cannot be made that small stays on the screen all the same.
-    const QSize size = window->size().boundedTo(frame.size()).expandedTo(window->minimumSizeHint());
+    const QScreen *screen = QGuiApplication::primaryScreen();
+    const QRect area = screen ? screen->availableGeometry() : frame;
+    const QMargins &d = WindowFrames::decoration;
+    const QSize room(area.right() - d.right() - frame.left() + 1,
+                     area.bottom() - d.bottom() - frame.top() + 1);
+    const QSize size = window->size().boundedTo(room).expandedTo(window->minimumSizeHint());
     window->setGeometry(WindowFrames::onScreen(QRect(frame.topLeft(), size)));
 }
 }   // namespace
