@@ -70,7 +70,25 @@ NivoController::NivoController(NivoUiHost *uiHost, QObject *parent) : QObject(pa
     settingsFollower = std::make_unique<SettingsFollower>(this, settings());
 
     TimeBaseManager *timeBase = TimeBaseManager::sharedInstance();
-    cycle = std::make_unique<WeatherFetchCycle>(this);
+    const auto store = [this](int index) { return get_Nivodatamanager(index); };
+    cycle = std::make_unique<WeatherFetchCycle>(FetchCycleHost{
+        .store = store,
+        .isInUse = [this](int index) { return isLocationInUse(index); },
+        .locationName = [this](int index) { return getLocationString(index); },
+        .conditions = [this](int index) { return get_current_str(index); },
+        .setConditions = [this](int index,
+                                const QString &text) { set_current_conditions_str(index, text); },
+        .unitsLabel = [this](DataSelector selector) { return getUnitsString(selector); },
+        .beforeCycle = [this] { firstUpdateDuties(); },
+        .grabWebCamFrame = [this] { getWebVideoFrame(); },
+        .showStatus = [this](const QString &text) { setStatusBarText(text); },
+        .redraw = [this] { force_redraw(); },
+        .checkAlerts =
+            [this](const Reading &reading) {
+                if (alertSet)
+                    alertSet->checkReading(reading);
+            },
+    });
     autoUpdateManager = new autoUpdate(this);
     // Queued: the announcement waits for the person, the cycle's end does not.
     connect(
@@ -91,7 +109,10 @@ NivoController::NivoController(NivoUiHost *uiHost, QObject *parent) : QObject(pa
     connect(cycle.get(), &WeatherFetchCycle::fullReadingChecked, stats,
             &StatsManager::checkForNewRecord);
     connect(cycle.get(), &WeatherFetchCycle::readingStored, this, &NivoController::updateStats);
-    webContent = std::make_unique<WebContentAdapter>(this);
+    webContent = std::make_unique<WebContentAdapter>(
+        store, [this](const QString &text) { setStatusBarText(text); });
+    connect(cycle.get(), &WeatherFetchCycle::cycleFinished, webContent.get(),
+            &WebContentAdapter::cycleFinished);
     connect(timeBase, &TimeBaseManager::statusBarExpired, this, &NivoController::showBuildText);
     connect(timeBase, &TimeBaseManager::quitTimerFired, this, &NivoController::NivoQuit);
     timeBase->init(settings()->floatForKey(Keys::dockUpdateTime));
@@ -188,7 +209,14 @@ void NivoController::awakeFromNib()
     launchImageFetchers();
 
     welcome = NivoFormat::format(L("%@elcome to Nivostat!***"), {greeting});
-    SpeechManager::register_controller(std::make_unique<SpeechReadings>(this));
+    SpeechManager::register_controller(std::make_unique<SpeechReadings>(
+        SpeechPlaces{
+            .store = [this](int index) { return get_Nivodatamanager(index); },
+            .isInUse = [this](int index) { return isLocationInUse(index); },
+            .conditions = [this](int index) { return get_current_str(index); },
+            .unitWords = [this](DataSelector selector) { return getUnitsStringSpeech(selector); },
+        },
+        this));
     showBuildText();
 
     // Any keyring prompt comes now, at start-up, not in the middle of the first upload.
@@ -422,11 +450,10 @@ QString NivoController::get_current_str(int locationIndex) const
     return current_str_retained[locationIndex];
 }
 
-void NivoController::set_current_conditions_str(const QString &text)
+void NivoController::set_current_conditions_str(int locationIndex, const QString &text)
 {
-    const int site = get_current_site();
-    if (site >= 0 && site <= 2)
-        current_str_retained[site] = text;
+    if (locationIndex >= 0 && locationIndex <= 2)
+        current_str_retained[locationIndex] = text;
 }
 
 void NivoController::setStatusBarText(const QString &text)

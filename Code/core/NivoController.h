@@ -79,7 +79,7 @@ public:
     void showCameraAlert(const QString &title, const QString &text) override;
     int get_current_site() const;
     QString get_current_str(int locationIndex) const;
-    void set_current_conditions_str(const QString &text);
+    void set_current_conditions_str(int locationIndex, const QString &text);
     bool areWeBooted() const { return booted; }
     bool shuttingDown() const { return shutting_down; }
     bool isPanther() const { return panther; }

@@ -1,12 +1,31 @@
 #pragma once
+#include "datastore/DataSelector.h"
 #include "datastore/Reading.h"
 #include "settings/SettingsKeys.h"
 
 #include <QObject>
 #include <QString>
+#include <functional>
 
-class NivoController;
 class NivoDataManager;
+
+// What the fetch cycle needs from its owner: the places' stores and names, their conditions
+// text, the unit labels and the few things a cycle asks for on its way.
+struct FetchCycleHost
+{
+    std::function<NivoDataManager *(int locationIndex)> store;   // null while not loaded
+    std::function<bool(int locationIndex)> isInUse;
+    std::function<QString(int locationIndex)> locationName;
+    std::function<QString(int locationIndex)> conditions;
+    std::function<void(int locationIndex, const QString &text)> setConditions;
+    std::function<QString(DataSelector selector)> unitsLabel;   // in the units of location 1
+    std::function<void()> beforeCycle;                          // as a cycle starts
+    std::function<void()> grabWebCamFrame;
+    std::function<void(const QString &text)> showStatus;
+    std::function<void()> redraw;
+    // A reading just stored, before anything that follows readingStored.
+    std::function<void(const Reading &reading)> checkAlerts;
+};
 
 // The 15-minute fetch cycle: walks the locations in order, runs each one's decoders (primary,
 // then the backups while nothing useful arrives), checks and completes the reading and stores
@@ -27,7 +46,7 @@ public:
     };
     Q_ENUM(ReadingKind)
 
-    explicit WeatherFetchCycle(NivoController *controller, QObject *parent = nullptr);
+    explicit WeatherFetchCycle(FetchCycleHost host, QObject *parent = nullptr);
 
     // Starts a cycle unless one runs; false when the request was dropped.
     bool update_weather();
@@ -75,7 +94,7 @@ private:
     // Moves to the location's next configured decoder; false when none is left.
     bool advanceToNextDecoder();
 
-    NivoController *controller = nullptr;   // not owned
+    FetchCycleHost host;
     NivoDataManager *Nivocurrent_DataManager = nullptr;
     QString fetching_decoder_name;
     int current_fetch_step = 0;
