@@ -5,6 +5,7 @@
 #include "base/NivoFormat.h"
 #include "base/NivoTime.h"
 #include "base/OMMiscLib.h"
+#include "base/ProgramTimer.h"
 #include "base/TimeBaseManager.h"
 #include "datastore/NivoDataManager.h"
 #include "datastore/Reading.h"
@@ -27,8 +28,10 @@ qint64 wholeNumber(float value)
 }   // namespace
 
 WeatherFetchCycle::WeatherFetchCycle(FetchCycleHost owner, QObject *parent)
-    : QObject(parent), host(std::move(owner))
-{}
+    : QObject(parent), host(std::move(owner)), handOver(new ProgramTimer(0.1, false, this))
+{
+    connect(handOver, &ProgramTimer::fired, this, &WeatherFetchCycle::weather_is_ready);
+}
 
 QString WeatherFetchCycle::settingForLocation(const Keys::PlaceKeys<StringKey> &family) const
 {

@@ -8,6 +8,7 @@
 #include <functional>
 
 class NivoDataManager;
+class ProgramTimer;
 
 // What the fetch cycle needs from its owner: the places' stores and names, their conditions
 // text, the unit labels and the few things a cycle asks for on its way.
@@ -29,8 +30,8 @@ struct FetchCycleHost
 
 // The 15-minute fetch cycle: walks the locations in order, runs each one's decoders (primary,
 // then the backups while nothing useful arrives), checks and completes the reading and stores
-// it. Driven by the event loop: a decoder's result comes back through TimeBaseManager's
-// weatherIsReady signal.
+// it. Driven by the event loop: a decoder's result is taken 0.1 seconds after the decoder has
+// answered, when decoderHandOver() fires.
 class WeatherFetchCycle final : public QObject
 {
     Q_OBJECT
@@ -65,6 +66,8 @@ public:
     int currentFetchStep() const { return current_fetch_step; }
     // The reading being processed, or the last one, each quantity with where it came from.
     const Reading &currentReading() const { return reading; }
+    // Started (beside any earlier one still due) as a decoder run finishes.
+    ProgramTimer *decoderHandOver() const { return handOver; }
 
 Q_SIGNALS:
     void stepStarted(int step);
@@ -95,6 +98,7 @@ private:
     bool advanceToNextDecoder();
 
     FetchCycleHost host;
+    ProgramTimer *handOver = nullptr;   // child
     NivoDataManager *Nivocurrent_DataManager = nullptr;
     QString fetching_decoder_name;
     int current_fetch_step = 0;
