@@ -1,7 +1,5 @@
 #include "WebContentAdapter.h"
-#include "NivoController.h"
 #include "SitePictures.h"
-#include "WeatherFetchCycle.h"
 #include "datastore/NivoDataManager.h"
 #include "platform/SecretStore.h"
 #include "reports/Journal.h"
@@ -9,13 +7,16 @@
 #include "web/NivoWebGen.h"
 #include "web/NivoWebGenFTP.h"
 
-WebContentAdapter::WebContentAdapter(NivoController *owner, QObject *parent)
-    : QObject(parent), controller(owner)
+WebContentAdapter::WebContentAdapter(PlaceStore placeStore, StatusText statusText, QObject *parent)
+    : QObject(parent), store(std::move(placeStore)), status(std::move(statusText))
 {
     NivoWebGen::sharedInstance()->setContentSource(this);
     NivoWebGenFTP::sharedInstance()->setPasswordProvider(this);
-    connect(controller->fetchCycle(), &WeatherFetchCycle::cycleFinished, this,
-            [] { NivoWebGen::sharedInstance()->checkForWebUpload(true); });
+}
+
+void WebContentAdapter::cycleFinished()
+{
+    NivoWebGen::sharedInstance()->checkForWebUpload(true);
 }
 
 WebContentAdapter::~WebContentAdapter()
@@ -28,7 +29,7 @@ WebContentAdapter::~WebContentAdapter()
 
 QStringList WebContentAdapter::keyStrings(int locationIndex)
 {
-    NivoDataManager *manager = controller->get_Nivodatamanager(locationIndex);
+    NivoDataManager *manager = store(locationIndex);
     if (!manager)
         return {};
     manager->generateWebKeyData();
@@ -43,8 +44,7 @@ QStringList WebContentAdapter::keyStrings(int locationIndex)
 
 std::unique_ptr<WebPictures> WebContentAdapter::graphPictures()
 {
-    return std::make_unique<SitePictures>(
-        [this](int place) { return controller->get_Nivodatamanager(place); });
+    return std::make_unique<SitePictures>(store);
 }
 
 QString WebContentAdapter::statisticsText()
@@ -69,7 +69,7 @@ QString WebContentAdapter::journalHTML(int locationIndex)
 
 void WebContentAdapter::setStatusBarText(const QString &text)
 {
-    controller->setStatusBarText(text);
+    status(text);
 }
 
 void WebContentAdapter::setGeneratingPages(bool)
