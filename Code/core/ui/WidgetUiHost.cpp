@@ -37,14 +37,14 @@
 #include "web/ui/LiveVideoWindow.h"
 
 #include <QApplication>
-#include <QGuiApplication>
-#include <QScreen>
 #include <QDesktopServices>
 #include <QFileInfo>
+#include <QGuiApplication>
 #include <QLayout>
 #include <QMenuBar>
 #include <QMessageBox>
 #include <QPushButton>
+#include <QScreen>
 #include <QUrl>
 #include <QUrlQuery>
 
