@@ -7,10 +7,12 @@
 #include "base/NivoTime.h"
 #include "base/TimeBaseManager.h"
 #include "datastore/NivoDataManager.h"
+#include "datastore/SampleCache.h"
 #include "settings/SettingsKeys.h"
 #include "settings/SettingsStore.h"
 
 #include <QSaveFile>
+#include <QThread>
 #include <algorithm>
 #include <bit>
 #include <charconv>
@@ -18,6 +20,7 @@
 #include <cstdio>
 #include <ctime>
 #include <limits>
+#include <thread>
 #include <utility>
 
 namespace {
@@ -344,7 +347,11 @@ void DataExportText::snapshotPlace(Snapshot *snapshot, int location, int fromInd
     place->oldestSlot = manager->slotTimeOfIndex(int(start));
     if (start > toIndex) {
         place->samples.resize(size_t(start - toIndex));
-        for (qint64 i = toIndex + 1; i <= start; ++i)
+        // The cached months a month at a time, what lies beyond them index by index.
+        const SampleCache *cache = manager->sampleCache();
+        const qint64 cached =
+            cache ? cache->readRange(toIndex + 1, int(start), place->samples.data()) : 0;
+        for (qint64 i = toIndex + 1 + cached; i <= start; ++i)
             place->samples[size_t(i - toIndex - 1)] = manager->getSampleByIndex(int(i));
     }
     snapshot->places[size_t(location)] = std::move(place);
@@ -375,29 +382,53 @@ QString DataExportText::createDataForLocation(int location, int fromIndex, int t
     return text;
 }
 
-void DataExportText::appendPlace(QString *text, const Snapshot &snapshot, const Place &place,
-                                 std::atomic<qint64> *progress) const
+namespace {
+// Steps a slot as SlotTime::next does, knowing the length of its month.
+class SlotSteps
 {
-    if (snapshot.showLocation)
-        *text += L("\n\nData for ") + NivoFormat::format(L("%@ follows.\n\n"), {place.name});
-    if (snapshot.showHeader)
-        *text += getTitleString();
+public:
+    explicit SlotSteps(SlotTime first) : slot(first) { measure(); }
+    const SlotTime &current() const { return slot; }
+    void step()
+    {
+        if (!slot.isValid())
+            return;
+        if (++slot.slot >= monthSlots) {
+            slot.slot = 0;
+            slot.year = slot.month == 12 ? slot.year + 1 : slot.year;
+            slot.month = slot.month % 12 + 1;
+            measure();
+        }
+    }
+
+private:
+    void measure()
+    {
+        monthSlots = slot.isValid() ? QDate(slot.year, slot.month, 1).daysInMonth() * 96 : 0;
+    }
+    SlotTime slot;
+    int monthSlots = 0;
+};
+
+constexpr size_t rowsPerPart = 4096;
+}   // namespace
+
+void DataExportText::appendRows(QString *text, const Place &place, size_t first, size_t last,
+                                SlotTime slotOfFirst, std::atomic<qint64> *progress) const
+{
     const QStringView separator = doing_export ? QStringView(u"\t") : QStringView(u", ");
-    text->reserve(text->size() + qsizetype(place.samples.size()) * 80);
     RowText row;
     size_t done = 0;
-    // Oldest first, slot after slot: each row's time is the time its slot stands for.
-    SlotTime slot = place.oldestSlot;
-    bool first = true;
-    for (size_t k = place.samples.size(); k-- > 0;) {
+    SlotSteps steps(slotOfFirst);
+    for (size_t k = first + 1; k-- > last;) {
         const WeatherSample &sample = place.samples[k];
-        if (!first && slot.isValid())
-            slot = slot.next();
-        first = false;
+        if (k != first)
+            steps.step();
         if (progress && (++done & 1023) == 0)
             progress->fetch_add(1024, std::memory_order_relaxed);
         if (sample.validation == SampleEmpty || sample.validation == SampleVoid)
             continue;
+        const SlotTime &slot = steps.current();
         const int index = place.newestIndex + int(k);
         for (int item = 0; item < ItemCount; ++item) {
             if (!items[size_t(item)])
@@ -417,6 +448,51 @@ void DataExportText::appendPlace(QString *text, const Snapshot &snapshot, const 
     }
     if (progress)
         progress->fetch_add(qint64(done & 1023), std::memory_order_relaxed);
+}
+
+void DataExportText::appendPlace(QString *text, const Snapshot &snapshot, const Place &place,
+                                 std::atomic<qint64> *progress) const
+{
+    if (snapshot.showLocation)
+        *text += L("\n\nData for ") + NivoFormat::format(L("%@ follows.\n\n"), {place.name});
+    if (snapshot.showHeader)
+        *text += getTitleString();
+    // Oldest first, slot after slot: each row's time is the time its slot stands for. The rows
+    // are written in parts on several threads, each part from the slot it starts at.
+    const size_t total = place.samples.size();
+    const size_t parts = (total + rowsPerPart - 1) / rowsPerPart;
+    std::vector<SlotTime> starts(parts);
+    SlotSteps steps(place.oldestSlot);
+    for (size_t j = 0; j < total; ++j) {
+        if (j > 0)
+            steps.step();
+        if (j % rowsPerPart == 0)
+            starts[j / rowsPerPart] = steps.current();
+    }
+    std::vector<QString> texts(parts);
+    std::atomic<size_t> nextPart = 0;
+    const auto work = [&] {
+        for (size_t part = nextPart++; part < parts; part = nextPart++) {
+            const size_t first = total - 1 - part * rowsPerPart;
+            const size_t last = total - std::min(total, (part + 1) * rowsPerPart);
+            texts[part].reserve(qsizetype(first - last + 1) * 80);
+            appendRows(&texts[part], place, first, last, starts[part], progress);
+        }
+    };
+    const size_t threads =
+        std::min<size_t>(size_t(std::clamp(QThread::idealThreadCount(), 1, 8)), parts);
+    std::vector<std::thread> workers;
+    for (size_t t = 1; t < threads; ++t)
+        workers.emplace_back(work);
+    work();
+    for (std::thread &worker : workers)
+        worker.join();
+    qsizetype length = text->size();
+    for (const QString &part : texts)
+        length += part.size();
+    text->reserve(length + (snapshot.showHeader ? 120 : 0));
+    for (const QString &part : texts)
+        *text += part;
     if (snapshot.showHeader)
         *text += QString(120, u'-');
 }

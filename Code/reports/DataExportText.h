@@ -105,6 +105,10 @@ public:
 
 private:
     void snapshotPlace(Snapshot *snapshot, int location, int fromIndex, int toIndex) const;
+    // The rows of samples[k] for k from first down to last (first >= last), the first of them
+    // at the slot given.
+    void appendRows(QString *text, const Place &place, size_t first, size_t last, SlotTime slot,
+                    std::atomic<qint64> *progress) const;
     void appendPlace(QString *text, const Snapshot &snapshot, const Place &place,
                      std::atomic<qint64> *progress) const;
 
