@@ -1,5 +1,6 @@
 #include "ReadOnlyPlaces.h"
 
+#include "base/Localization.h"
 #include "base/LogManager.h"
 #include "base/TimeBaseManager.h"
 #include "datastore/NivoDataManager.h"
@@ -47,8 +48,10 @@ void ReadOnlyPlaces::load(int locationSet, const QDateTime *from, const QDateTim
     // a snapshot of the settings and keeps its log entries until the ones before it are
     // logged, so the log reads as if they had loaded one after another.
     SettingsStore *settings = SettingsStore::sharedInstance();
+    // The shared services the loads use are made here, before the threads read them.
     LogManager::sharedInstance();
     TimeBaseManager::sharedInstance();
+    Localization::sharedInstance();
     const SettingsStore::Snapshot values = settings->snapshot();
     std::vector<LogManager::Deferred> deferred(toLoad.size());
     std::vector<std::thread> workers;
