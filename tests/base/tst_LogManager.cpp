@@ -143,11 +143,11 @@ void tst_LogManager::entriesOfAThreadWaitForTheirReplay()
     const QString before = log->logText();
     QVERIFY(!before.contains(QLatin1String("worker")));
     deferred.replay();
-    QCOMPARE(log->logText(), before + QStringLiteral("\n14:05:09 17-Dec-26:  from the worker"
-                                                     "\n14:05:09 17-Dec-26:  a detail of the "
+    QCOMPARE(log->logText(), before + QStringLiteral("\n14:05:09 17/12/2026:  from the worker"
+                                                     "\n14:05:09 17/12/2026:  a detail of the "
                                                      "worker"));
     // Replayed once: a second replay adds nothing, and this thread logs at once again.
     deferred.replay();
     log->do_log_entry(QStringLiteral("third"));
-    QVERIFY(log->logText().endsWith(QLatin1String("worker\n14:05:09 17-Dec-26:  third")));
+    QVERIFY(log->logText().endsWith(QLatin1String("worker\n14:05:09 17/12/2026:  third")));
 }
