@@ -169,7 +169,7 @@ void WeatherFetchCycle::weather_is_ready()
     // the last direction as a measured calm does.
     if (!reading.windspeed.measured() || reading.windspeed.value < 0.1f)
         reading.winddirection = {
-            Nivocurrent_DataManager->getWinddirectionAtIndex(previousSlotIndex()),
+            Nivocurrent_DataManager->value(SelectorWinddirection, previousSlotIndex()),
             Reading::Source::CarriedOver};
 
     if (!reading.temperature.measured() && !reading.dewpoint.measured() &&
@@ -368,17 +368,17 @@ void WeatherFetchCycle::logSummary(const char *formatKey)
     NivoDataManager *dm = Nivocurrent_DataManager;
     const QString conditions = controller->get_current_str(current_location);
     const QString key = QString::fromLatin1(formatKey);
-    QVariantList arguments{wholeNumber(dm->get_current_temperature_converted()),
+    QVariantList arguments{wholeNumber(dm->current(SelectorTemperature)),
                            controller->getUnitsString(SelectorTemperature),
-                           wholeNumber(dm->get_current_dewpoint_converted()),
+                           wholeNumber(dm->current(SelectorDewpoint)),
                            controller->getUnitsString(SelectorDewpoint)};
     if (key != QLatin1String("data2")) {
-        arguments << wholeNumber(dm->get_current_windchill_converted())
+        arguments << wholeNumber(dm->current(SelectorWindchill))
                   << controller->getUnitsString(SelectorWindchill);
     }
-    arguments << wholeNumber(dm->get_current_pressure_converted())
+    arguments << wholeNumber(dm->current(SelectorPressure))
               << controller->getUnitsString(SelectorPressure)
-              << wholeNumber(dm->get_current_windspeed_converted())
+              << wholeNumber(dm->current(SelectorWindspeed))
               << controller->getUnitsString(SelectorWindspeed);
     if (key == QLatin1String("data3")) {
         NivoDataManager *first = controller->get_Nivodatamanager(0);

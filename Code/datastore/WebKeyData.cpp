@@ -12,10 +12,10 @@ QStringList WebKeyData::keyStrings(NivoDataManager &manager, const QString &cond
         return UnitLabels::getUnitsString(selector, manager.get_units(selector));
     };
     const auto change = [&manager](DataSelector selector) {
-        return NivoDataManager::fill_delta_str(manager.getHourDelta(selector), selector, false);
+        return NivoDataManager::fill_delta_str(manager.changeOverHour(selector), selector, false);
     };
     const auto value = [&manager](DataSelector selector) {
-        return double(manager.get_data_converted_at_index(selector, 0));
+        return double(manager.value(selector, 0));
     };
     const auto line = [&](const char *format, DataSelector selector, const QString &unitsLabel) {
         return NivoFormat::format(QString::fromLatin1(format),
@@ -37,7 +37,7 @@ QStringList WebKeyData::keyStrings(NivoDataManager &manager, const QString &cond
     strings[2] = line("%.1f %@ %@", SelectorWindspeed, label(SelectorWindspeed));
 
     const int directionUnits = manager.get_units(SelectorWinddirection);
-    const float direction = manager.getWinddirectionAtIndex(0);
+    const float direction = manager.value(SelectorWinddirection, 0);
     strings[3] = directionUnits == 0
                      ? NivoFormat::format(QStringLiteral("%03.0f Degrees"), {double(direction)})
                      : manager.getDirectionAsCompassFullyExpanded(direction, directionUnits);

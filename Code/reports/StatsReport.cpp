@@ -97,9 +97,11 @@ void StatsReport::appendTo(StyledText *text) const
     std::array<float, HistoryScan::periodCount> totals{};
     for (int p = 0; p < HistoryScan::periodCount; ++p) {
         const int hours = HistoryScan::periodHours[size_t(p)];
-        ranges[size_t(p)] = PeriodAggregates::minMaxOverPeriod(manager, hours, 0, false);
-        means[size_t(p)] = PeriodAggregates::averages(manager, hours, 0, false);
-        totals[size_t(p)] = PeriodAggregates::totalPrecipitation(manager, hours, 0, false);
+        ranges[size_t(p)] =
+            PeriodAggregates::minMaxOverPeriod(manager.sampleHistory(), hours, 0, false);
+        means[size_t(p)] = PeriodAggregates::averages(manager.sampleHistory(), hours, 0, false);
+        totals[size_t(p)] =
+            PeriodAggregates::totalPrecipitation(manager.sampleHistory(), hours, 0, false);
     }
     // A period without a measured sample shows N/A rather than the start values.
     const auto three = [this](auto valueOf) {

@@ -184,8 +184,8 @@ void tst_PeriodAggregates::itemsBySelector()
     manager.initMinMaxOverPeriodInHours(1, 0, false);
     QCOMPARE(manager.get_max_item_converted(SelectorTemperature), 69.0f);
     QCOMPARE(manager.get_min_item_converted(DataSelector(42)), 0.0f);
-    QCOMPARE(manager.getCurrentValueConverted(SelectorTemperature), 68.0f);
-    QCOMPARE(manager.getCurrentValueConverted(DataSelector(42)), 0.0f);
+    QCOMPARE(manager.current(SelectorTemperature), 68.0f);
+    QCOMPARE(manager.current(DataSelector(42)), 0.0f);
 }
 
 void tst_PeriodAggregates::keyStrings()

@@ -199,9 +199,7 @@ void tst_Aux_UI::trayToolTip()
                        "Precipitation 0.50 %6/h\n"
                        "Light Rain\n"
                        "Updated at 01:00")
-            .arg(unit,
-                 QString::number(fixture.manager->getCurrentValueConverted(SelectorPressure), 'f',
-                                 1),
+            .arg(unit, QString::number(fixture.manager->current(SelectorPressure), 'f', 1),
                  fixture.source.unitsString(SelectorPressure),
                  fixture.source.unitsString(SelectorWindspeed),
                  fixture.manager->getDirectionAsCompassFullyExpanded(
