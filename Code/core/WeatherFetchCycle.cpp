@@ -14,6 +14,7 @@
 #include "imagery/NivoImagery.h"
 #include "notify/MailManager.h"
 #include "notify/SpeechManager.h"
+#include "presentation/CompassWords.h"
 #include "settings/SettingsKeys.h"
 #include "settings/SettingsStore.h"
 #include "sources/NivoToolManager.h"
@@ -382,8 +383,8 @@ void WeatherFetchCycle::logSummary(const char *formatKey)
               << controller->getUnitsString(SelectorWindspeed);
     if (key == QLatin1String("data3")) {
         NivoDataManager *first = controller->get_Nivodatamanager(0);
-        arguments << first->getDirectionAsCompassFullyExpanded(
-            reading.winddirection.value, first->get_units(SelectorWinddirection));
+        arguments << CompassWords::fullyExpanded(reading.winddirection.value,
+                                                 first->get_units(SelectorWinddirection));
     } else {
         arguments << double(reading.winddirection.value);
     }

@@ -8,6 +8,7 @@
 #include "reports/StatsManager.h"
 #include "web/NivoWebGen.h"
 #include "web/NivoWebGenFTP.h"
+#include "web/WebKeyData.h"
 
 WebContentAdapter::WebContentAdapter(NivoController *owner, QObject *parent)
     : QObject(parent), controller(owner)
@@ -31,10 +32,10 @@ QStringList WebContentAdapter::keyStrings(int locationIndex)
     NivoDataManager *manager = controller->get_Nivodatamanager(locationIndex);
     if (!manager)
         return {};
-    manager->generateWebKeyData();
-    QStringList keys;
-    for (int index = 0; index < 10; ++index)
-        keys.append(manager->getDataAsString(index));
+    if (!manager->isLocationInUse())
+        return {};
+    const QStringList keys =
+        WebKeyData::keyStrings(*manager, controller->get_current_str(locationIndex));
     // Before the first refresh a place has no key strings: its tokens stay as they are.
     if (keys.join(QString()).isEmpty())
         return {};

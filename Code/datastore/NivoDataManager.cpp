@@ -12,7 +12,6 @@
 #include "PrecipitationEstimate.h"
 #include "SampleInterpolator.h"
 #include "SampleValues.h"
-#include "WebKeyData.h"
 #include "base/Clock.h"
 #include "base/Localization.h"
 #include "base/LogManager.h"
@@ -61,7 +60,7 @@ NivoDataManager::NivoDataManager(int location, const Clock *theClock, DataStoreH
       clock(theClock ? *theClock
                      : static_cast<const Clock &>(*TimeBaseManager::sharedInstance()->clock())),
       host(theHost), months(location, clock), history(location, clock, months, units),
-      currentReading(units), keyStrings(10)
+      currentReading(units)
 {
     months.setHost(host);
     history.setHost(host);
@@ -250,21 +249,6 @@ void NivoDataManager::set_units()
     units.set_units();
 }
 
-QString NivoDataManager::getDirectionAsCompass(float degrees, int form) const
-{
-    return NivoUnits::getDirectionAsCompass(degrees, form);
-}
-
-QString NivoDataManager::getDirectionAsCompassMoreEnglish(float degrees, int form) const
-{
-    return NivoUnits::getDirectionAsCompassMoreEnglish(degrees, form);
-}
-
-QString NivoDataManager::getDirectionAsCompassFullyExpanded(float degrees, int form) const
-{
-    return NivoUnits::getDirectionAsCompassFullyExpanded(degrees, form);
-}
-
 // ---- Month files ----------------------------------------------------------------------------
 
 QString NivoDataManager::getCorePath() const
@@ -339,10 +323,10 @@ QString NivoDataManager::setTimeOfLastGoodSample(double seconds)
 
 float NivoDataManager::value(DataSelector selector, int index)
 {
-    const WeatherSample &sample = history.sampleRef(index);
+    const float metric = history.metricAt(selector, index);
     if (selector == SelectorRH)
-        return (sample.rh >= 0 && sample.rh <= 100) ? sample.rh : 50.0f;
-    return SampleValues::converted(units, SampleValues::metric(sample, selector), selector);
+        return (metric >= 0 && metric <= 100) ? metric : 50.0f;
+    return SampleValues::converted(units, metric, selector);
 }
 
 int NivoDataManager::isEntryValid(int index)
@@ -620,34 +604,6 @@ float NivoDataManager::get_min_item_converted(DataSelector selector) const
 float NivoDataManager::get_max_item_converted(DataSelector selector) const
 {
     return PeriodAggregates::item(history.drawingRange(), selector, true);
-}
-
-QString NivoDataManager::fill_delta_str(float change, DataSelector, bool scrolled)
-{
-    // No reading an hour back (or a view of the past): no change to tell, rather than a code.
-    if (scrolled || change > 1000000.0f || change < -1000000.0f)
-        return {};
-    QString figure = std::abs(change) < 0.05f
-                         ? QStringLiteral("0.0")
-                         : NivoFormat::format(QStringLiteral("%+.1f"), {double(change)});
-    if (figure.startsWith(u'-'))
-        figure.replace(0, 1, QChar(0x2212));
-    return NivoFormat::format(L("(%@ in the last hour)"), {figure});
-}
-
-void NivoDataManager::generateWebKeyData()
-{
-    if (!isLocationInUse())
-        return;
-    const QString conditions = host ? host->currentConditions(which_location) : QString();
-    keyStrings = WebKeyData::keyStrings(*this, conditions);
-}
-
-QString NivoDataManager::getDataAsString(int index) const
-{
-    if (index < 0 || index >= keyStrings.size())
-        return {};
-    return keyStrings.at(index);
 }
 
 // ---- Test and debug data --------------------------------------------------------------------

@@ -93,11 +93,7 @@ public:
     }
     int get_units(DataSelector selector) const { return units.get_units(selector); }
     void set_units();
-    void tellDataManagerUnitsHaveChanged() { units.tellDataManagerUnitsHaveChanged(); }
     const NivoUnits &getUnits() const { return units; }
-    QString getDirectionAsCompass(float degrees, int form) const;
-    QString getDirectionAsCompassMoreEnglish(float degrees, int form) const;
-    QString getDirectionAsCompassFullyExpanded(float degrees, int form) const;
 
     // Month files.
     QString getCorePath() const;
@@ -129,7 +125,6 @@ public:
     // The same as of a reading's time (seconds since 2001), so the reading that caused the
     // rebuild is the newest index whatever the clock says by then.
     void sampleCacheInit(double at) { history.init(at); }
-    bool sampleCacheInit2() { return history.initFast(nowDate()); }
     bool isCacheBuilt() const { return history.isBuilt(); }
     // The parts, for what works on one of them alone.
     SampleHistory &sampleHistory() { return history; }
@@ -184,7 +179,6 @@ public:
     // start, from the history of the last two days; a quantity measured in neither is Missing.
     const Reading &lastMeasured() const { return currentReading.lastMeasured(); }
     static float calc_precipitation(const QString &conditions);
-    bool interpolateSamples();
 
     // Images of the records.
     void insertImage(const QByteArray &data);
@@ -233,15 +227,12 @@ public:
     }
     float get_min_item_converted(DataSelector selector) const;
     float get_max_item_converted(DataSelector selector) const;
-    static QString fill_delta_str(float change, DataSelector selector, bool scrolled);
-    void generateWebKeyData();
-    QString getDataAsString(int index) const;
 
     // Test and debug data.
     void generateDebugArchive() { months.generateDebugArchive(); }
 
 private:
-    void fillCurrentFromNewest();
+    bool interpolateSamples();
     // The history's newest sample: index 0's once its reading came, else the newest of the
     // last two days (as synthesized), else index 0's as it is.
     WeatherSample newestSample();
@@ -260,5 +251,4 @@ private:
     SampleHistory history;
     CurrentReading currentReading;
     bool keepingOtherZone = false;   // readings are meeting slots recorded in another time zone
-    QStringList keyStrings;
 };

@@ -5,6 +5,7 @@
 #include "MonthStore.h"
 #include "NivoUnits.h"
 #include "PeriodAggregates.h"
+#include "SampleValues.h"
 #include "base/Clock.h"
 #include "base/NivoTime.h"
 
@@ -90,6 +91,45 @@ const WeatherSample &SampleHistory::sampleRef(int index)
     else
         readSample = sample(NivoTime::toDateTime(std::trunc(now() - 900.0 * index)));
     return readSample;
+}
+
+namespace {
+std::optional<SampleCache::Field> fieldOf(DataSelector selector)
+{
+    switch (selector) {
+    case SelectorTemperature:
+        return SampleCache::Temperature;
+    case SelectorDewpoint:
+        return SampleCache::Dewpoint;
+    case SelectorWindchill:
+        return SampleCache::Windchill;
+    case SelectorPressure:
+        return SampleCache::Pressure;
+    case SelectorWindspeed:
+        return SampleCache::Windspeed;
+    case SelectorWinddirection:
+        return SampleCache::Winddirection;
+    case SelectorPrecipitation:
+    case SelectorCumulativePrecipitation:
+        return SampleCache::Precipitation;
+    case SelectorRH:
+        return SampleCache::RH;
+    default:
+        return std::nullopt;
+    }
+}
+}   // namespace
+
+float SampleHistory::metricAt(DataSelector selector, int index)
+{
+    const std::optional<SampleCache::Field> field = fieldOf(selector);
+    if (!field)
+        return 0;
+    if (cache) {
+        if (const std::optional<float> cached = cache->fieldByIndex(index, *field))
+            return *cached;
+    }
+    return SampleValues::metric(sampleRef(index), selector);
 }
 
 WeatherSample SampleHistory::sample(const QDateTime &date)

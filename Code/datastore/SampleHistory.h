@@ -51,7 +51,6 @@ public:
     static int cacheBuildThreadsFor(int places);
     void setCacheBuildThreads(int threads) { cacheBuildThreads = threads; }
     void init(double at);
-    bool initFast(const QDateTime &at) { return buildCache(true, at); }
     // A read-only start: the fast build, else the careful one.
     void initReadOnly(const QDateTime &at);
     bool isBuilt() const { return cache && cache->isBuilt(); }
@@ -68,6 +67,9 @@ public:
     // The reference stays good until the next read.
     const WeatherSample &sampleRef(int index);
     WeatherSample sample(const QDateTime &date);
+    // One quantity of the sample an index reaches, in metric units: from the cache in place,
+    // else as sampleRef reads it.
+    float metricAt(DataSelector selector, int index);
     const WeatherSample &voidSample() const { return void_sample; }
 
     // Index and time.

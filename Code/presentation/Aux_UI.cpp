@@ -1,4 +1,6 @@
 #include "Aux_UI.h"
+#include "CompassWords.h"
+#include "HourChangeText.h"
 #include "WeatherViewSource.h"
 #include "base/Localization.h"
 #include "base/NivoFormat.h"
@@ -85,7 +87,7 @@ QString directionText(NivoDataManager *manager, float degrees)
     const int form = manager->get_units(SelectorWinddirection);
     if (form == 0)
         return NivoFormat::format(QStringLiteral("%03.0f"), {double(degrees)});
-    return manager->getDirectionAsCompass(degrees, form);
+    return CompassWords::name(degrees, form);
 }
 
 QString pressureFormat()
@@ -294,9 +296,9 @@ QString Aux_UI::trayToolTip() const
     // In a sentence the direction is written in words, as the key and the pages write it.
     const int directionForm = manager->get_units(SelectorWinddirection);
     const float degrees = float(value(SelectorWinddirection));
-    const QString direction =
-        directionForm == 0 ? directionText(manager, degrees) + QStringLiteral("\u00b0")
-                           : manager->getDirectionAsCompassFullyExpanded(degrees, directionForm);
+    const QString direction = directionForm == 0
+                                  ? directionText(manager, degrees) + QStringLiteral("\u00b0")
+                                  : CompassWords::fullyExpanded(degrees, directionForm);
     lines << NivoFormat::format(
         L("Wind %.1f %@ from %@"),
         {value(SelectorWindspeed), source->unitsString(SelectorWindspeed), direction});

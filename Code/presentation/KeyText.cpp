@@ -1,4 +1,6 @@
 #include "KeyText.h"
+#include "CompassWords.h"
+#include "HourChangeText.h"
 #include "WeatherViewSource.h"
 #include "base/LocalDates.h"
 #include "base/Localization.h"
@@ -54,8 +56,7 @@ KeyBlock KeyText::block(const WeatherViewSource &source, int locationIndex, int 
         key.bad = manager->isEntryValid(at) != SampleReal;
     }
     const auto change = [&](DataSelector selector) {
-        return NivoDataManager::fill_delta_str(manager->changeOverHour(selector), selector,
-                                               scrolled);
+        return HourChangeText::of(manager->changeOverHour(selector), scrolled);
     };
     // A reading and, when it is known, its change over the last hour.
     const auto reading = [&](const QString &shown, DataSelector selector) {
@@ -86,8 +87,7 @@ KeyBlock KeyText::block(const WeatherViewSource &source, int locationIndex, int 
     } else {
         reading(NivoFormat::format(
                     L("Wind speed %.1f %@ from %@"),
-                    {speed, speedUnit,
-                     manager->getDirectionAsCompassFullyExpanded(direction, directionUnits)}),
+                    {speed, speedUnit, CompassWords::fullyExpanded(direction, directionUnits)}),
                 SelectorWindspeed);
     }
     const qint64 pressureUnits =

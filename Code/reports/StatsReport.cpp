@@ -7,6 +7,7 @@
 #include "datastore/NivoDataManager.h"
 #include "datastore/PeriodAggregates.h"
 #include "datastore/UnitLabels.h"
+#include "presentation/CompassWords.h"
 
 #include <QVariantList>
 #include <array>
@@ -187,7 +188,7 @@ void StatsReport::appendTo(StyledText *text) const
         for (int p = 0; p < HistoryScan::periodCount; ++p) {
             names << (scan.measuredInPeriod(p) == 0
                           ? QStringLiteral("N/A")
-                          : NivoUnits::getDirectionAsCompass(direction(p), directionUnits));
+                          : CompassWords::name(direction(p), directionUnits));
         }
         const qsizetype start = block.size();
         block += NivoFormat::format(L("\tAverage: 28 days: %@  7 days: %@  1 day: %@\n"), names);

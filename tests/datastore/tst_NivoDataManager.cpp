@@ -887,14 +887,6 @@ void tst_NivoDataManager::oneHourAgo()
     profile.setNow(DataStoreTestProfile::local(2007, 3, 2, 1, 15, 10));
     QVERIFY(!manager.isDataValid1HourAgo());
     QCOMPARE(manager.changeOverHour(SelectorTemperature), 10000000.0f);
-    QCOMPARE(NivoDataManager::fill_delta_str(manager.changeOverHour(SelectorTemperature),
-                                             SelectorTemperature, false),
-             QString());
-    QCOMPARE(NivoDataManager::fill_delta_str(0.44f, SelectorTemperature, false),
-             QStringLiteral("(+0.4 in the last hour)"));
-    QCOMPARE(NivoDataManager::fill_delta_str(-2.24f, SelectorTemperature, false),
-             QStringLiteral("(\u22122.2 in the last hour)"));
-    QCOMPARE(NivoDataManager::fill_delta_str(0.44f, SelectorTemperature, true), QString());
 }
 
 void tst_NivoDataManager::images()
