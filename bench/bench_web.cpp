@@ -42,7 +42,8 @@ public:
     QStringList keyStrings(int location) override
     {
         NivoDataManager *place = places[size_t(location)].get();
-        return place->isLocationInUse() ? WebKeyData::keyStrings(*place, QString()) : QStringList();
+        return place->isLocationInUse() ? WebKeyData::keyStrings(*place, place->currentConditions())
+                                        : QStringList();
     }
     std::unique_ptr<WebPictures> graphPictures() override
     {

@@ -3,8 +3,8 @@
 
 class ClockTimer;
 
-// The source of "now" and the scheduler of every TimeBaseManager timer; swapped for a manual or
-// scaled clock in tests and simulated runs.
+// The source of "now" and the scheduler of every program timer (ProgramTimer); swapped for a manual
+// or scaled clock in tests and simulated runs.
 class Clock : public QObject
 {
     Q_OBJECT

@@ -3,7 +3,14 @@
 
 ClockTimer::ClockTimer(Clock *owningClock, double interval, bool repeats, QObject *parent)
     : QObject(parent), clock(owningClock), intervalSeconds(interval), repeating(repeats)
-{}
+{
+    if (clock) {
+        connect(clock, &QObject::destroyed, this, [this] {
+            valid = false;
+            real.stop();
+        });
+    }
+}
 
 ClockTimer::~ClockTimer()
 {
@@ -12,8 +19,9 @@ ClockTimer::~ClockTimer()
 
 void ClockTimer::start()
 {
-    if (valid)
-        clock->disarm(this);
+    invalidate();
+    if (!clock)
+        return;
     valid = true;
     clock->arm(this);
 }
@@ -23,7 +31,8 @@ void ClockTimer::invalidate()
     if (!valid)
         return;
     valid = false;
-    clock->disarm(this);
+    if (clock)
+        clock->disarm(this);
 }
 
 void ClockTimer::fire()

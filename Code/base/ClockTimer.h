@@ -1,10 +1,12 @@
 #pragma once
 #include <QObject>
+#include <QPointer>
 #include <QTimer>
 
 class Clock;
 
-// One timer scheduled through a Clock: interval in clock seconds, one-shot or repeating.
+// One timer scheduled through a Clock: interval in clock seconds, one-shot or repeating. Once
+// its clock is gone (replaced in a test) it no longer fires.
 class ClockTimer final : public QObject
 {
     Q_OBJECT
@@ -27,7 +29,7 @@ Q_SIGNALS:
     void fired();
 
 private:
-    Clock *clock = nullptr;   // not owned
+    QPointer<Clock> clock;   // not owned
     double intervalSeconds = 0;
     bool repeating = false;
     bool valid = false;

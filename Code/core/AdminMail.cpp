@@ -1,16 +1,14 @@
 #include "AdminMail.h"
 #include "base/Localization.h"
 #include "base/LogManager.h"
-#include "base/TimeBaseManager.h"
 #include "notify/MailManager.h"
 #include "settings/SettingsKeys.h"
 #include "settings/SettingsStore.h"
 
-void AdminMail::decoderTimedOut(const QString &toolName)
+void AdminMail::decoderTimedOut(const QString &toolName, bool justWoken)
 {
     SettingsStore *settings = SettingsStore::sharedInstance();
-    if (TimeBaseManager::sharedInstance()->isWakeUpTimerRunning() ||
-        !settings->boolForKey(Keys::sendAdminEmail))
+    if (justWoken || !settings->boolForKey(Keys::sendAdminEmail))
         return;
     const QString body = L("ToolManager: Possible problem, a decoder has timed out whilst "
                            "fetching the weather! If you receive more of these messages please "

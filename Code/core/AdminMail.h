@@ -6,5 +6,5 @@
 class AdminMail final
 {
 public:
-    static void decoderTimedOut(const QString &toolName);
+    static void decoderTimedOut(const QString &toolName, bool justWoken);
 };

@@ -1,13 +1,20 @@
 #include "DecoderLookupWiring.h"
 #include "AdminMail.h"
-#include "base/TimeBaseManager.h"
+#include "base/ProgramTimer.h"
 #include "sources/ToolManagerDataLookup.h"
 
-void DecoderLookupWiring::connect(ToolManagerDataLookup *lookup, TimeBaseManager *timeBase,
-                                  QObject *owner)
+#include <QPointer>
+
+void DecoderLookupWiring::connect(ToolManagerDataLookup *lookup, ProgramTimer *handOver,
+                                  std::function<bool()> justWoken, QObject *owner)
 {
     QObject::connect(lookup, &ToolManagerDataLookup::weatherReady, owner,
-                     [timeBase] { timeBase->send_weather_data(); });
+                     [handOver = QPointer<ProgramTimer>(handOver)] {
+                         if (handOver)
+                             handOver->startAnother();
+                     });
     QObject::connect(lookup, &ToolManagerDataLookup::decoderTimedOut, owner,
-                     &AdminMail::decoderTimedOut);
+                     [justWoken = std::move(justWoken)](const QString &toolName) {
+                         AdminMail::decoderTimedOut(toolName, justWoken());
+                     });
 }

@@ -2,6 +2,7 @@
 #include "base/Localization.h"
 #include "base/LogManager.h"
 #include "base/NivoFormat.h"
+#include "base/ProgramTimer.h"
 #include "base/TimeBaseManager.h"
 #include "datastore/KeptLocationFolder.h"
 #include "datastore/MonthFilePaths.h"
@@ -48,8 +49,12 @@ bool validIndex(int locationIndex)
 
 LocationChange::LocationChange(locationLookup *theLookup, DataManagers dataManagers,
                                QObject *parent)
-    : QObject(parent), lookup(theLookup), managers(std::move(dataManagers))
-{}
+    : QObject(parent), lookup(theLookup), managers(std::move(dataManagers)),
+      progressTimer(new ProgramTimer(0.3, true, this))
+{
+    connect(progressTimer, &ProgramTimer::fired, this,
+            &LocationChange::timedIncrementLocationLookupIndicator);
+}
 
 QString LocationChange::lookupErrorTitle()
 {
@@ -342,10 +347,7 @@ void LocationChange::startIndicators(int locationNumber)
     indicatorMax = NivoToolManager::sharedInstance()->getNumberOfDecoders();
     indicators.fill(0);
     indicators[size_t(locationNumber - 1)] += 1;
-    TimeBaseManager *timeBase = TimeBaseManager::sharedInstance();
-    connect(timeBase, &TimeBaseManager::lookupProgressTick, this,
-            &LocationChange::timedIncrementLocationLookupIndicator, Qt::UniqueConnection);
-    timeBase->startLookupProgressTimer();
+    progressTimer->start();
     Q_EMIT indicatorsChanged();
 }
 
@@ -379,9 +381,6 @@ void LocationChange::finishLocationLookupIndicator()
 
 void LocationChange::stopIndicators()
 {
-    TimeBaseManager *timeBase = TimeBaseManager::sharedInstance();
-    timeBase->stopLookupProgressTimer();
-    disconnect(timeBase, &TimeBaseManager::lookupProgressTick, this,
-               &LocationChange::timedIncrementLocationLookupIndicator);
+    progressTimer->stop();
     Q_EMIT indicatorsChanged();
 }

@@ -8,6 +8,8 @@
 #include <array>
 #include <functional>
 
+class ProgramTimer;
+
 class LocationBrowser;
 class NivoDataManager;
 
@@ -108,4 +110,5 @@ private:
     double indicatorMax = 0;
     int looking_up_location = -1;
     QString lastKeptFolder;
+    ProgramTimer *progressTimer = nullptr;   // child: the bar creeps on while a decoder runs
 };

@@ -2,6 +2,7 @@
 #include "AlertWiring.h"
 #include "CorruptDataPrompt.h"
 #include "DecoderLookupWiring.h"
+#include "FetchSchedule.h"
 #include "LocationChange.h"
 #include "MqttWiring.h"
 #include "NetworkWiring.h"
@@ -19,6 +20,7 @@
 #include "base/NivoBuild.h"
 #include "base/NivoFormat.h"
 #include "base/NivoPaths.h"
+#include "base/ProgramTimer.h"
 #include "base/TimeBaseManager.h"
 #include "datastore/NivoDataManager.h"
 #include "datastore/UnitLabels.h"
@@ -67,10 +69,47 @@ NivoController::NivoController(NivoUiHost *uiHost, QObject *parent) : QObject(pa
     shutting_down = false;
 
     settings()->registerStandardDefaults();
-    settingsFollower = std::make_unique<SettingsFollower>(this, settings());
+    settingsFollower = std::make_unique<SettingsFollower>(
+        FollowedParts{
+            .store = [this](int index) { return get_Nivodatamanager(index); },
+            .updateStats = [this] { updateStats(); },
+            .updateDockIcon =
+                [this] {
+                    if (ui)
+                        ui->update_dock_icon();
+                },
+            .redraw =
+                [this] {
+                    if (ui)
+                        force_redraw();
+                },
+            .dockPeriod =
+                [this](double seconds) {
+                    if (dockPicture)
+                        dockPicture->start(seconds);
+                },
+        },
+        settings());
 
-    TimeBaseManager *timeBase = TimeBaseManager::sharedInstance();
-    cycle = std::make_unique<WeatherFetchCycle>(this);
+    const auto store = [this](int index) { return get_Nivodatamanager(index); };
+    cycle = std::make_unique<WeatherFetchCycle>(FetchCycleHost{
+        .store = store,
+        .isInUse = [this](int index) { return isLocationInUse(index); },
+        .locationName = [this](int index) { return getLocationString(index); },
+        .conditions = [this](int index) { return get_current_str(index); },
+        .setConditions = [this](int index,
+                                const QString &text) { set_current_conditions_str(index, text); },
+        .unitsLabel = [this](DataSelector selector) { return getUnitsString(selector); },
+        .beforeCycle = [this] { firstUpdateDuties(); },
+        .grabWebCamFrame = [this] { getWebVideoFrame(); },
+        .showStatus = [this](const QString &text) { setStatusBarText(text); },
+        .redraw = [this] { force_redraw(); },
+        .checkAlerts =
+            [this](const Reading &reading) {
+                if (alertSet)
+                    alertSet->checkReading(reading);
+            },
+    });
     autoUpdateManager = new autoUpdate(this);
     // Queued: the announcement waits for the person, the cycle's end does not.
     connect(
@@ -78,12 +117,11 @@ NivoController::NivoController(NivoUiHost *uiHost, QObject *parent) : QObject(pa
         [this](int, const QString &text) { showUpdateAnnouncement(text); }, Qt::QueuedConnection);
     // Until the start-up has finished no location is loaded, so a cycle would store nothing
     // and still count; the first fetch comes 2 seconds after the start-up instead.
-    connect(timeBase, &TimeBaseManager::getWeatherTick, this, [this] {
+    schedule = new FetchSchedule(this);
+    connect(schedule, &FetchSchedule::due, this, [this] {
         if (booted && !shutting_down)   // a quit may wait for an upload
             update_weather();
     });
-    connect(timeBase, &TimeBaseManager::weatherIsReady, cycle.get(),
-            &WeatherFetchCycle::weather_is_ready);
     connect(cycle.get(), &WeatherFetchCycle::cycleFinished, this,
             &NivoController::weatherCycleCompleted);
     StatsManager *stats = StatsManager::sharedInstance();
@@ -91,10 +129,17 @@ NivoController::NivoController(NivoUiHost *uiHost, QObject *parent) : QObject(pa
     connect(cycle.get(), &WeatherFetchCycle::fullReadingChecked, stats,
             &StatsManager::checkForNewRecord);
     connect(cycle.get(), &WeatherFetchCycle::readingStored, this, &NivoController::updateStats);
-    webContent = std::make_unique<WebContentAdapter>(this);
-    connect(timeBase, &TimeBaseManager::statusBarExpired, this, &NivoController::showBuildText);
-    connect(timeBase, &TimeBaseManager::quitTimerFired, this, &NivoController::NivoQuit);
-    timeBase->init(settings()->floatForKey(Keys::dockUpdateTime));
+    webContent = std::make_unique<WebContentAdapter>(
+        store, [this](const QString &text) { setStatusBarText(text); });
+    connect(cycle.get(), &WeatherFetchCycle::cycleFinished, webContent.get(),
+            &WebContentAdapter::cycleFinished);
+    // The status bar's text goes back to the build 10 seconds after it was set.
+    statusTimer = new ProgramTimer(10, false, this);
+    connect(statusTimer, &ProgramTimer::fired, this, &NivoController::showBuildText);
+    wakeWindow = new ProgramTimer(300, false, this);
+    schedule->start();
+    dockPicture = new ProgramTimer(settings()->floatForKey(Keys::dockUpdateTime), true, this);
+    dockPicture->start();
 
     alertWays =
         std::make_unique<AlertWiring>([this](int index) { return get_Nivodatamanager(index); },
@@ -188,7 +233,14 @@ void NivoController::awakeFromNib()
     launchImageFetchers();
 
     welcome = NivoFormat::format(L("%@elcome to Nivostat!***"), {greeting});
-    SpeechManager::register_controller(std::make_unique<SpeechReadings>(this));
+    SpeechManager::register_controller(std::make_unique<SpeechReadings>(
+        SpeechPlaces{
+            .store = [this](int index) { return get_Nivodatamanager(index); },
+            .isInUse = [this](int index) { return isLocationInUse(index); },
+            .conditions = [this](int index) { return get_current_str(index); },
+            .unitWords = [this](DataSelector selector) { return getUnitsStringSpeech(selector); },
+        },
+        this));
     showBuildText();
 
     // Any keyring prompt comes now, at start-up, not in the middle of the first upload.
@@ -217,7 +269,9 @@ void NivoController::finishStartUp()
     // The alerts' text messages go to the modem from here on.
     connect(alertWays.get(), &AlertWiring::smsRequested, modem::sharedInstance(), &modem::sendSMS);
 
-    DecoderLookupWiring::connect(ToolManagerDataLookup::sharedInstance(), timeBase, this);
+    DecoderLookupWiring::connect(
+        ToolManagerDataLookup::sharedInstance(), cycle->decoderHandOver(),
+        [this] { return justWoken(); }, this);
     MailManager::sharedInstance()->set_controller(
         this, [this](int index) { return get_Nivodatamanager(index); });
 
@@ -268,8 +322,8 @@ void NivoController::finishStartUp()
     logEntry(QString());
     logEntry(welcome);
 
-    timeBase->setup_initial_fetch_timer(2);
-    timeBase->setupStatusBarUpdateTimer();
+    schedule->fetchSoon();
+    statusTimer->start();
 
     ui->reopenWindows();
     LogManager::sharedInstance()->closeBootProgressWin();
@@ -422,18 +476,22 @@ QString NivoController::get_current_str(int locationIndex) const
     return current_str_retained[locationIndex];
 }
 
-void NivoController::set_current_conditions_str(const QString &text)
+void NivoController::set_current_conditions_str(int locationIndex, const QString &text)
 {
-    const int site = get_current_site();
-    if (site >= 0 && site <= 2)
-        current_str_retained[site] = text;
+    if (locationIndex >= 0 && locationIndex <= 2)
+        current_str_retained[locationIndex] = text;
 }
 
 void NivoController::setStatusBarText(const QString &text)
 {
     statusText = text;
     ui->setStatusBarText(text);
-    TimeBaseManager::sharedInstance()->setupStatusBarUpdateTimer();
+    statusTimer->start();
+}
+
+bool NivoController::justWoken() const
+{
+    return wakeWindow->isActive();
 }
 
 void NivoController::showBuildText()
@@ -530,7 +588,7 @@ void NivoController::do_awake_instance()
     if (sleep_time == 0)
         return;
     TimeBaseManager *timeBase = TimeBaseManager::sharedInstance();
-    timeBase->startJustWokenUpTimer();
+    wakeWindow->start();
     ToolManagerDataLookup::sharedInstance()->killAnyDecoders();
     const double asleep = timeBase->getCurrentTimeAsIntervalSinceReferenceDate() - sleep_time;
     if (asleep < 900) {
@@ -546,8 +604,8 @@ void NivoController::do_awake_instance()
         }
         logEntry(L("Locations re-initialized."));
     }
-    timeBase->reset_fetch_timer();
-    timeBase->setup_initial_fetch_timer(2);
+    schedule->start();
+    schedule->fetchSoon();
     sleep_time = 0;
 }
 

@@ -9,6 +9,7 @@
 #include <memory>
 
 class AlertWiring;
+class FetchSchedule;
 class MessagePort;
 class MqttWiring;
 class NetworkWiring;
@@ -17,6 +18,7 @@ class NivoDataManager;
 class WeatherFetchCycle;
 class NivoUiHost;
 class PowerMonitor;
+class ProgramTimer;
 class SettingsFollower;
 class WatchdogController;
 class WebContentAdapter;
@@ -79,7 +81,7 @@ public:
     void showCameraAlert(const QString &title, const QString &text) override;
     int get_current_site() const;
     QString get_current_str(int locationIndex) const;
-    void set_current_conditions_str(const QString &text);
+    void set_current_conditions_str(int locationIndex, const QString &text);
     bool areWeBooted() const { return booted; }
     bool shuttingDown() const { return shutting_down; }
     bool isPanther() const { return panther; }
@@ -105,6 +107,12 @@ public:
     void update_weather();
     void menuUpdateNow() { update_weather(); }
     WeatherFetchCycle *fetchCycle() const { return cycle.get(); }
+    // The fetch every 15 minutes and the one soon after the start-up and each wake.
+    FetchSchedule *fetchSchedule() const { return schedule; }
+    // The dock picture's timer, every dockUpdateTime seconds.
+    ProgramTimer *dockTimer() const { return dockPicture; }
+    // Within 5 minutes of a wake (decoders that time out then send no administrative mail).
+    bool justWoken() const;
     // The alerts of every place and the custom rules.
     NivoAlerts *alerts() const { return alertSet.get(); }
     AlertWiring *alertWiring() const { return alertWays.get(); }
@@ -156,6 +164,10 @@ private:
     std::unique_ptr<LocationChange> locationChanger;
     std::unique_ptr<NivoDataManager> dataManagers[3];
     std::unique_ptr<WeatherFetchCycle> cycle;
+    FetchSchedule *schedule = nullptr;     // child
+    ProgramTimer *dockPicture = nullptr;   // child
+    ProgramTimer *statusTimer = nullptr;   // child
+    ProgramTimer *wakeWindow = nullptr;    // child
     std::unique_ptr<AlertWiring> alertWays;
     std::unique_ptr<NivoAlerts> alertSet;   // uses alertWays: goes first
     std::unique_ptr<WebContentAdapter> webContent;

@@ -1,7 +1,4 @@
 #include "SettingsFollower.h"
-#include "NivoController.h"
-#include "NivoUiHost.h"
-#include "base/TimeBaseManager.h"
 #include "datastore/NivoDataManager.h"
 #include "reports/StatsManager.h"
 #include "settings/SettingsKeys.h"
@@ -31,8 +28,8 @@ bool isColour(const QString &key, const ColourKeys &colour)
 }
 }   // namespace
 
-SettingsFollower::SettingsFollower(NivoController *owner, SettingsStore *store, QObject *parent)
-    : QObject(parent), controller(owner)
+SettingsFollower::SettingsFollower(FollowedParts followed, SettingsStore *store, QObject *parent)
+    : QObject(parent), parts(std::move(followed))
 {
     later.setSingleShot(true);
     later.setInterval(0);
@@ -77,12 +74,11 @@ void SettingsFollower::follow(const QString &key)
     // Units are re-read at once: a reader right after the write sees values in the new unit.
     if (effects & Units) {
         for (int index = 0; index < 3; ++index)
-            if (NivoDataManager *manager = controller->get_Nivodatamanager(index))
+            if (NivoDataManager *manager = parts.store(index))
                 manager->set_units();
     }
     if (effects & DockTimer)
-        TimeBaseManager::sharedInstance()->update_dock_update_timer(
-            SettingsStore::sharedInstance()->floatForKey(Keys::dockUpdateTime));
+        parts.dockPeriod(SettingsStore::sharedInstance()->floatForKey(Keys::dockUpdateTime));
     if (effects & RestartScript) {
         if (NivoToolManager *tools = NivoToolManager::existingInstance()) {
             if (SettingsStore::sharedInstance()->boolForKey(Keys::kicker))
@@ -100,11 +96,10 @@ void SettingsFollower::applyPending()
 {
     const int effects = pending;
     pending = None;
-    NivoUiHost *ui = controller->uiHost();
-    if ((effects & Units) && controller->get_Nivodatamanager(0))
-        controller->updateStats();
-    if (ui && (effects & DockIcon))
-        ui->update_dock_icon();
-    if (ui && (effects & (Redraw | Units)))
-        controller->force_redraw();
+    if ((effects & Units) && parts.store(0))
+        parts.updateStats();
+    if (effects & DockIcon)
+        parts.updateDockIcon();
+    if (effects & (Redraw | Units))
+        parts.redraw();
 }

@@ -2,9 +2,20 @@
 #include <QObject>
 #include <QString>
 #include <QTimer>
+#include <functional>
 
-class NivoController;
+class NivoDataManager;
 class SettingsStore;
+
+// What following the settings sets in motion, as the owner hands it in.
+struct FollowedParts
+{
+    std::function<NivoDataManager *(int locationIndex)> store;   // null while not loaded
+    std::function<void()> updateStats;
+    std::function<void()> updateDockIcon;   // nothing without windows
+    std::function<void()> redraw;           // nothing without windows
+    std::function<void(double seconds)> dockPeriod;
+};
 
 // Tells the parts of the program that depend on a setting when it changes, so a value written
 // by the preferences or a command is followed at once, without a restart: units re-read, the
@@ -14,7 +25,7 @@ class SettingsFollower final : public QObject
     Q_OBJECT
     Q_DISABLE_COPY_MOVE(SettingsFollower)
 public:
-    SettingsFollower(NivoController *controller, SettingsStore *store, QObject *parent = nullptr);
+    SettingsFollower(FollowedParts parts, SettingsStore *store, QObject *parent = nullptr);
 
     // What a change of the key sets in motion (also used by tests).
     enum Effect
@@ -32,7 +43,7 @@ private:
     void follow(const QString &key);
     void applyPending();
 
-    NivoController *controller = nullptr;   // not owned
-    QTimer later;                           // many keys written together: one redraw
+    FollowedParts parts;
+    QTimer later;   // many keys written together: one redraw
     int pending = None;
 };

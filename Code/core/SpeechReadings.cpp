@@ -1,23 +1,24 @@
 #include "SpeechReadings.h"
-#include "NivoController.h"
 #include "datastore/NivoDataManager.h"
 #include "datastore/ReadingHistory.h"
 
-SpeechReadings::SpeechReadings(NivoController *owner) : controller(owner) {}
+SpeechReadings::SpeechReadings(SpeechPlaces ways, const QObject *placesOwner)
+    : places(std::move(ways)), owner(placesOwner)
+{}
 
 bool SpeechReadings::isLocationInUse(int locationIndex) const
 {
-    return controller && controller->isLocationInUse(locationIndex);
+    return owner && places.isInUse(locationIndex);
 }
 
 QString SpeechReadings::conditionsText(int locationIndex) const
 {
-    return controller ? controller->get_current_str(locationIndex) : QString();
+    return owner ? places.conditions(locationIndex) : QString();
 }
 
 std::optional<SpeechHost::Values> SpeechReadings::values(int locationIndex, When when) const
 {
-    NivoDataManager *data = controller ? controller->get_Nivodatamanager(locationIndex) : nullptr;
+    NivoDataManager *data = owner ? places.store(locationIndex) : nullptr;
     if (!data)
         return std::nullopt;
     // Before the place's first reading, and where no reading stands behind a past slot, there
@@ -46,5 +47,5 @@ std::optional<SpeechHost::Values> SpeechReadings::values(int locationIndex, When
 
 QString SpeechReadings::unitWords(int selector) const
 {
-    return controller ? controller->getUnitsStringSpeech(DataSelector(selector)) : QString();
+    return owner ? places.unitWords(DataSelector(selector)) : QString();
 }

@@ -2,13 +2,14 @@
 #include "base/Localization.h"
 #include "base/LogManager.h"
 #include "base/MessagePort.h"
-#include "base/TimeBaseManager.h"
+#include "base/ProgramTimer.h"
 #include "notify/MailManager.h"
 #include "settings/SettingsStore.h"
 
 WatchdogController::WatchdogController(double period, QObject *parent)
-    : QObject(parent), periodSeconds(period)
+    : QObject(parent), periodSeconds(period), kickTimer(new ProgramTimer(10, true, this))
 {
+    connect(kickTimer, &ProgramTimer::fired, this, &WatchdogController::kickWD);
     watchdogThread.setObjectName(QStringLiteral("watchdog"));
 }
 
@@ -52,10 +53,7 @@ void WatchdogController::handlePortMessage(const PortMessage &message)
         return;
     watchDogPort = message.replyPort;
     logDetail(QStringLiteral("Watchdog thread is running."));
-    TimeBaseManager *timeBase = TimeBaseManager::sharedInstance();
-    connect(timeBase, &TimeBaseManager::watchdogKickTick, this, &WatchdogController::kickWD,
-            Qt::UniqueConnection);
-    timeBase->setupWDKickTimer();
+    kickTimer->start();
     Q_EMIT watchdogRunning();
 }
 

@@ -5,6 +5,8 @@
 #include <QPointer>
 #include <QThread>
 
+class ProgramTimer;
+
 class MessagePort;
 
 // The main thread's side of the watchdog: starts its thread, learns its port from the hello
@@ -38,4 +40,5 @@ private:
     QPointer<MessagePort> watchDogPort;
     Watchdog::Mailer mailer;
     double periodSeconds = Watchdog::defaultPeriodSeconds;
+    ProgramTimer *kickTimer = nullptr;   // child: the watchdog is kicked every 10 s
 };

@@ -1,12 +1,11 @@
 #include "WeatherFetchCycle.h"
-#include "NivoController.h"
 #include "SpikeFilter.h"
-#include "alerts/NivoAlerts.h"
 #include "base/Localization.h"
 #include "base/LogManager.h"
 #include "base/NivoFormat.h"
 #include "base/NivoTime.h"
 #include "base/OMMiscLib.h"
+#include "base/ProgramTimer.h"
 #include "base/TimeBaseManager.h"
 #include "datastore/NivoDataManager.h"
 #include "datastore/Reading.h"
@@ -29,9 +28,11 @@ qint64 wholeNumber(float value)
 }
 }   // namespace
 
-WeatherFetchCycle::WeatherFetchCycle(NivoController *owner, QObject *parent)
-    : QObject(parent), controller(owner)
-{}
+WeatherFetchCycle::WeatherFetchCycle(FetchCycleHost owner, QObject *parent)
+    : QObject(parent), host(std::move(owner)), handOver(new ProgramTimer(0.1, false, this))
+{
+    connect(handOver, &ProgramTimer::fired, this, &WeatherFetchCycle::weather_is_ready);
+}
 
 QString WeatherFetchCycle::settingForLocation(const Keys::PlaceKeys<StringKey> &family) const
 {
@@ -57,7 +58,7 @@ bool WeatherFetchCycle::update_weather()
     if (fetching_weather)
         return false;
     fetching_weather = true;
-    controller->firstUpdateDuties();
+    host.beforeCycle();
     get_weather(0);
     return true;
 }
@@ -79,18 +80,18 @@ void WeatherFetchCycle::get_weather(int step)
         settings->boolForKey(Keys::webCamEnabled) &&
         settings->integerForKey(Keys::webCamLocationMenu) == current_location &&
         !settings->boolForKey(Keys::remoteWebCam))
-        controller->getWebVideoFrame();
+        host.grabWebCamFrame();
 
-    if (!controller->isLocationInUse(current_location)) {
+    if (!host.isInUse(current_location)) {
         get_next_weather();
         return;
     }
-    Nivocurrent_DataManager = controller->get_Nivodatamanager(current_location);
+    Nivocurrent_DataManager = host.store(current_location);
     if (!Nivocurrent_DataManager) {   // not loaded (start-up has not reached it)
         get_next_weather();
         return;
     }
-    const QString locationName = controller->getLocationString(current_location);
+    const QString locationName = host.locationName(current_location);
     const QString address = addressKey(current_decoder);
     fetching_decoder_name = decoderKey(current_decoder);
     if (fetching_decoder_name.isEmpty()) {
@@ -101,7 +102,7 @@ void WeatherFetchCycle::get_weather(int step)
     reading.location = current_location;
     logEntry(NivoFormat::format(L("---Fetching weather data for %@ using %@---"),
                                 {locationName, fetching_decoder_name}));
-    controller->setStatusBarText(NivoFormat::format(L("Fetching data for %@"), {locationName}));
+    host.showStatus(NivoFormat::format(L("Fetching data for %@"), {locationName}));
 
     // A decoder that is not installed gives no result: go on without it.
     if (NivoToolManager::sharedInstance()->getToolPath(fetching_decoder_name).isEmpty()) {
@@ -159,7 +160,7 @@ void WeatherFetchCycle::weather_is_ready()
         return;
     waitingForDecoder = false;
     takeDecoderReading();
-    controller->set_current_conditions_str(reading.conditions);
+    host.setConditions(current_location, reading.conditions);
     NivoImagery::sharedInstance()->fetchImageryForLocation(current_location);
     fixUpData();
     const double now =
@@ -181,7 +182,7 @@ void WeatherFetchCycle::weather_is_ready()
         return;
     }
     process_weather();
-    controller->force_redraw();
+    host.redraw();
     get_next_weather();
 }
 
@@ -258,7 +259,7 @@ void WeatherFetchCycle::process_weather()
     // A wind speed that did not come is stored as a calm, and says it was not measured.
     if (!reading.windspeed.measured())
         reading.windspeed = {0.0f, Reading::Source::Missing};
-    reading.conditions = controller->get_current_str(current_location);
+    reading.conditions = host.conditions(current_location);
     const bool full = reading.temperature.measured() && reading.dewpoint.measured() &&
                       reading.pressure.measured();
 
@@ -281,13 +282,10 @@ void WeatherFetchCycle::process_weather()
     }
     dm->insert(reading);
     // The ice alert only hears a temperature that was measured, never a last known one.
-    if (NivoAlerts *alerts = controller->alerts())
-        alerts->checkReading(reading);
+    host.checkAlerts(reading);
     if (full) {
         const int directionUnits =
-            controller->get_Nivodatamanager(0)
-                ? controller->get_Nivodatamanager(0)->get_units(SelectorWinddirection)
-                : 0;
+            host.store(0) ? host.store(0)->get_units(SelectorWinddirection) : 0;
         logSummary(directionUnits == 0 ? "data1" : "data3");
     } else {
         logSummary("data2");
@@ -367,22 +365,19 @@ void WeatherFetchCycle::checkWindchill()
 void WeatherFetchCycle::logSummary(const char *formatKey)
 {
     NivoDataManager *dm = Nivocurrent_DataManager;
-    const QString conditions = controller->get_current_str(current_location);
+    const QString conditions = host.conditions(current_location);
     const QString key = QString::fromLatin1(formatKey);
-    QVariantList arguments{wholeNumber(dm->current(SelectorTemperature)),
-                           controller->getUnitsString(SelectorTemperature),
-                           wholeNumber(dm->current(SelectorDewpoint)),
-                           controller->getUnitsString(SelectorDewpoint)};
+    QVariantList arguments{
+        wholeNumber(dm->current(SelectorTemperature)), host.unitsLabel(SelectorTemperature),
+        wholeNumber(dm->current(SelectorDewpoint)), host.unitsLabel(SelectorDewpoint)};
     if (key != QLatin1String("data2")) {
         arguments << wholeNumber(dm->current(SelectorWindchill))
-                  << controller->getUnitsString(SelectorWindchill);
+                  << host.unitsLabel(SelectorWindchill);
     }
-    arguments << wholeNumber(dm->current(SelectorPressure))
-              << controller->getUnitsString(SelectorPressure)
-              << wholeNumber(dm->current(SelectorWindspeed))
-              << controller->getUnitsString(SelectorWindspeed);
+    arguments << wholeNumber(dm->current(SelectorPressure)) << host.unitsLabel(SelectorPressure)
+              << wholeNumber(dm->current(SelectorWindspeed)) << host.unitsLabel(SelectorWindspeed);
     if (key == QLatin1String("data3")) {
-        NivoDataManager *first = controller->get_Nivodatamanager(0);
+        NivoDataManager *first = host.store(0);
         arguments << CompassWords::fullyExpanded(reading.winddirection.value,
                                                  first->get_units(SelectorWinddirection));
     } else {

@@ -1,17 +1,37 @@
 #pragma once
+#include "datastore/DataSelector.h"
 #include "datastore/Reading.h"
 #include "settings/SettingsKeys.h"
 
 #include <QObject>
 #include <QString>
+#include <functional>
 
-class NivoController;
 class NivoDataManager;
+class ProgramTimer;
+
+// What the fetch cycle needs from its owner: the places' stores and names, their conditions
+// text, the unit labels and the few things a cycle asks for on its way.
+struct FetchCycleHost
+{
+    std::function<NivoDataManager *(int locationIndex)> store;   // null while not loaded
+    std::function<bool(int locationIndex)> isInUse;
+    std::function<QString(int locationIndex)> locationName;
+    std::function<QString(int locationIndex)> conditions;
+    std::function<void(int locationIndex, const QString &text)> setConditions;
+    std::function<QString(DataSelector selector)> unitsLabel;   // in the units of location 1
+    std::function<void()> beforeCycle;                          // as a cycle starts
+    std::function<void()> grabWebCamFrame;
+    std::function<void(const QString &text)> showStatus;
+    std::function<void()> redraw;
+    // A reading just stored, before anything that follows readingStored.
+    std::function<void(const Reading &reading)> checkAlerts;
+};
 
 // The 15-minute fetch cycle: walks the locations in order, runs each one's decoders (primary,
 // then the backups while nothing useful arrives), checks and completes the reading and stores
-// it. Driven by the event loop: a decoder's result comes back through TimeBaseManager's
-// weatherIsReady signal.
+// it. Driven by the event loop: a decoder's result is taken 0.1 seconds after the decoder has
+// answered, when decoderHandOver() fires.
 class WeatherFetchCycle final : public QObject
 {
     Q_OBJECT
@@ -27,7 +47,7 @@ public:
     };
     Q_ENUM(ReadingKind)
 
-    explicit WeatherFetchCycle(NivoController *controller, QObject *parent = nullptr);
+    explicit WeatherFetchCycle(FetchCycleHost host, QObject *parent = nullptr);
 
     // Starts a cycle unless one runs; false when the request was dropped.
     bool update_weather();
@@ -46,6 +66,8 @@ public:
     int currentFetchStep() const { return current_fetch_step; }
     // The reading being processed, or the last one, each quantity with where it came from.
     const Reading &currentReading() const { return reading; }
+    // Started (beside any earlier one still due) as a decoder run finishes.
+    ProgramTimer *decoderHandOver() const { return handOver; }
 
 Q_SIGNALS:
     void stepStarted(int step);
@@ -75,7 +97,8 @@ private:
     // Moves to the location's next configured decoder; false when none is left.
     bool advanceToNextDecoder();
 
-    NivoController *controller = nullptr;   // not owned
+    FetchCycleHost host;
+    ProgramTimer *handOver = nullptr;   // child
     NivoDataManager *Nivocurrent_DataManager = nullptr;
     QString fetching_decoder_name;
     int current_fetch_step = 0;

@@ -1,7 +1,5 @@
 #include "WebContentAdapter.h"
-#include "NivoController.h"
 #include "SitePictures.h"
-#include "WeatherFetchCycle.h"
 #include "datastore/NivoDataManager.h"
 #include "platform/SecretStore.h"
 #include "reports/Journal.h"
@@ -10,13 +8,16 @@
 #include "web/NivoWebGenFTP.h"
 #include "web/WebKeyData.h"
 
-WebContentAdapter::WebContentAdapter(NivoController *owner, QObject *parent)
-    : QObject(parent), controller(owner)
+WebContentAdapter::WebContentAdapter(PlaceStore placeStore, StatusText statusText, QObject *parent)
+    : QObject(parent), store(std::move(placeStore)), status(std::move(statusText))
 {
     NivoWebGen::sharedInstance()->setContentSource(this);
     NivoWebGenFTP::sharedInstance()->setPasswordProvider(this);
-    connect(controller->fetchCycle(), &WeatherFetchCycle::cycleFinished, this,
-            [] { NivoWebGen::sharedInstance()->checkForWebUpload(true); });
+}
+
+void WebContentAdapter::cycleFinished()
+{
+    NivoWebGen::sharedInstance()->checkForWebUpload(true);
 }
 
 WebContentAdapter::~WebContentAdapter()
@@ -29,13 +30,10 @@ WebContentAdapter::~WebContentAdapter()
 
 QStringList WebContentAdapter::keyStrings(int locationIndex)
 {
-    NivoDataManager *manager = controller->get_Nivodatamanager(locationIndex);
-    if (!manager)
+    NivoDataManager *manager = store(locationIndex);
+    if (!manager || !manager->isLocationInUse())
         return {};
-    if (!manager->isLocationInUse())
-        return {};
-    const QStringList keys =
-        WebKeyData::keyStrings(*manager, controller->get_current_str(locationIndex));
+    const QStringList keys = WebKeyData::keyStrings(*manager, manager->currentConditions());
     // Before the first refresh a place has no key strings: its tokens stay as they are.
     if (keys.join(QString()).isEmpty())
         return {};
@@ -44,8 +42,7 @@ QStringList WebContentAdapter::keyStrings(int locationIndex)
 
 std::unique_ptr<WebPictures> WebContentAdapter::graphPictures()
 {
-    return std::make_unique<SitePictures>(
-        [this](int place) { return controller->get_Nivodatamanager(place); });
+    return std::make_unique<SitePictures>(store);
 }
 
 QString WebContentAdapter::statisticsText()
@@ -70,7 +67,7 @@ QString WebContentAdapter::journalHTML(int locationIndex)
 
 void WebContentAdapter::setStatusBarText(const QString &text)
 {
-    controller->setStatusBarText(text);
+    status(text);
 }
 
 void WebContentAdapter::setGeneratingPages(bool)

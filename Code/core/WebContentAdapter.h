@@ -6,17 +6,20 @@
 #include <functional>
 #include <memory>
 
-class NivoController;
+class NivoDataManager;
 
 // The web pages' view of the program: key strings from the places, the graph pictures, the
-// statistics and journal, the status bar and the FTP password. Wires the page generation to
-// the end of each weather cycle.
+// statistics and journal, the status bar and the FTP password. The owner hands in the places'
+// stores and the status bar, and calls cycleFinished at the end of each weather cycle.
 class WebContentAdapter final : public QObject, public WebContentSource, public FTPPasswordProvider
 {
     Q_OBJECT
     Q_DISABLE_COPY_MOVE(WebContentAdapter)
 public:
-    explicit WebContentAdapter(NivoController *controller, QObject *parent = nullptr);
+    using PlaceStore = std::function<NivoDataManager *(int locationIndex)>;
+    using StatusText = std::function<void(const QString &text)>;
+
+    WebContentAdapter(PlaceStore store, StatusText status, QObject *parent = nullptr);
     ~WebContentAdapter() override;
 
     QStringList keyStrings(int locationIndex) override;
@@ -32,7 +35,10 @@ public:
     // A generation still due is made now; a running upload may finish, within its time limit.
     // False when nothing runs (done is not called), else done is called when it has ended.
     bool finishBeforeQuit(std::function<void()> done);
+    // The pages are made and uploaded when they are due.
+    void cycleFinished();
 
 private:
-    NivoController *controller = nullptr;   // not owned
+    PlaceStore store;
+    StatusText status;
 };

@@ -63,6 +63,11 @@ public:
     bool isHalted() const { return months.isHalted(); }
     int whichLocation() const { return which_location; }
     bool isLocationInUse() const { return months.isLocationInUse(); }
+    // The place's current conditions text, as the host tells it (empty without a host).
+    QString currentConditions() const
+    {
+        return host ? host->currentConditions(which_location) : QString();
+    }
 
     // Location lifecycle.
     void initLocation();   // (re)starts the location: cache, current month, units, current values

@@ -4,7 +4,7 @@
 #include "NivoImagery.h"
 
 #include "base/NivoPaths.h"
-#include "base/TimeBaseManager.h"
+#include "base/ProgramTimer.h"
 #include "datastore/NivoDataManager.h"
 #include "settings/SettingsKeys.h"
 #include "settings/SettingsStore.h"
@@ -13,10 +13,10 @@
 
 ImageViewerModel::ImageViewerModel(ImageryHost *host, QObject *parent)
     : QObject(parent), controller(host),
-      colourBarsImage(NivoPaths::resourceDir() + QStringLiteral("/noimage.jpg"))
+      colourBarsImage(NivoPaths::resourceDir() + QStringLiteral("/noimage.jpg")),
+      animationTimer(new ProgramTimer(animation_speed, true, this))
 {
-    connect(TimeBaseManager::sharedInstance(), &TimeBaseManager::imageryAnimationTick, this,
-            &ImageViewerModel::animationUpdate);
+    connect(animationTimer, &ProgramTimer::fired, this, &ImageViewerModel::animationUpdate);
 }
 
 float ImageViewerModel::speedForPosition(double position)
@@ -59,11 +59,11 @@ void ImageViewerModel::setAnimationLength(int item)
 void ImageViewerModel::setAnimationSpeed(double sliderPosition)
 {
     animation_speed = speedForPosition(sliderPosition);
-    TimeBaseManager::sharedInstance()->stopImageryAnimationTimer();
+    animationTimer->stop();
     animating = false;
     // The loop goes on from the frame it was at.
     if (lengthItem != 0) {
-        TimeBaseManager::sharedInstance()->setImageryAnimationTimer(animation_speed);
+        animationTimer->start(animation_speed);
         animating = true;
     } else {
         forceRedraw();
@@ -73,13 +73,13 @@ void ImageViewerModel::setAnimationSpeed(double sliderPosition)
 void ImageViewerModel::startAnimation(int item)
 {
     animation_reload = animation_index = animation_length_table[std::clamp(item, 0, lengths - 1)];
-    TimeBaseManager::sharedInstance()->setImageryAnimationTimer(animation_speed);
+    animationTimer->start(animation_speed);
     animating = true;
 }
 
 void ImageViewerModel::stopAnimation()
 {
-    TimeBaseManager::sharedInstance()->stopImageryAnimationTimer();
+    animationTimer->stop();
     animating = false;
     forceRedraw();
 }

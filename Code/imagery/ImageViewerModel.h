@@ -2,6 +2,8 @@
 #include <QImage>
 #include <QObject>
 
+class ProgramTimer;
+
 class ImageryHost;
 
 // What the image viewer shows: while still, the picture of the place at the graphs' scroll
@@ -61,4 +63,5 @@ private:
     bool animating = false;
     bool have_loaded_image = false;
     bool file_image_loaded = false;
+    ProgramTimer *animationTimer = nullptr;   // child
 };

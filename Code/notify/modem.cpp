@@ -1,8 +1,8 @@
 #include "modem.h"
 #include "TapProtocol.h"
 #include "base/LogManager.h"
+#include "base/ProgramTimer.h"
 #include "base/SharedServices.h"
-#include "base/TimeBaseManager.h"
 #include "settings/SettingsKeys.h"
 #include "settings/SettingsStore.h"
 #include "settings/SwitchedLog.h"
@@ -47,17 +47,14 @@ void modem::resetSharedInstance()
     SharedInstance<modem>::reset();
 }
 
-modem::modem(QObject *parent) : QObject(parent)
+modem::modem(QObject *parent) : QObject(parent), pollTimer(new ProgramTimer(1, true, this))
 {
+    connect(pollTimer, &ProgramTimer::fired, this, &modem::handleSMSPoll);
     LogManager::sharedInstance()->do_log_entry(QStringLiteral("SMS Manager loaded."));
 }
 
 modem::~modem()
 {
-    if (TimeBaseManager *timeBase = SharedInstance<TimeBaseManager>::existing()) {
-        if (sms_in_progress)
-            timeBase->stopSMSPollTimer();
-    }
     port.close();
 }
 
@@ -108,11 +105,7 @@ void modem::startSMS(const QString &centre, const QString &message)
     SMSCentreNumber =
         QStringLiteral("ATDT") + TapProtocol::plainText(number) + QChar(TapProtocol::CR);
     Q_EMIT canDoSMSTestChanged(false);
-    // The timebase may have been made anew since the last send.
-    TimeBaseManager *timeBase = TimeBaseManager::sharedInstance();
-    connect(timeBase, &TimeBaseManager::smsPollTick, this, &modem::handleSMSPoll,
-            Qt::UniqueConnection);
-    timeBase->startSMSPollTimer();
+    pollTimer->start();
 }
 
 bool modem::openModemPort()
@@ -156,7 +149,7 @@ void modem::closePort()
 
 void modem::endSend()
 {
-    TimeBaseManager::sharedInstance()->stopSMSPollTimer();
+    pollTimer->stop();
     sms_in_progress = false;
     Q_EMIT canDoSMSTestChanged(true);
     Q_EMIT sendFinished(accepted);
@@ -435,7 +428,7 @@ void modem::quit()
 {
     const bool wasSending = sms_in_progress;
     if (wasSending) {
-        TimeBaseManager::sharedInstance()->stopSMSPollTimer();
+        pollTimer->stop();
         sms_in_progress = false;
         // The alert's log already says the message is on its way.
         smsLog(QStringLiteral(

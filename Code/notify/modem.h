@@ -5,9 +5,11 @@
 #include <QObject>
 #include <QString>
 
+class ProgramTimer;
+
 // Sends a text message through a dial-up modem to the SMS message centre, in the paging
 // protocol the centres take on their modem lines. The dialogue is a state machine stepped once a
-// second by the timebase's SMS poll timer, so the main thread never waits on the modem. One
+// second by its own poll timer, so the main thread never waits on the modem. One
 // message at a time; a second one while busy is logged and dropped.
 class modem final : public QObject
 {
@@ -59,6 +61,7 @@ private:
     void step();
 
     SerialPort port;
+    ProgramTimer *pollTimer = nullptr;   // child
     QString SMSMessage;
     QString SMSCentreNumber;
     QByteArray replyBuffer;   // what has come of the reply being waited for

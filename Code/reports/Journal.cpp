@@ -5,6 +5,7 @@
 #include "base/LogManager.h"
 #include "base/NaturalDateParser.h"
 #include "base/NivoFormat.h"
+#include "base/ProgramTimer.h"
 #include "base/SharedServices.h"
 #include "base/TimeBaseManager.h"
 #include "datastore/MonthFilePaths.h"
@@ -49,8 +50,9 @@ void Journal::resetSharedInstance()
     SharedInstance<Journal>::reset();
 }
 
-Journal::Journal(QObject *parent) : QObject(parent)
+Journal::Journal(QObject *parent) : QObject(parent), autosaveTimer(new ProgramTimer(20, true, this))
 {
+    connect(autosaveTimer, &ProgramTimer::fired, this, &Journal::autoSaveJournal);
     logEntry(L("Loading Journal control"));
 }
 
@@ -71,12 +73,7 @@ void Journal::awakeFromNib()
     theJournal.reset();
     setEditing(-1);
     loadJournal(int(settings()->integerForKey(Keys::JournalLocation)));
-    TimeBaseManager *timeBase = TimeBaseManager::sharedInstance();
-    if (!autosaveConnected) {
-        connect(timeBase, &TimeBaseManager::journalAutosaveTick, this, &Journal::autoSaveJournal);
-        autosaveConnected = true;
-    }
-    timeBase->startJournalAutosaveTimer();
+    autosaveTimer->start();
 }
 
 void Journal::loadJournal(int location)

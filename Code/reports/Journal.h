@@ -6,6 +6,8 @@
 #include <QVariantMap>
 #include <optional>
 
+class ProgramTimer;
+
 // The weather journal of one place at a time: dated notes, newest first, kept in the place's
 // Journal.xml. It holds what its window shows (the entries, the note being edited, the title)
 // and tells the window by signals; the window passes the person's actions in. A journal file
@@ -89,7 +91,7 @@ private:
     QString path;
     bool dirty = false;
     bool writable = true;   // false while an unreadable file could not be moved aside
-    bool autosaveConnected = false;
     QString viewText;
     QString titleText;
+    ProgramTimer *autosaveTimer = nullptr;   // child
 };

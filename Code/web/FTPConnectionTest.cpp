@@ -3,23 +3,19 @@
 #include "NivoWebGenFTP.h"
 #include "base/Localization.h"
 #include "base/NivoFormat.h"
-#include "base/TimeBaseManager.h"
+#include "base/ProgramTimer.h"
 
 #include <QFile>
 #include <QUrl>
 #include <curl/curl.h>
 
-FTPConnectionTest::FTPConnectionTest(QObject *parent) : QObject(parent)
+FTPConnectionTest::FTPConnectionTest(QObject *parent)
+    : QObject(parent), pollTimer(new ProgramTimer(0.3, true, this))
 {
-    connect(TimeBaseManager::sharedInstance(), &TimeBaseManager::ftpTestPollTick, this,
-            &FTPConnectionTest::testFTP);
+    connect(pollTimer, &ProgramTimer::fired, this, &FTPConnectionTest::testFTP);
 }
 
-FTPConnectionTest::~FTPConnectionTest()
-{
-    if (running)
-        TimeBaseManager::sharedInstance()->stopFTPTestPollTimer();
-}
+FTPConnectionTest::~FTPConnectionTest() = default;
 
 void FTPConnectionTest::FTPDetailsTest(const QString &newUser, const QString &newPassword,
                                        const QString &newUrl)
@@ -39,14 +35,14 @@ void FTPConnectionTest::FTPDetailsTest(const QString &newUser, const QString &ne
 void FTPConnectionTest::startTest()
 {
     running = true;
-    TimeBaseManager::sharedInstance()->startFTPTestPollTimer();
+    pollTimer->start();
 }
 
 void FTPConnectionTest::stopTest()
 {
     setProgress(10);
     running = false;
-    TimeBaseManager::sharedInstance()->stopFTPTestPollTimer();
+    pollTimer->stop();
 }
 
 void FTPConnectionTest::show(const QString &line)

@@ -5,6 +5,8 @@
 #include <QString>
 #include <memory>
 
+class ProgramTimer;
+
 // The connection test of the FTP details: checks the typed user, password and address, then
 // sends a small test page, one step each tick of the FTP test poll timer. The values are the
 // typed ones; nothing is stored.
@@ -50,6 +52,7 @@ Q_SIGNALS:
     void finished(bool passed, const QString &text);
 
 private:
+    ProgramTimer *pollTimer = nullptr;   // child
     void show(const QString &line);
     void setProgress(double value);
     void stopWith(const QString &line, bool passedTest);

@@ -7,6 +7,7 @@
 #include "base/NivoBuild.h"
 #include "base/NivoFormat.h"
 #include "base/NivoPaths.h"
+#include "base/ProgramTimer.h"
 #include "base/SharedServices.h"
 #include "base/TimeBaseManager.h"
 #include "settings/SettingsKeys.h"
@@ -168,11 +169,11 @@ void NivoWebGen::Generation::writeAll()
     }
 }
 
-NivoWebGen::NivoWebGen(QObject *parent) : QObject(parent)
+NivoWebGen::NivoWebGen(QObject *parent)
+    : QObject(parent), generationTimer(new ProgramTimer(2, false, this))
 {
     writer.setMaxThreadCount(1);
-    connect(TimeBaseManager::sharedInstance(), &TimeBaseManager::webGenTick, this,
-            &NivoWebGen::onWebGenTimer);
+    connect(generationTimer, &ProgramTimer::fired, this, &NivoWebGen::onWebGenTimer);
 }
 
 NivoWebGen::~NivoWebGen()
@@ -216,7 +217,7 @@ void NivoWebGen::checkForWebUpload(bool upload)
     if (quitting || !settings()->boolForKey(Keys::webPageMasterSwitch))
         return;
     ++pendingGenerations;
-    TimeBaseManager::sharedInstance()->startWebGenTimer();
+    generationTimer->startAnother();
 }
 
 void NivoWebGen::onWebGenTimer()

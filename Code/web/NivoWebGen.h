@@ -8,6 +8,8 @@
 #include <QThreadPool>
 #include <memory>
 
+class ProgramTimer;
+
 // Makes the web site from the templates in Nivo_html: the pages with their macro tokens
 // replaced, the graph pictures of the day, week and month, the background and the icon,
 // written whole into the output folder; then hands over to the upload when it is due. The
@@ -79,4 +81,5 @@ private:
     bool followUp = false;
     bool followUpUploads = false;
     QThreadPool writer;
+    ProgramTimer *generationTimer = nullptr;   // child: a generation 2 s after it is asked for
 };

@@ -4,8 +4,8 @@
 #include "base/Localization.h"
 #include "base/LogManager.h"
 #include "base/NivoFormat.h"
+#include "base/ProgramTimer.h"
 #include "base/SharedServices.h"
-#include "base/TimeBaseManager.h"
 #include "notify/MailManager.h"
 #include "settings/SettingsKeys.h"
 #include "settings/SettingsStore.h"
@@ -47,10 +47,10 @@ void NivoWebGenFTP::resetSharedInstance()
 }
 
 NivoWebGenFTP::NivoWebGenFTP(QObject *parent)
-    : QObject(parent), digests(UploadDigests::defaultPath())
+    : QObject(parent), digests(UploadDigests::defaultPath()),
+      pollTimer(new ProgramTimer(0.2, true, this))
 {
-    connect(TimeBaseManager::sharedInstance(), &TimeBaseManager::uploadPollTick, this,
-            &NivoWebGenFTP::uploadFiles);
+    connect(pollTimer, &ProgramTimer::fired, this, &NivoWebGenFTP::uploadFiles);
 }
 
 NivoWebGenFTP::~NivoWebGenFTP() = default;
@@ -85,7 +85,7 @@ void NivoWebGenFTP::addToUploadList(const QString &name)
 
 void NivoWebGenFTP::doUpload()
 {
-    TimeBaseManager::sharedInstance()->startUploadPollTimer();
+    pollTimer->start();
 }
 
 void NivoWebGenFTP::upload()
@@ -223,7 +223,7 @@ void NivoWebGenFTP::logNotSent(const QString &reason, bool always)
 
 void NivoWebGenFTP::endUpload()
 {
-    TimeBaseManager::sharedInstance()->stopUploadPollTimer();
+    pollTimer->stop();
     dropTransfer();
     upload_state = 0;
     runPassword.fill(u'\0');

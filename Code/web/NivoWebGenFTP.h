@@ -9,6 +9,8 @@
 #include <functional>
 #include <memory>
 
+class ProgramTimer;
+
 class FTPPasswordProvider;
 
 // Sends the generated site to the user's server, one file after another, one step each tick of
@@ -97,8 +99,9 @@ private:
     QElapsedTimer quietSince;
     qint64 lastActivity = -1;
     QString resumeFrom;
-    int filesMissed = 0;          // files of this upload the server did not get
-    QSet<QString> causesLogged;   // the server errors this upload has named
-    QStringList refusedFiles;     // files of this upload the server refused, one by one
-    bool outage = false;          // the last upload did not get every file through
+    int filesMissed = 0;                 // files of this upload the server did not get
+    QSet<QString> causesLogged;          // the server errors this upload has named
+    QStringList refusedFiles;            // files of this upload the server refused, one by one
+    bool outage = false;                 // the last upload did not get every file through
+    ProgramTimer *pollTimer = nullptr;   // child: steps the upload every 0.2 s
 };

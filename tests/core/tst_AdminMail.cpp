@@ -1,6 +1,7 @@
 #include "DecoderTestFolder.h"
 #include "SmtpTestServer.h"
 #include "base/Localization.h"
+#include "base/ProgramTimer.h"
 #include "core/DecoderLookupWiring.h"
 #include "notify/MailManager.h"
 
@@ -48,19 +49,21 @@ void tst_AdminMail::decoderTimeOut()
     SettingsStore::sharedInstance()->setBool(sendAdminEmail, QStringLiteral("sendAdminEmail"));
     SettingsStore::sharedInstance()->setObject(QStringLiteral("admin@example.invalid"),
                                                QStringLiteral("Email1"));
-    TimeBaseManager *timeBase = TimeBaseManager::sharedInstance();
+    ProgramTimer wakeWindow(300, false);
     if (justWoken)
-        timeBase->startJustWokenUpTimer();
+        wakeWindow.start();
+    const auto woken = [&wakeWindow] { return wakeWindow.isActive(); };
     NivoToolManager::sharedInstance();
     QSignalSpy refused(MailManager::sharedInstance(), &MailManager::deliveryFailed);
     ToolManagerDataLookup::setWatchMilliseconds(1500);
 
     ToolManagerDataLookup *lookup = ToolManagerDataLookup::sharedInstance();
     QObject owner;
-    DecoderLookupWiring::connect(lookup, timeBase, &owner);
+    ProgramTimer handOver(0.1, false);
+    DecoderLookupWiring::connect(lookup, &handOver, woken, &owner);
     // A second owner that has gone adds no second mail.
-    DecoderLookupWiring::connect(lookup, timeBase, std::make_unique<QObject>().get());
-    QSignalSpy ready(timeBase, &TimeBaseManager::weatherIsReady);
+    DecoderLookupWiring::connect(lookup, &handOver, woken, std::make_unique<QObject>().get());
+    QSignalSpy ready(&handOver, &ProgramTimer::fired);
     lookup->fetchWeather(QStringLiteral("x"), QStringLiteral("Sleepy Decoder"));
     QVERIFY(ready.wait(20000));
 

@@ -10,6 +10,7 @@
 #include "base/NivoTime.h"
 #include "base/TimeBaseManager.h"
 #include "core/AlertWiring.h"
+#include "core/FetchSchedule.h"
 #include "core/NivoController.h"
 #include "datastore/MonthFilePaths.h"
 #include "datastore/MonthFileReader.h"
@@ -103,7 +104,7 @@ void tst_NivoController::startUpSequence()
     QCOMPARE(SettingsStore::sharedInstance()->integerForKey(QStringLiteral("buildNumber")), 8989);
 
     // The first fetch comes 2 seconds after start-up.
-    QSignalSpy fetch(TimeBaseManager::sharedInstance(), &TimeBaseManager::getWeatherTick);
+    QSignalSpy fetch(controller.fetchSchedule(), &FetchSchedule::due);
     profile.clock()->advance(1.9);
     QCOMPARE(fetch.size(), 0);
     profile.clock()->advance(0.2);
@@ -155,12 +156,12 @@ void tst_NivoController::sleep()
         "***WARNING*** This Mac\u2122 is going to sleep, Nivo will not issue any email alerts.")));
     // Asleep: the machine runs no timers.
     profile.clock()->setNow(profile.clock()->now() + seconds + 0.5);
-    QSignalSpy fetch(TimeBaseManager::sharedInstance(), &TimeBaseManager::getWeatherTick);
+    QSignalSpy fetch(controller.fetchSchedule(), &FetchSchedule::due);
     NivoController::do_awake();
     const QString log = LogManager::sharedInstance()->logText();
     QVERIFY2(log.contains(line), qPrintable(log.right(300)));
     QCOMPARE(log.contains(QLatin1String("Locations re-initialized.")), reinitialised);
-    QVERIFY(TimeBaseManager::sharedInstance()->isWakeUpTimerRunning());
+    QVERIFY(controller.justWoken());
 
     // A first fetch 2 s after waking, then the schedule counts 900 s from the wake.
     profile.clock()->advance(2.1);
@@ -200,7 +201,7 @@ void tst_NivoController::wakeWithoutSleepIsIgnored()
     const QString before = LogManager::sharedInstance()->logText();
     NivoController::do_awake();
     QCOMPARE(LogManager::sharedInstance()->logText(), before);
-    QVERIFY(!TimeBaseManager::sharedInstance()->isWakeUpTimerRunning());
+    QVERIFY(!controller.justWoken());
 }
 
 void tst_NivoController::powerNotificationsReachTheController()

@@ -2,7 +2,7 @@
 #include "ManualClock.h"
 #include "RecordingUiHost.h"
 #include "TestProfile.h"
-#include "base/TimeBaseManager.h"
+#include "base/ProgramTimer.h"
 #include "core/NivoController.h"
 #include "core/SettingsFollower.h"
 #include "datastore/NivoDataManager.h"
@@ -96,7 +96,7 @@ void tst_SettingsFollower::dockPeriodChangeRestartsTheTimer()
     RecordingUiHost ui;
     NivoController controller(&ui);
     QVERIFY(runStartUp(&controller));
-    QSignalSpy ticks(TimeBaseManager::sharedInstance(), &TimeBaseManager::dockIconTick);
+    QSignalSpy ticks(controller.dockTimer(), &ProgramTimer::fired);
     SettingsStore::sharedInstance()->setFloat(1.0f, Keys::dockUpdateTime);
     for (int step = 0; step < 30; ++step)   // 3 seconds: no tick at the old period of 5
         profile.clock()->advance(0.1);

@@ -7,6 +7,7 @@
 #include "TestProfile.h"
 #include "base/LogManager.h"
 #include "base/TimeBaseManager.h"
+#include "core/DecoderLookupWiring.h"
 #include "core/NivoController.h"
 #include "core/WeatherFetchCycle.h"
 #include "datastore/MonthDictionary.h"
@@ -15,6 +16,8 @@
 #include "notify/SpeechManager.h"
 #include "settings/SettingsStore.h"
 #include "settings/WebFolder.h"
+#include "sources/NivoToolManager.h"
+#include "sources/ToolManagerDataLookup.h"
 #include "web/VideoObject.h"
 
 #include <QSignalSpy>
@@ -55,6 +58,7 @@ private Q_SLOTS:
     void webCamPictureAtTheStepsOfItsPlace_data();
     void webCamPictureAtTheStepsOfItsPlace();
     void webGrabEndsALiveCapture();
+    void aPlaceNotLoadedYetIsPassedOver();
 
 private:
     void start();
@@ -604,6 +608,52 @@ void tst_WeatherFetchCycle::webGrabEndsALiveCapture()
     QTRY_VERIFY(!live);   // released
     controller.reset();   // before the camera it still uses
     FakeCameraGrabber::uninstall();
+}
+
+// The cycle on its own, with a fake owner: a place in use whose store is not loaded yet is passed
+// over without running its decoders, and the next place's reading reaches its own store, its own
+// conditions and the alerts.
+void tst_WeatherFetchCycle::aPlaceNotLoadedYetIsPassedOver()
+{
+    folder->addDecoder(QStringLiteral("full.py"), QStringLiteral("Full"), full);
+    NivoToolManager::sharedInstance();
+    NivoDataManager third(2);
+    third.init();
+    QStringList statusLines;
+    QMap<int, QString> conditions;
+    QList<Reading> alerted;
+    int cyclesBegun = 0;
+    WeatherFetchCycle cycle(FetchCycleHost{
+        .store = [&third](int index) { return index == 2 ? &third : nullptr; },
+        .isInUse = [](int index) { return index != 1; },
+        .locationName = [](int index) { return QStringLiteral("Place %1").arg(index + 1); },
+        .conditions = [&conditions](int index) { return conditions.value(index); },
+        .setConditions = [&conditions](int index,
+                                       const QString &text) { conditions.insert(index, text); },
+        .unitsLabel = [](DataSelector) { return QStringLiteral("u"); },
+        .beforeCycle = [&cyclesBegun] { ++cyclesBegun; },
+        .grabWebCamFrame = [] {},
+        .showStatus = [&statusLines](const QString &text) { statusLines.append(text); },
+        .redraw = [] {},
+        .checkAlerts = [&alerted](const Reading &reading) { alerted.append(reading); },
+    });
+    QObject wiring;
+    DecoderLookupWiring::connect(
+        ToolManagerDataLookup::sharedInstance(), cycle.decoderHandOver(), [] { return false; },
+        &wiring);
+    QSignalSpy steps(&cycle, &WeatherFetchCycle::stepStarted);
+    QSignalSpy cycles(&cycle, &WeatherFetchCycle::cycleFinished);
+
+    QVERIFY(cycle.update_weather());
+    QVERIFY(waitForCycles(1, cycles));
+    QCOMPARE(cyclesBegun, 1);
+    QCOMPARE(steps.size(), 3);
+    QCOMPARE(statusLines, QStringList{QStringLiteral("Fetching data for Place 3")});
+    QCOMPARE(conditions, (QMap<int, QString>{{2, QStringLiteral("Light Rain")}}));
+    QCOMPARE(alerted.size(), 1);
+    QCOMPARE(alerted.first().location, 2);
+    QCOMPARE(alerted.first().temperature.value, 12.5f);
+    QCOMPARE(third.lastMeasured().temperature.value, 12.5f);
 }
 
 QTEST_GUILESS_MAIN(tst_WeatherFetchCycle)

@@ -107,6 +107,9 @@ quint16 SmtpTestServer::unusedPort()
     if (::bind(probe, reinterpret_cast<sockaddr *>(&address), sizeof address) == 0 &&
         ::getsockname(probe, reinterpret_cast<sockaddr *>(&address), &length) == 0)
         port = ntohs(address.sin_port);
-    ::close(probe);   // free again, and nothing listens there
+    // Kept bound without listening for the rest of the test: connecting is refused, and no
+    // server started meanwhile by this or another test can be given the port.
+    if (port == 0)
+        ::close(probe);
     return port;
 }

@@ -35,7 +35,7 @@ public:
     QString certificateFile() const { return dir.filePath(QStringLiteral("cert.pem")); }
     QList<QJsonObject> messages() const;
 
-    // A loopback port where nothing listens.
+    // A loopback port where nothing listens, reserved until the test program ends.
     static quint16 unusedPort();
 
 private:

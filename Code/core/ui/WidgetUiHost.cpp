@@ -10,7 +10,7 @@
 #include "base/NivoBuild.h"
 #include "base/NivoFormat.h"
 #include "base/NivoPaths.h"
-#include "base/TimeBaseManager.h"
+#include "base/ProgramTimer.h"
 #include "core/ControllerViewSource.h"
 #include "core/DebugArchive.h"
 #include "core/NivoController.h"
@@ -151,7 +151,7 @@ void WidgetUiHost::attachController(NivoController *owner)
     a->hook(NivoActions::ShowJournal, this, &WidgetUiHost::showJournal);
     a->hook(NivoActions::ShowExport, this, &WidgetUiHost::showExport);
     a->hook(NivoActions::Preferences, this, &WidgetUiHost::showPrefs);
-    connect(TimeBaseManager::sharedInstance(), &TimeBaseManager::dockIconTick, icon.get(),
+    connect(controller->dockTimer(), &ProgramTimer::fired, icon.get(),
             &ApplicationIcon::set_dock_icon);
     connect(controller, &NivoController::startupFinished, this, [this] {
         icon->showInTray();
