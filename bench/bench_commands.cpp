@@ -10,6 +10,7 @@
 // the page cache for the floor and the command alike.
 
 #include "base/SharedServices.h"
+#include "core/ReadOnlyPlaces.h"
 #include "datastore/MonthFilePaths.h"
 #include "datastore/NivoDataManager.h"
 #include "datastore/SampleCache.h"
@@ -65,26 +66,23 @@ qint64 readBytes(int places, int year, int month, int count)
     return bytes;
 }
 
-using Places = std::array<std::unique_ptr<NivoDataManager>, 3>;
+using Places = std::unique_ptr<ReadOnlyPlaces>;
 
-// The places as the command words load them: read only, of a span of months when given.
+// The places as the command words load them: read only, at once, of a span of months when
+// given.
 Places load(int placeSet, const QDateTime *from, const QDateTime *to)
 {
-    Places places;
-    for (int location = 0; location < 3; ++location) {
-        if (!(placeSet & (1 << location)))
-            continue;
-        places[size_t(location)] = std::make_unique<NivoDataManager>(location);
-        if (from && to)
-            places[size_t(location)]->setReadOnlySpan(*from, *to);
-        places[size_t(location)]->initLocationReadOnly();
-    }
+    auto places = std::make_unique<ReadOnlyPlaces>();
+    if (from && to)
+        places->load(placeSet, *from, *to);
+    else
+        places->load(placeSet);
     return places;
 }
 
 DataManagerLookup lookupOf(const Places &places)
 {
-    return [&places](int location) { return places[size_t(location)].get(); };
+    return places->lookup();
 }
 
 QString figure(double value)
@@ -143,6 +141,13 @@ int main(int argc, char *argv[])
     QCoreApplication app(argc, argv);
     QStringList arguments = app.arguments();
     const bool statsOnly = arguments.removeAll(QStringLiteral("--stats-only")) > 0;
+    // For a profiler: one command's work, run over and over.
+    QString only;
+    if (const qsizetype at = arguments.indexOf(QStringLiteral("--only"));
+        at > 0 && at + 1 < arguments.size()) {
+        only = arguments.at(at + 1);
+        arguments.remove(at, 2);
+    }
     if (arguments.size() < 2) {
         out << "usage: bench_commands DATA_HOME [LONGER_DATA_HOME]\n";
         return 2;
@@ -174,31 +179,67 @@ int main(int argc, char *argv[])
         << QThread::idealThreadCount() << " cores\n";
 
     QString answer;
-    const double query = best([&] {
-        const Places places = load(1, &from, &to);
-        DateRangeQueries queries(lookupOf(places));
-        answer = queries.answer(
-            queries.queryForDates(StatsQuery::Highest, SelectorTemperature, 0, from, to));
-    });
-    qsizetype exported = 0;
-    const auto exportOf = [&](int placeSet) {
+    const auto query = [&] {
         return best([&] {
+            const Places places = load(1, &from, &to);
+            DateRangeQueries queries(lookupOf(places));
+            answer = queries.answer(
+                queries.queryForDates(StatsQuery::Highest, SelectorTemperature, 0, from, to));
+        });
+    };
+    qsizetype exported = 0;
+    // The export's steps, the best of the rounds each: loading, taking the samples, the text.
+    std::array<double, 3> exportSteps{};
+    const auto exportOf = [&](int placeSet) {
+        exportSteps.fill(1e18);
+        return best([&] {
+            QElapsedTimer step;
+            step.start();
             const Places places = load(placeSet, &from, &to);
+            const double loaded = double(step.nsecsElapsed()) / 1e6;
             DataExportText text(lookupOf(places));
             text.setFromDate(from);
             text.setToDate(to);
             text.setForFile(true);
-            exported = text.createData(placeSet).size();
+            const std::unique_ptr<DataExportText::Snapshot> snapshot = text.takeSnapshot(placeSet);
+            const double taken = double(step.nsecsElapsed()) / 1e6;
+            exported = text.createData(*snapshot).size();
+            const double written = double(step.nsecsElapsed()) / 1e6;
+            exportSteps = {std::min(exportSteps[0], loaded),
+                           std::min(exportSteps[1], taken - loaded),
+                           std::min(exportSteps[2], written - taken)};
         });
     };
+    const auto stepsOf = [&] {
+        return QStringLiteral("    (loading %1 ms, taking the samples %2 ms, the text %3 ms)\n")
+            .arg(figure(exportSteps[0]), figure(exportSteps[1]), figure(exportSteps[2]));
+    };
+    if (!only.isEmpty()) {
+        for (int round = 0; round < 4; ++round) {
+            if (only == QLatin1String("query"))
+                query();
+            else if (only == QLatin1String("export"))
+                exportOf(1);
+            else if (only == QLatin1String("export3"))
+                exportOf(7);
+            else if (only == QLatin1String("stats"))
+                timeStatistics(&exported);
+        }
+        return 0;
+    }
+    const double queryTook = query();
     const double exportOne = exportOf(1);
+    const QString stepsOfOne = stepsOf();
     const double exportThree = exportOf(7);
+    const QString stepsOfThree = stepsOf();
     qsizetype length = 0;
     const auto [stats, statsFloor] = timeStatistics(&length);
 
-    line("query highest temperature", query, yearOfOne, 3);
+    line("query highest temperature", queryTook, yearOfOne, 3);
     line("export, one place", exportOne, yearOfOne, 3);
+    out << stepsOfOne;
     line("export, three places", exportThree, yearOfThree, 3);
+    out << stepsOfThree;
     line("stats", stats, statsFloor, 1.5);
     out << "  (" << answer << "; " << exported << " characters exported; " << length
         << " characters of statistics)\n";

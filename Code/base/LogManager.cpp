@@ -13,6 +13,8 @@
 namespace {
 bool verbose_flag = false;
 bool verbose_force_flag = false;
+// Where this thread's entries wait; none on the log's own thread.
+thread_local LogManager::Deferred *deferredEntries = nullptr;
 
 // Standard error is the journal's stream (JOURNAL_STREAM names its device and inode), so each
 // line may carry a "<priority>" prefix and needs no time stamp of its own.
@@ -82,8 +84,34 @@ QString LogManager::bounded(const QString &text)
     return text.first(length) + QChar(0x2026);
 }
 
+LogManager::Deferred::Scope::Scope(Deferred *into) : previous(deferredEntries)
+{
+    deferredEntries = into;
+}
+
+LogManager::Deferred::Scope::~Scope()
+{
+    deferredEntries = previous;
+}
+
+void LogManager::Deferred::replay()
+{
+    std::vector<Entry> waiting;
+    waiting.swap(entries);
+    for (const Entry &entry : waiting) {
+        if (entry.detail)
+            logDetail(entry.text);
+        else
+            LogManager::sharedInstance()->do_log_entry(entry.text, entry.priority);
+    }
+}
+
 void LogManager::do_log_entry(const QString &fullEntry, LogPriority priority)
 {
+    if (deferredEntries) {
+        deferredEntries->entries.push_back({fullEntry, priority, false});
+        return;
+    }
     const QString entry = bounded(fullEntry);
     const double now =
         TimeBaseManager::sharedInstance()->getCurrentTimeAsIntervalSinceReferenceDate();
@@ -116,6 +144,10 @@ void LogManager::do_log_entry(const QString &fullEntry, LogPriority priority)
 
 void LogManager::do_log_detail(const QString &entry)
 {
+    if (deferredEntries) {
+        deferredEntries->entries.push_back({entry, LogPriority::Info, true});
+        return;
+    }
     if (!echoToStandardError)
         NSLogVerbose(entry);
     const int counted = boot_progress_count;

@@ -2,6 +2,8 @@
 #include <QObject>
 #include <QString>
 
+#include <vector>
+
 // How much a log entry matters; the numbers are syslog's, as the journal reads them.
 enum class LogPriority
 {
@@ -37,6 +39,37 @@ public:
     // A developer's line: in the log and the verbose console, never the boot window's message.
     void do_log_detail(const QString &text);
     void closeBootProgressWin();
+
+    // Entries a worker thread logs wait here, to be logged in their order on the log's own
+    // thread: while a Scope of it lives on a thread, that thread's entries go into it.
+    class Deferred final
+    {
+        Q_DISABLE_COPY_MOVE(Deferred)
+    public:
+        Deferred() = default;
+        class Scope final
+        {
+            Q_DISABLE_COPY_MOVE(Scope)
+        public:
+            explicit Scope(Deferred *into);
+            ~Scope();
+
+        private:
+            Deferred *previous;
+        };
+        // On the log's thread, once the thread that filled it is done.
+        void replay();
+
+    private:
+        friend class LogManager;
+        struct Entry
+        {
+            QString text;
+            LogPriority priority = LogPriority::Info;
+            bool detail = false;
+        };
+        std::vector<Entry> entries;
+    };
 
     const QString &logText() const { return text; }
     int bootProgressCount() const { return boot_progress_count; }

@@ -61,8 +61,10 @@ template <typename Bits> void MonthColumn<Bits>::assign(const std::array<Bits, s
     clear();
     // An open-addressed table of the distinct values met so far; 0 marks a free place.
     constexpr size_t tableSize = 4096;
-    std::vector<quint16> table(tableSize, 0);
-    std::vector<quint16> ids(slotCount);
+    std::array<quint16, tableSize> table;
+    table.fill(0);
+    std::array<quint16, slotCount> ids;
+    palette.reserve(byteLimit);
     for (size_t k = 0; k < slotCount; ++k) {
         const Bits value = values[k];
         if (k > 0 && values[k - 1] == value) {
@@ -88,7 +90,7 @@ template <typename Bits> void MonthColumn<Bits>::assign(const std::array<Bits, s
     if (palette.size() <= byteLimit)
         bytes.assign(ids.begin(), ids.end());
     else
-        words = std::move(ids);
+        words.assign(ids.begin(), ids.end());
 }
 
 template <typename Bits> void MonthColumn<Bits>::set(int slot, Bits value)

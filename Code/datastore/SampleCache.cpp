@@ -60,8 +60,9 @@ WeatherSample SampleCache::sampleAt(const Month &record, int slot) const
     return sample;
 }
 
-void SampleCache::visitMonthsNewestFirst(
-    unsigned fieldMask, const std::function<void(const DecodedMonth &)> &visit) const
+void SampleCache::visitMonthsNewestFirst(unsigned fieldMask,
+                                         const std::function<void(const DecodedMonth &)> &visit,
+                                         int newest, int oldest) const
 {
     if (!initted)
         return;
@@ -73,7 +74,8 @@ void SampleCache::visitMonthsNewestFirst(
             continue;
         for (int m = 11; m >= 0; --m) {
             const Month &month = years[size_t(y)].months[size_t(m)];
-            if (month.start_index < 0)
+            if (month.start_index < 0 || month.start_index < newest ||
+                std::max(month.end_index, 0) > oldest)
                 continue;
             decoded->y = y;
             decoded->m = m;
@@ -94,9 +96,59 @@ void SampleCache::visitMonthsNewestFirst(
     }
 }
 
+int SampleCache::readRange(int first, int last, WeatherSample *out) const
+{
+    if (!initted || first < 0 || last < first)
+        return 0;
+    std::array<quint32, samplesPerMonth> bits;
+    std::array<quint64, samplesPerMonth> times;
+    int next = first;   // the index the months reached so far go on from
+    for (int y = 0; y < yearsCached && next <= last; ++y) {
+        if (years[size_t(y)].start_index < 0)
+            continue;
+        for (int m = 11; m >= 0 && next <= last; --m) {
+            const Month &month = years[size_t(y)].months[size_t(m)];
+            if (month.start_index < 0 || month.start_index < next)
+                continue;
+            const int newestIndex = std::max(month.end_index, 0);
+            if (newestIndex > next)
+                return next - first;
+            // Slot start_index - index holds an index; the slots wanted run down from `high`.
+            const int high = month.start_index - next;
+            const int low = month.start_index - std::min(last, month.start_index);
+            const int count = high + 1;
+            WeatherSample *target = out + (next - first);
+            for (size_t f = 0; f < fields.size(); ++f) {
+                month.numbers[f].decode(bits.data(), count);
+                for (int slot = high, k = 0; slot >= low; --slot, ++k)
+                    target[k].*fields[f] = std::bit_cast<float>(bits[size_t(slot)]);
+            }
+            month.time_of_sample.decode(times.data(), count);
+            month.labels.decode(bits.data(), count);
+            for (int slot = high, k = 0; slot >= low; --slot, ++k) {
+                WeatherSample &sample = target[k];
+                sample.time_of_sample = std::bit_cast<double>(times[size_t(slot)]);
+                const quint32 label = bits[size_t(slot)];
+                std::memcpy(sample.conditions, sampleLabels.conditionsOf(label).data(),
+                            WeatherSample::conditionsSize);
+                sample.validation = sampleLabels.validationOf(label);
+            }
+            next += high - low + 1;
+        }
+    }
+    return next - first;
+}
+
 void SampleCache::storeMonth(Month *record, const WeatherSample *read, int count)
 {
     // Slots after the count hold zeros, as a slot never written reads.
+    if (count <= 0) {
+        for (auto &column : record->numbers)
+            column.clear();
+        record->time_of_sample.clear();
+        record->labels.clear();
+        return;
+    }
     auto values32 = std::make_unique<std::array<quint32, samplesPerMonth>>();
     for (size_t f = 0; f < fields.size(); ++f) {
         values32->fill(0);

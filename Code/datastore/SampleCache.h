@@ -6,6 +6,7 @@
 
 #include <array>
 #include <functional>
+#include <limits>
 #include <optional>
 
 // Up to six calendar years of one location's samples in memory, addressed by sample index: the
@@ -108,9 +109,15 @@ public:
         std::array<int, samplesPerMonth> validation;
     };
     // Calls visit(month) for every cached month, newest first, with the fields named in
-    // fieldMask (bit f for Field f) and the validation codes decoded.
+    // fieldMask (bit f for Field f) and the validation codes decoded; only for the months that
+    // hold an index from newest to oldest when given.
     void visitMonthsNewestFirst(unsigned fieldMask,
-                                const std::function<void(const DecodedMonth &)> &visit) const;
+                                const std::function<void(const DecodedMonth &)> &visit,
+                                int newest = 0, int oldest = std::numeric_limits<int>::max()) const;
+    // The samples of the indices from first on, up to last, into out[index - first], as
+    // readByIndex gives them, a month at a time: the number of indices read, first to
+    // first + n - 1; the cache holds none after those.
+    int readRange(int first, int last, WeatherSample *out) const;
     const SampleLabels &labels() const { return sampleLabels; }
     // Bytes the samples of the cached months take (the labels' table aside).
     size_t sampleBytes() const;

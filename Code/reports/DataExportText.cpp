@@ -7,10 +7,12 @@
 #include "base/NivoTime.h"
 #include "base/TimeBaseManager.h"
 #include "datastore/NivoDataManager.h"
+#include "datastore/SampleCache.h"
 #include "settings/SettingsKeys.h"
 #include "settings/SettingsStore.h"
 
 #include <QSaveFile>
+#include <QThread>
 #include <algorithm>
 #include <bit>
 #include <charconv>
@@ -18,6 +20,7 @@
 #include <cstdio>
 #include <ctime>
 #include <limits>
+#include <thread>
 #include <utility>
 
 namespace {
@@ -308,6 +311,7 @@ std::unique_ptr<DataExportText::Snapshot> DataExportText::takeSnapshot(int locat
     snapshot->createdAt = TimeBaseManager::sharedInstance()->getCurrentTimeAsDate();
     snapshot->showLocation = settings->boolForKey(Keys::exportShowLocationCheckBox);
     snapshot->showHeader = settings->boolForKey(Keys::exportShowHeaderCheckBox);
+    std::vector<SampleRead> reads;
     for (int location = 0; location < 3; ++location) {
         if (!(locationSet & (1 << location)))
             continue;
@@ -316,13 +320,70 @@ std::unique_ptr<DataExportText::Snapshot> DataExportText::takeSnapshot(int locat
             continue;
         // Each location's own cache turns the dates into its indices.
         snapshotPlace(snapshot.get(), location, manager->getIndexFromdate(fromDate),
-                      manager->getIndexFromdate(toDate));
+                      manager->getIndexFromdate(toDate), &reads);
     }
+    readSamples(&reads);
     return snapshot;
 }
 
-void DataExportText::snapshotPlace(Snapshot *snapshot, int location, int fromIndex,
-                                   int toIndex) const
+void DataExportText::readSamples(std::vector<SampleRead> *reads)
+{
+    // The cached samples in pieces on several threads: a cache holds its indices from 0 on
+    // without a gap, so what the pieces read reaches as far as the first piece cut short.
+    constexpr int piece = 4096;
+    struct Job
+    {
+        SampleRead *read;
+        int first;
+        int last;
+        qint64 got = 0;
+    };
+    std::vector<Job> jobs;
+    for (SampleRead &read : *reads) {
+        read.place->samples.resize(size_t(read.last - read.first + 1));
+        for (qint64 first = read.first; first <= read.last; first += piece)
+            jobs.push_back(
+                {&read, int(first), int(std::min<qint64>(first + piece - 1, read.last))});
+    }
+    std::atomic<size_t> nextJob = 0;
+    const auto work = [&] {
+        for (size_t k = nextJob++; k < jobs.size(); k = nextJob++) {
+            Job &job = jobs[k];
+            const SampleCache *cache = job.read->manager->sampleCache();
+            job.got = cache ? cache->readRange(job.first, job.last,
+                                               job.read->place->samples.data() +
+                                                   (job.first - job.read->first))
+                            : 0;
+        }
+    };
+    const size_t threads =
+        std::min<size_t>(size_t(std::clamp(QThread::idealThreadCount(), 1, 16)), jobs.size());
+    std::vector<std::thread> workers;
+    for (size_t t = 1; t < threads; ++t)
+        workers.emplace_back(work);
+    work();
+    for (std::thread &worker : workers)
+        worker.join();
+    for (SampleRead &read : *reads)
+        read.cached = -1;
+    for (const Job &job : jobs) {
+        SampleRead &read = *job.read;
+        if (read.cached >= 0)
+            continue;   // cut short already
+        if (job.got < job.last - job.first + 1)
+            read.cached = job.first - read.first + job.got;
+    }
+    // What lies beyond the cached months, index by index.
+    for (SampleRead &read : *reads) {
+        if (read.cached < 0)
+            read.cached = read.last - read.first + 1;
+        for (qint64 i = read.first + read.cached; i <= read.last; ++i)
+            read.place->samples[size_t(i - read.first)] = read.manager->getSampleByIndex(int(i));
+    }
+}
+
+void DataExportText::snapshotPlace(Snapshot *snapshot, int location, int fromIndex, int toIndex,
+                                   std::vector<SampleRead> *reads) const
 {
     NivoDataManager *manager = managers(location);
     if (!manager || !manager->isLocationInUse())
@@ -342,11 +403,8 @@ void DataExportText::snapshotPlace(Snapshot *snapshot, int location, int fromInd
     const qint64 start = std::min<qint64>(fromIndex, manager->getOldestIndex());
     place->newestIndex = toIndex + 1;
     place->oldestSlot = manager->slotTimeOfIndex(int(start));
-    if (start > toIndex) {
-        place->samples.resize(size_t(start - toIndex));
-        for (qint64 i = toIndex + 1; i <= start; ++i)
-            place->samples[size_t(i - toIndex - 1)] = manager->getSampleByIndex(int(i));
-    }
+    if (start > toIndex)
+        reads->push_back({place.get(), manager, toIndex + 1, int(start)});
     snapshot->places[size_t(location)] = std::move(place);
 }
 
@@ -355,10 +413,21 @@ QString DataExportText::createData(const Snapshot &snapshot, std::atomic<qint64>
     QString text = L("Nivo Data Export created at ") +
                    NivoFormat::formatDate(QStringLiteral("%H:%M:%S %d-%b-%y"), snapshot.createdAt) +
                    QStringLiteral("\n\n");
+    std::vector<RowParts> places;
     for (const std::unique_ptr<Place> &place : snapshot.places) {
         if (place)
-            appendPlace(&text, snapshot, *place, progress);
+            places.push_back(rowPartsOf(*place));
     }
+    writeRowParts(&places, progress);
+    qsizetype length = text.size();
+    for (const RowParts &rows : places) {
+        length += 400;   // the place's name, the titles, the rule under it
+        for (const QString &part : rows.texts)
+            length += part.size();
+    }
+    text.reserve(length);
+    for (const RowParts &rows : places)
+        appendPlace(&text, snapshot, rows);
     return text;
 }
 
@@ -368,36 +437,65 @@ QString DataExportText::createDataForLocation(int location, int fromIndex, int t
     SettingsStore *settings = SettingsStore::sharedInstance();
     snapshot.showLocation = settings->boolForKey(Keys::exportShowLocationCheckBox);
     snapshot.showHeader = settings->boolForKey(Keys::exportShowHeaderCheckBox);
-    snapshotPlace(&snapshot, location, fromIndex, toIndex);
+    std::vector<SampleRead> reads;
+    snapshotPlace(&snapshot, location, fromIndex, toIndex, &reads);
+    readSamples(&reads);
     QString text;
-    if (const Place *place = snapshot.places[size_t(location)].get())
-        appendPlace(&text, snapshot, *place, nullptr);
+    if (const Place *place = snapshot.places[size_t(location)].get()) {
+        std::vector<RowParts> rows = {rowPartsOf(*place)};
+        writeRowParts(&rows, nullptr);
+        appendPlace(&text, snapshot, rows.front());
+    }
     return text;
 }
 
-void DataExportText::appendPlace(QString *text, const Snapshot &snapshot, const Place &place,
-                                 std::atomic<qint64> *progress) const
+namespace {
+// Steps a slot as SlotTime::next does, knowing the length of its month.
+class SlotSteps
 {
-    if (snapshot.showLocation)
-        *text += L("\n\nData for ") + NivoFormat::format(L("%@ follows.\n\n"), {place.name});
-    if (snapshot.showHeader)
-        *text += getTitleString();
+public:
+    explicit SlotSteps(SlotTime first) : slot(first) { measure(); }
+    const SlotTime &current() const { return slot; }
+    void step()
+    {
+        if (!slot.isValid())
+            return;
+        if (++slot.slot >= monthSlots) {
+            slot.slot = 0;
+            slot.year = slot.month == 12 ? slot.year + 1 : slot.year;
+            slot.month = slot.month % 12 + 1;
+            measure();
+        }
+    }
+
+private:
+    void measure()
+    {
+        monthSlots = slot.isValid() ? QDate(slot.year, slot.month, 1).daysInMonth() * 96 : 0;
+    }
+    SlotTime slot;
+    int monthSlots = 0;
+};
+
+constexpr size_t rowsPerPart = 2048;
+}   // namespace
+
+void DataExportText::appendRows(QString *text, const Place &place, size_t first, size_t last,
+                                SlotTime slotOfFirst, std::atomic<qint64> *progress) const
+{
     const QStringView separator = doing_export ? QStringView(u"\t") : QStringView(u", ");
-    text->reserve(text->size() + qsizetype(place.samples.size()) * 80);
     RowText row;
     size_t done = 0;
-    // Oldest first, slot after slot: each row's time is the time its slot stands for.
-    SlotTime slot = place.oldestSlot;
-    bool first = true;
-    for (size_t k = place.samples.size(); k-- > 0;) {
+    SlotSteps steps(slotOfFirst);
+    for (size_t k = first + 1; k-- > last;) {
         const WeatherSample &sample = place.samples[k];
-        if (!first && slot.isValid())
-            slot = slot.next();
-        first = false;
+        if (k != first)
+            steps.step();
         if (progress && (++done & 1023) == 0)
             progress->fetch_add(1024, std::memory_order_relaxed);
         if (sample.validation == SampleEmpty || sample.validation == SampleVoid)
             continue;
+        const SlotTime &slot = steps.current();
         const int index = place.newestIndex + int(k);
         for (int item = 0; item < ItemCount; ++item) {
             if (!items[size_t(item)])
@@ -417,6 +515,70 @@ void DataExportText::appendPlace(QString *text, const Snapshot &snapshot, const 
     }
     if (progress)
         progress->fetch_add(qint64(done & 1023), std::memory_order_relaxed);
+}
+
+DataExportText::RowParts DataExportText::rowPartsOf(const Place &place)
+{
+    // Oldest first, slot after slot: each row's time is the time its slot stands for.
+    RowParts rows;
+    rows.place = &place;
+    const size_t total = place.samples.size();
+    const size_t parts = (total + rowsPerPart - 1) / rowsPerPart;
+    rows.starts.resize(parts);
+    rows.texts.resize(parts);
+    SlotSteps steps(place.oldestSlot);
+    for (size_t j = 0; j < total; ++j) {
+        if (j > 0)
+            steps.step();
+        if (j % rowsPerPart == 0)
+            rows.starts[j / rowsPerPart] = steps.current();
+    }
+    return rows;
+}
+
+void DataExportText::writeRowParts(std::vector<RowParts> *places,
+                                   std::atomic<qint64> *progress) const
+{
+    std::vector<std::pair<RowParts *, size_t>> jobs;
+    for (RowParts &rows : *places) {
+        for (size_t part = 0; part < rows.texts.size(); ++part)
+            jobs.emplace_back(&rows, part);
+    }
+    std::atomic<size_t> nextJob = 0;
+    const auto work = [&] {
+        for (size_t job = nextJob++; job < jobs.size(); job = nextJob++) {
+            RowParts &rows = *jobs[job].first;
+            const size_t part = jobs[job].second;
+            const size_t total = rows.place->samples.size();
+            const size_t first = total - 1 - part * rowsPerPart;
+            const size_t last = total - std::min(total, (part + 1) * rowsPerPart);
+            rows.texts[part].reserve(qsizetype(first - last + 1) * 80);
+            appendRows(&rows.texts[part], *rows.place, first, last, rows.starts[part], progress);
+        }
+    };
+    const size_t threads =
+        std::min<size_t>(size_t(std::clamp(QThread::idealThreadCount(), 1, 16)), jobs.size());
+    std::vector<std::thread> workers;
+    for (size_t t = 1; t < threads; ++t)
+        workers.emplace_back(work);
+    work();
+    for (std::thread &worker : workers)
+        worker.join();
+}
+
+void DataExportText::appendPlace(QString *text, const Snapshot &snapshot,
+                                 const RowParts &rows) const
+{
+    if (snapshot.showLocation)
+        *text += L("\n\nData for ") + NivoFormat::format(L("%@ follows.\n\n"), {rows.place->name});
+    if (snapshot.showHeader)
+        *text += getTitleString();
+    qsizetype length = text->size();
+    for (const QString &part : rows.texts)
+        length += part.size();
+    text->reserve(length + (snapshot.showHeader ? 120 : 0));
+    for (const QString &part : rows.texts)
+        *text += part;
     if (snapshot.showHeader)
         *text += QString(120, u'-');
 }

@@ -104,9 +104,35 @@ public:
     bool toUnderstood = true;
 
 private:
-    void snapshotPlace(Snapshot *snapshot, int location, int fromIndex, int toIndex) const;
-    void appendPlace(QString *text, const Snapshot &snapshot, const Place &place,
-                     std::atomic<qint64> *progress) const;
+    // The samples of a place from index first to last, taken after the rest of the snapshot.
+    struct SampleRead
+    {
+        Place *place = nullptr;
+        NivoDataManager *manager = nullptr;
+        int first = 0;
+        int last = 0;
+        qint64 cached = 0;   // read from the cache
+    };
+    void snapshotPlace(Snapshot *snapshot, int location, int fromIndex, int toIndex,
+                       std::vector<SampleRead> *reads) const;
+    // The cached samples of every place at once (the caches are only read), then the others
+    // index by index on this thread.
+    static void readSamples(std::vector<SampleRead> *reads);
+    // The rows of samples[k] for k from first down to last (first >= last), the first of them
+    // at the slot given.
+    void appendRows(QString *text, const Place &place, size_t first, size_t last, SlotTime slot,
+                    std::atomic<qint64> *progress) const;
+    // A place's rows in parts of a few thousand, each from the slot it starts at.
+    struct RowParts
+    {
+        const Place *place = nullptr;
+        std::vector<SlotTime> starts;
+        std::vector<QString> texts;
+    };
+    static RowParts rowPartsOf(const Place &place);
+    // Writes the parts of every place, on several threads.
+    void writeRowParts(std::vector<RowParts> *places, std::atomic<qint64> *progress) const;
+    void appendPlace(QString *text, const Snapshot &snapshot, const RowParts &rows) const;
 
     DataManagerLookup managers;
     Items items = allItems();

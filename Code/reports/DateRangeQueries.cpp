@@ -5,6 +5,7 @@
 #include "base/NivoFormat.h"
 #include "datastore/NivoDataManager.h"
 #include "datastore/NivoUnits.h"
+#include "datastore/SampleCache.h"
 #include "datastore/UnitLabels.h"
 #include "settings/SettingsKeys.h"
 #include "settings/SettingsStore.h"
@@ -29,6 +30,27 @@ std::optional<float> fieldOf(const WeatherSample &sample, int selector)
         return sample.windspeed_kmh;
     case SelectorPrecipitation:
         return sample.precipitation_mm;
+    default:
+        return std::nullopt;
+    }
+}
+
+// The cache's column of a quantity fieldOf reads.
+std::optional<SampleCache::Field> cacheFieldOf(int selector)
+{
+    switch (selector) {
+    case SelectorTemperature:
+        return SampleCache::Temperature;
+    case SelectorDewpoint:
+        return SampleCache::Dewpoint;
+    case SelectorWindchill:
+        return SampleCache::Windchill;
+    case SelectorPressure:
+        return SampleCache::Pressure;
+    case SelectorWindspeed:
+        return SampleCache::Windspeed;
+    case SelectorPrecipitation:
+        return SampleCache::Precipitation;
     default:
         return std::nullopt;
     }
@@ -111,7 +133,41 @@ int DateRangeQueries::findHighestOrLowestInDateRange(float *value, int *index, i
     NivoDataManager *manager = managers(location);
     if (manager) {
         const qint64 last = std::min<qint64>(older, manager->getOldestIndex());
-        for (qint64 i = newer; i <= last; ++i) {
+        qint64 i = newer;
+        const std::optional<SampleCache::Field> column = cacheFieldOf(selector);
+        if (const SampleCache *cache = manager->sampleCache();
+            cache && column && newer >= 0 && newer <= last) {
+            // The cached months first, a column at a time, newest index first as below.
+            bool contiguous = true;
+            cache->visitMonthsNewestFirst(
+                1u << *column,
+                [&](const SampleCache::DecodedMonth &month) {
+                    const int low = std::max<int>(month.newestIndex, int(i));
+                    const int high =
+                        int(std::min<qint64>(month.newestIndex + month.count - 1, last));
+                    if (!contiguous || high < low)
+                        return;
+                    if (low != i) {
+                        contiguous = false;
+                        return;
+                    }
+                    const float *values = month.numbers[size_t(*column)].data();
+                    const int top = month.newestIndex + month.count - 1;
+                    for (int at = low; at <= high; ++at) {
+                        const int slot = top - at;
+                        if (month.validation[size_t(slot)] != SampleReal)
+                            continue;
+                        ++samples;
+                        if (highest ? values[slot] > best : values[slot] < best) {
+                            best = values[slot];
+                            found = at;
+                        }
+                    }
+                    i = high + 1;
+                },
+                int(newer), int(last));
+        }
+        for (; i <= last; ++i) {
             const WeatherSample sample = manager->getSampleByIndex(int(i));
             if (sample.validation != SampleReal)
                 continue;

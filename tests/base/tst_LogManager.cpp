@@ -3,6 +3,7 @@
 
 #include <QSignalSpy>
 #include <QTest>
+#include <thread>
 
 class tst_LogManager : public QObject
 {
@@ -13,6 +14,7 @@ private Q_SLOTS:
     void trimsTheOldestCharacters();
     void longEntriesAreCut_data();
     void longEntriesAreCut();
+    void entriesOfAThreadWaitForTheirReplay();
 };
 
 void tst_LogManager::entryFormat()
@@ -97,3 +99,28 @@ void tst_LogManager::longEntriesAreCut()
 
 QTEST_GUILESS_MAIN(tst_LogManager)
 #include "tst_LogManager.moc"
+
+void tst_LogManager::entriesOfAThreadWaitForTheirReplay()
+{
+    TestProfile profile(QDateTime(QDate(2026, 12, 17), QTime(14, 5, 9)));
+    LogManager *log = LogManager::sharedInstance();
+    log->do_log_entry(QStringLiteral("first"));
+    LogManager::Deferred deferred;
+    std::thread worker([&deferred] {
+        const LogManager::Deferred::Scope scope(&deferred);
+        logEntry(QStringLiteral("from the worker"));
+        logDetail(QStringLiteral("a detail of the worker"));
+    });
+    worker.join();
+    log->do_log_entry(QStringLiteral("second"));
+    const QString before = log->logText();
+    QVERIFY(!before.contains(QLatin1String("worker")));
+    deferred.replay();
+    QCOMPARE(log->logText(), before + QStringLiteral("\n14:05:09 17-Dec-26:  from the worker"
+                                                     "\n14:05:09 17-Dec-26:  a detail of the "
+                                                     "worker"));
+    // Replayed once: a second replay adds nothing, and this thread logs at once again.
+    deferred.replay();
+    log->do_log_entry(QStringLiteral("third"));
+    QVERIFY(log->logText().endsWith(QLatin1String("worker\n14:05:09 17-Dec-26:  third")));
+}
