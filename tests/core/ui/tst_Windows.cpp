@@ -328,10 +328,9 @@ void tst_Windows::historyWindowsOpenBesideThePanel()
     ui->showCC();
     const QRect panel = PresentationWindows::firstRunPanelFrame();
     const QRect screen = QGuiApplication::primaryScreen()->availableGeometry();
-    for (QWidget *window :
-         QList<QWidget *>{ui->statsWindow(), ui->queryDialog(), ui->journalWindow(),
-                          ui->dataExport(), ui->dbManagement(), ui->preferencesWindow(),
-                          ui->conditionsWindow()}) {
+    for (QWidget *window : QList<QWidget *>{
+             ui->statsWindow(), ui->queryDialog(), ui->journalWindow(), ui->dataExport(),
+             ui->dbManagement(), ui->preferencesWindow(), ui->conditionsWindow()}) {
         QVERIFY(window && window->isVisible());
         QVERIFY2(!window->geometry().intersects(panel), qPrintable(window->objectName()));
         QVERIFY2(screen.contains(window->geometry()), qPrintable(window->objectName()));
