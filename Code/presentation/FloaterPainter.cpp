@@ -9,6 +9,7 @@
 #include <QFontDatabase>
 #include <QFontMetricsF>
 #include <QPainter>
+#include <QPainterPath>
 
 FloaterPainter::Content FloaterPainter::content(const WeatherViewSource &source,
                                                 int floaterLocation, const QDateTime &now)
@@ -59,16 +60,18 @@ QFont systemFontOf(int size)
     return font;
 }
 
-// Black, then white one unit left and up: a shadow that reads over any picture or desktop.
+// White inside a dark outline: it reads over the light and the dark parts of any picture or
+// desktop.
 void shadowed(QPainter &painter, const QString &text, const QFont &font, qreal x, qreal yUp)
 {
     const QFontMetricsF metrics(font);
     const qreal baseline = FloaterPainter::viewSize.height() - yUp - metrics.descent();
-    painter.setFont(font);
-    painter.setPen(Qt::black);
-    painter.drawText(QPointF(x, baseline), text);
-    painter.setPen(Qt::white);
-    painter.drawText(QPointF(x - 1, baseline - 1), text);
+    QPainterPath path;
+    path.addText(QPointF(x, baseline), font, text);
+    const qreal outline = qMax<qreal>(2.0, font.pixelSize() / 6.0);
+    painter.strokePath(path, QPen(QColor(0, 0, 0, 200), outline, Qt::SolidLine, Qt::RoundCap,
+                                  Qt::RoundJoin));
+    painter.fillPath(path, Qt::white);
 }
 }   // namespace
 
