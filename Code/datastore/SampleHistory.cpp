@@ -82,14 +82,12 @@ bool SampleHistory::replace(const QDateTime &date, const QVariantMap &sample)
 
 const WeatherSample &SampleHistory::sampleRef(int index)
 {
-    // The cached years are calendar years, so an index within the limit can still reach a
-    // few days past them: those come from their month file like any older one.
     if (const std::optional<WeatherSample> cached = readByIndex(index))
         readSample = *cached;
-    else if (const SlotTime slot = slotTimeOfIndex(index); slot.isValid())
-        readSample = months.sampleOfSlot(slot).value_or(void_sample);
     else if (index <= uncachedIndexLimit)
         return void_sample;
+    else if (const SlotTime slot = slotTimeOfIndex(index); slot.isValid())
+        readSample = months.sampleOfSlot(slot).value_or(void_sample);
     else
         readSample = sample(NivoTime::toDateTime(std::trunc(now() - 900.0 * index)));
     return readSample;
