@@ -203,7 +203,7 @@ int main(int argc, char *argv[])
             text.setForFile(true);
             const std::unique_ptr<DataExportText::Snapshot> snapshot = text.takeSnapshot(placeSet);
             const double taken = double(step.nsecsElapsed()) / 1e6;
-            exported = text.createData(*snapshot).size();
+            exported = text.createDataUtf8(*snapshot).size();
             const double written = double(step.nsecsElapsed()) / 1e6;
             exportSteps = {std::min(exportSteps[0], loaded),
                            std::min(exportSteps[1], taken - loaded),
@@ -241,7 +241,7 @@ int main(int argc, char *argv[])
     line("export, three places", exportThree, yearOfThree, 3);
     out << stepsOfThree;
     line("stats", stats, statsFloor, 1.5);
-    out << "  (" << answer << "; " << exported << " characters exported; " << length
+    out << "  (" << answer << "; " << exported << " bytes exported; " << length
         << " characters of statistics)\n";
 
     if (arguments.size() > 2) {
