@@ -1,5 +1,5 @@
 #include "LogManager.h"
-#include "Localization.h"
+#include "LocalDates.h"
 #include "NivoFormat.h"
 #include "SharedServices.h"
 #include "TimeBaseManager.h"
@@ -117,10 +117,11 @@ void LogManager::do_log_entry(const QString &fullEntry, LogPriority priority)
         TimeBaseManager::sharedInstance()->getCurrentTimeAsIntervalSinceReferenceDate();
     if (now == 0)
         NSLog(QStringLiteral("Fatal error in log manager; current_time=0"));
-    const QString stamp =
-        NivoFormat::formatDate(Localization::text(QStringLiteral("\n%H:%M:%S %d-%b-%y:  ")),
-                               TimeBaseManager::sharedInstance()->getCurrentTimeAsDate());
-    if (stamp.isEmpty())
+    const QDateTime at = TimeBaseManager::sharedInstance()->getCurrentTimeAsDate();
+    // The window shows the person's locale; standard error keeps one form for those who read it
+    // with tools.
+    const QString stamp = u'\n' + LocalDates::timeAndDate(at) + QStringLiteral(":  ");
+    if (!at.isValid())
         NSLog(QStringLiteral("Fatal error in LogManager; time_str=0"));
 
     if (boot_progress_count <= bootEntries - 1) {
@@ -139,7 +140,8 @@ void LogManager::do_log_entry(const QString &fullEntry, LogPriority priority)
 
     // A blank entry spaces the log window's text; on standard error it would be an empty line.
     if (echoToStandardError && !entry.trimmed().isEmpty())
-        writeStandardErrorLine(stamp.trimmed(), entry, priority);
+        writeStandardErrorLine(NivoFormat::formatDate(QStringLiteral("%H:%M:%S %d-%b-%y:"), at),
+                               entry, priority);
 }
 
 void LogManager::do_log_detail(const QString &entry)

@@ -1,8 +1,10 @@
 #include "NaturalDateParser.h"
+#include "LocalDates.h"
 
 #include "NivoTime.h"
 #include "TimeBaseManager.h"
 
+#include <QLocale>
 #include <QRegularExpression>
 #include <array>
 
@@ -191,6 +193,11 @@ std::optional<QDateTime> NaturalDateParser::parse(const QString &rawText, const 
         return ago;
     if (std::optional<QDateTime> iso = isoDate(trimmed))
         return iso;
+    // The form the windows show, in the person's locale (before the guesses below, which would
+    // read 05/03 the American way).
+    const QDateTime shown = QLocale().toDateTime(trimmed, LocalDates::dateTimeFormat());
+    if (shown.isValid())
+        return shown;
 
     const QDate today = now.date();
     if (const std::optional<Day> day = dayOf(text, today))

@@ -45,6 +45,7 @@
 #include <QCoreApplication>
 #include <QDesktopServices>
 #include <QDir>
+#include <QPointer>
 #include <QSaveFile>
 #include <QSysInfo>
 #include <QVersionNumber>
@@ -538,10 +539,13 @@ void NivoController::weatherCycleCompleted()
 
 void NivoController::checkReadManual()
 {
-    const int answer = ui->runAlert(NivoUiHost::AlertStyle::Informational, L("Welcome To Nivostat"),
-                                    L("Welcomestring"), {L("Yes"), L("No")});
-    if (answer == 0)
-        ui->displayManual();
+    // The first fetch goes on while the question waits for its answer.
+    QPointer<NivoController> self(this);
+    ui->askLater(NivoUiHost::AlertStyle::Informational, L("Welcome To Nivostat"),
+                 L("Welcomestring"), {L("Yes"), L("No")}, [self](int answer) {
+                     if (self && answer == 0)
+                         self->ui->displayManual();
+                 });
 }
 
 void NivoController::watchPower(PowerMonitor *monitor)

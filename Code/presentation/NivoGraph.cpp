@@ -741,7 +741,9 @@ std::optional<NivoGraph::Reading> NivoGraph::readingAt(double x, const QSizeF &s
     if (!samples || x < GraphRules::leftMargin || x > w || display_length == 0)
         return std::nullopt;
     const double spacing = (w - GraphRules::leftMargin) / double(display_length);
-    const long offset = std::lround((w - x) / spacing);
+    // The pointer's pixel is read at its middle; the rightmost pixel column holds the newest
+    // point, however many slots share a pixel.
+    const long offset = x >= w - 1 ? 0 : std::lround((w - (x + 0.5)) / spacing);
     if (offset < 0 || offset > long(display_length))
         return std::nullopt;
     const std::optional<QDateTime> at = samples->scrolledDate(scroll_index + unsigned(offset));

@@ -1,4 +1,5 @@
 #include "PrintLegend.h"
+#include "base/LocalDates.h"
 
 #include "base/Localization.h"
 #include "base/NivoFormat.h"
@@ -43,9 +44,9 @@ void draw(QPainter *painter, const QSizeF &size, const QDateTime &printedAt)
                metrics.elidedText(settings->stringForKey(Keys::Location.ofIndex(location)),
                                   Qt::ElideRight, 165));
     }
-    textAt(0, 2,
-           NivoFormat::format(L("Printed by Nivostat at %@"),
-                              {NivoFormat::formatDate(QStringLiteral("%X %x"), printedAt)}));
+    textAt(
+        0, 2,
+        NivoFormat::format(L("Printed by Nivostat at %@"), {LocalDates::timeAndDate(printedAt)}));
     painter->restore();
 }
 

@@ -1,4 +1,5 @@
 #include "DataExportText.h"
+#include "base/LocalDates.h"
 
 #include "base/Localization.h"
 #include "base/LogManager.h"
@@ -206,13 +207,13 @@ void DataExportText::setToDate(const QString &text)
 void DataExportText::setFromDate(const QDateTime &date)
 {
     fromDate = date;
-    fromDateStr = NivoFormat::formatDate(QStringLiteral("%H:%M %x"), date);
+    fromDateStr = LocalDates::dateTime(date);
 }
 
 void DataExportText::setToDate(const QDateTime &date)
 {
     toDate = date;
-    toDateStr = NivoFormat::formatDate(QStringLiteral("%H:%M %x"), date);
+    toDateStr = LocalDates::dateTime(date);
 }
 
 int DataExportText::sampleCount() const

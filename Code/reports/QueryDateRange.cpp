@@ -1,4 +1,5 @@
 #include "QueryDateRange.h"
+#include "base/LocalDates.h"
 
 #include "DateRangeQueries.h"
 #include "base/LogManager.h"
@@ -10,7 +11,7 @@ void QueryDateRange::setDate(const QString &text, QDateTime *date, QString *show
                              bool *understood) const
 {
     *date = NaturalDateParser::dateOrNow(text, understood);
-    *shown = NivoFormat::formatDate(QStringLiteral("%H:%M %x"), *date);
+    *shown = LocalDates::dateTime(*date);
     *index = indexes ? indexes->getIndexFromdate(*date) : 0;
 }
 

@@ -1,4 +1,5 @@
 #include "StatsManager.h"
+#include "base/LocalDates.h"
 
 #include "HistoryScan.h"
 #include "StatsReport.h"
@@ -111,7 +112,7 @@ void StatsManager::findHighestOrLowest(float *value, QDateTime *date, int locati
 void StatsManager::getStatsString(StyledText *text) const
 {
     const QDateTime now = TimeBaseManager::sharedInstance()->getCurrentTimeAsDate();
-    text->append(NivoFormat::formatDate(L("Statistics as of %H:%M:%S %d-%b-%y"), now),
+    text->append(NivoFormat::format(L("Statistics as of %@"), {LocalDates::timeAndDate(now)}),
                  StyledText::Font::User, 14);
     for (int location = 0; location < 3; ++location) {
         if (!isInUse(location))
@@ -125,8 +126,6 @@ void StatsManager::getStatsString(StyledText *text) const
         }
         StatsReport(*manager, scan).appendTo(text);
     }
-    text->append(NivoFormat::format(L("\n\nStatsManager Version %i."), {versionNumber}),
-                 StyledText::Font::User, 10);
 }
 
 QString StatsManager::getStatsString() const

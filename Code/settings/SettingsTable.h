@@ -224,6 +224,9 @@ NIVO_SETTING(remoteWebCamURL, String, s(""))
 NIVO_RULE(remoteWebCamURL, url({QStringLiteral("http"), QStringLiteral("https")}))
 NIVO_SETTING(webDirectoryAddress, String, s(""))
 NIVO_RULE(webDirectoryAddress, email())
+// Where Help > Report a Problem writes; empty hides the menu item.
+NIVO_SETTING(problemReportAddress, String, s(""))
+NIVO_RULE(problemReportAddress, email())
 // Satellite imagery: public pictures served as plain JPEG over HTTPS.
 NIVO_SETTING(imageryOn1, Bool, one)
 NIVO_SETTING(imageryOn2, Bool, one)

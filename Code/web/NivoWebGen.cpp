@@ -442,5 +442,6 @@ QString NivoWebGen::replaceTokens(QString text, int location) const
     put("D$", NivoFormat::formatDate(QStringLiteral("%H:%M:%S %d-%b-%y"),
                                      TimeBaseManager::sharedInstance()->getCurrentTimeAsDate()));
     put("TITLE$", WebText::escape(s->stringForKey(Keys::wpTitleText)));
-    return text;
+    return WebText::withoutUnusedPlaces(text,
+                                        {locationInUse(0), locationInUse(1), locationInUse(2)});
 }

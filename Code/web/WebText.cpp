@@ -1,6 +1,7 @@
 #include "WebText.h"
 
 #include <QList>
+#include <QRegularExpression>
 
 QString WebText::escape(const QString &text)
 {
@@ -41,4 +42,25 @@ QByteArray WebText::toAsciiWithReferences(const QString &text)
             out += "&#" + QByteArray::number(quint32(c)) + ';';
     }
     return out;
+}
+
+QString WebText::withoutUnusedPlaces(QString page, const std::array<bool, 3> &inUse)
+{
+    for (int place = 1; place <= 3; ++place) {
+        if (inUse[size_t(place - 1)])
+            continue;
+        const QRegularExpression block(
+            QStringLiteral("<!--\\s*place %1\\s*-->.*?<!--\\s*/place %1\\s*-->").arg(place),
+            QRegularExpression::DotMatchesEverythingOption |
+                QRegularExpression::CaseInsensitiveOption);
+        page.remove(block);
+        const QRegularExpression link(
+            QStringLiteral(
+                "<a\\b[^>]*\\bhref\\s*=\\s*[\"']?conditions%1\\.html[\"']?[^>]*>(.*?)</a>")
+                .arg(place),
+            QRegularExpression::DotMatchesEverythingOption |
+                QRegularExpression::CaseInsensitiveOption);
+        page.replace(link, QStringLiteral("\\1"));
+    }
+    return page;
 }

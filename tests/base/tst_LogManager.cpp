@@ -1,6 +1,7 @@
 #include "TestProfile.h"
 #include "base/LogManager.h"
 
+#include <QLocale>
 #include <QSignalSpy>
 #include <QTest>
 #include <thread>
@@ -9,6 +10,8 @@ class tst_LogManager : public QObject
 {
     Q_OBJECT
 private Q_SLOTS:
+    void initTestCase();
+    void entryFormat_data();
     void entryFormat();
     void bootWindowTakesTheFirstTwentyEntries();
     void trimsTheOldestCharacters();
@@ -17,14 +20,38 @@ private Q_SLOTS:
     void entriesOfAThreadWaitForTheirReplay();
 };
 
+// The counts below take a British stamp: "\n14:05:09 17/12/2026:  ", 23 characters.
+constexpr int stampLength = 23;
+
+void tst_LogManager::initTestCase()
+{
+    QLocale::setDefault(QLocale(QLocale::English, QLocale::UnitedKingdom));
+}
+
+// The stamp as the person's locale writes the time and the date, the year in full.
+void tst_LogManager::entryFormat_data()
+{
+    QTest::addColumn<QLocale>("locale");
+    QTest::addColumn<QString>("stamp");
+    QTest::newRow("British") << QLocale(QLocale::English, QLocale::UnitedKingdom)
+                             << QStringLiteral("\n14:05:09 17/12/2026:  ");
+    QTest::newRow("American") << QLocale(QLocale::English, QLocale::UnitedStates)
+                              << QStringLiteral("\n2:05:09 PM 12/17/2026:  ");
+    QTest::newRow("German") << QLocale(QLocale::German, QLocale::Germany)
+                            << QStringLiteral("\n14:05:09 17.12.2026:  ");
+}
+
 void tst_LogManager::entryFormat()
 {
+    QFETCH(QLocale, locale);
+    QFETCH(QString, stamp);
+    QLocale::setDefault(locale);
     TestProfile profile(QDateTime(QDate(2026, 12, 17), QTime(14, 5, 9)));
     LogManager *log = LogManager::sharedInstance();
     log->do_log_entry(QStringLiteral("Loading decoders..."));
     log->do_log_entry(QString());
-    QCOMPARE(log->logText(),
-             QStringLiteral("\n14:05:09 17-Dec-26:  Loading decoders...\n14:05:09 17-Dec-26:  "));
+    QLocale::setDefault(QLocale(QLocale::English, QLocale::UnitedKingdom));
+    QCOMPARE(log->logText(), stamp + QStringLiteral("Loading decoders...") + stamp);
 }
 
 void tst_LogManager::bootWindowTakesTheFirstTwentyEntries()
@@ -52,7 +79,7 @@ void tst_LogManager::trimsTheOldestCharacters()
     TestProfile profile;
     LogManager *log = LogManager::sharedInstance();
     QSignalSpy trimmed(log, &LogManager::headTrimmed);
-    const QString chunk(478, u'x');   // 500 characters with its 22-character stamp
+    const QString chunk(500 - stampLength, u'x');   // 500 characters with its stamp
     for (int i = 0; i < 200; ++i)
         log->do_log_entry(chunk);
     QCOMPARE(log->logText().size(), 100000);
@@ -61,7 +88,7 @@ void tst_LogManager::trimsTheOldestCharacters()
     log->do_log_entry(QStringLiteral("newest entry"));
     QCOMPARE(trimmed.size(), 1);
     QCOMPARE(trimmed.first().at(0).toLongLong(), 20000);
-    QCOMPARE(log->logText().size(), 100000 + 22 + 12 - 20000);
+    QCOMPARE(log->logText().size(), 100000 + stampLength + 12 - 20000);
     QVERIFY(log->logText().endsWith(QLatin1String("newest entry")));
 }
 
@@ -94,7 +121,7 @@ void tst_LogManager::longEntriesAreCut()
     QCOMPARE(appended.size(), 1);
     QCOMPARE(appended.first().at(1).toString(), logged);
     QVERIFY(log->logText().endsWith(logged));
-    QCOMPARE(log->logText().size(), 22 + logged.size());
+    QCOMPARE(log->logText().size(), stampLength + logged.size());
 }
 
 QTEST_GUILESS_MAIN(tst_LogManager)
@@ -116,11 +143,11 @@ void tst_LogManager::entriesOfAThreadWaitForTheirReplay()
     const QString before = log->logText();
     QVERIFY(!before.contains(QLatin1String("worker")));
     deferred.replay();
-    QCOMPARE(log->logText(), before + QStringLiteral("\n14:05:09 17-Dec-26:  from the worker"
-                                                     "\n14:05:09 17-Dec-26:  a detail of the "
+    QCOMPARE(log->logText(), before + QStringLiteral("\n14:05:09 17/12/2026:  from the worker"
+                                                     "\n14:05:09 17/12/2026:  a detail of the "
                                                      "worker"));
     // Replayed once: a second replay adds nothing, and this thread logs at once again.
     deferred.replay();
     log->do_log_entry(QStringLiteral("third"));
-    QVERIFY(log->logText().endsWith(QLatin1String("worker\n14:05:09 17-Dec-26:  third")));
+    QVERIFY(log->logText().endsWith(QLatin1String("worker\n14:05:09 17/12/2026:  third")));
 }

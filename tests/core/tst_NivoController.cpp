@@ -12,6 +12,7 @@
 #include "core/AlertWiring.h"
 #include "core/FetchSchedule.h"
 #include "core/NivoController.h"
+#include "core/WeatherFetchCycle.h"
 #include "datastore/MonthFilePaths.h"
 #include "datastore/MonthFileReader.h"
 #include "datastore/NivoDataManager.h"
@@ -40,6 +41,7 @@ private Q_SLOTS:
     void missingPowerServiceIsLoggedAndRunsOn();
     void statusMessagesReturnToTheBuildText();
     void releaseNotesOnceAfterANewBuild();
+    void firstFetchStartsWhileTheWelcomeWaits();
     void unwritableWorkingFolderStopsStartUp();
     void quitRunsTerminationInOrder();
     void quitDuringStartUp_data();
@@ -265,6 +267,27 @@ void tst_NivoController::releaseNotesOnceAfterANewBuild()
     again.update_weather();
     QCOMPARE(second.releaseNotesShown, 0);
     QCOMPARE(second.alerts.size(), 0);
+}
+
+// The welcome question of a first run does not hold the first fetch until it is answered.
+void tst_NivoController::firstFetchStartsWhileTheWelcomeWaits()
+{
+    TestProfile profile;
+    RecordingUiHost ui;
+    NivoController controller(&ui);
+    QSignalSpy steps(controller.fetchCycle(), &WeatherFetchCycle::stepStarted);
+    controller.update_weather();
+    QCOMPARE(ui.alerts.size(), 1);
+    QCOMPARE(ui.alerts.first().title, QStringLiteral("Welcome To Nivostat"));
+    QCOMPARE(ui.pendingAnswers.size(), 1);   // not answered yet
+    QVERIFY(steps.size() >= 1);
+    QCOMPARE(steps.first().at(0).toInt(), 0);
+    QCOMPARE(ui.manualShown, 0);
+    ui.pendingAnswers.takeFirst()(0);   // "Yes"
+    QCOMPARE(ui.manualShown, 1);
+    // Asked once.
+    controller.update_weather();
+    QCOMPARE(ui.alerts.size(), 1);
 }
 
 void tst_NivoController::unwritableWorkingFolderStopsStartUp()

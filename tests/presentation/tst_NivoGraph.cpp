@@ -44,6 +44,7 @@ private Q_SLOTS:
     void placeholdersBeforeTheFirstReadingAreGaps();
     void roundTicksAndDates_data();
     void roundTicksAndDates();
+    void readingUnderThePointer_data();
     void readingUnderThePointer();
     void windDirectionBreaksAtNorth();
     void spanRangeIsTheDataManagers();
@@ -505,30 +506,44 @@ void tst_NivoGraph::roundTicksAndDates()
     QCOMPARE(range.step, 5.0f);
 }
 
+void tst_NivoGraph::readingUnderThePointer_data()
+{
+    QTest::addColumn<int>("width");
+    QTest::newRow("wide") << 495;
+    // Barely more than a pixel a slot: the last pixel column is still the newest slot.
+    QTest::newRow("narrow") << 150;
+}
+
 void tst_NivoGraph::readingUnderThePointer()
 {
+    QFETCH(int, width);
     QLocale::setDefault(QLocale::c());
     Fixture fixture(day([](int index) {
                         return reading(5 + index % 7, index == 3 ? SampleSynthesized : SampleReal);
                     }),
                     true);
     NivoGraph graph = fixture.graph(SelectorTemperature);
-    const QSize size(495, 200);
+    const QSize size(width, 200);
     graph.render(size);
     const QString name = settings()->stringForKey(QStringLiteral("Location1"));
-    const double slot = (495.0 - GraphRules::leftMargin) / 95;
-    const std::optional<NivoGraph::Reading> newest = graph.readingAt(495, QSizeF(size));
-    QVERIFY(newest);
-    QCOMPARE(newest->lines, QStringList{name + QStringLiteral(": 5.0\u00b0C")});
-    QVERIFY2(newest->text.startsWith(QStringLiteral("Sat 10 Mar 06:00\n")),
-             qPrintable(newest->text));
+    const double slot = (width - GraphRules::leftMargin) / 95.0;
+    // The right-hand edge, and the last pixel column a pointer can be in.
+    for (const double x : {double(width), width - 1.0}) {
+        const std::optional<NivoGraph::Reading> newest = graph.readingAt(x, QSizeF(size));
+        QVERIFY(newest);
+        QCOMPARE(newest->lines, QStringList{name + QStringLiteral(": 5.0\u00b0C")});
+        QVERIFY2(newest->text.startsWith(QStringLiteral("Sat 10 Mar 06:00\n")),
+                 qPrintable(newest->text));
+    }
+    const std::optional<NivoGraph::Reading> newest = graph.readingAt(width, QSizeF(size));
     // Two slots back: half an hour earlier, the value of that slot.
-    const std::optional<NivoGraph::Reading> earlier = graph.readingAt(495 - 2 * slot, QSizeF(size));
+    const std::optional<NivoGraph::Reading> earlier =
+        graph.readingAt(width - 2 * slot, QSizeF(size));
     QVERIFY(earlier);
     QCOMPARE(earlier->time, newest->time.addSecs(-1800));
     QCOMPARE(earlier->lines, QStringList{name + QStringLiteral(": 7.0\u00b0C")});
     // A stand-in value says so.
-    QCOMPARE(graph.readingAt(495 - 3 * slot, QSizeF(size))->lines,
+    QCOMPARE(graph.readingAt(width - 3 * slot, QSizeF(size))->lines,
              QStringList{name + QStringLiteral(": 8.0\u00b0C (estimated)")});
     // Left of the plot there is nothing to read.
     QVERIFY(!graph.readingAt(GraphRules::leftMargin - 5, QSizeF(size)));

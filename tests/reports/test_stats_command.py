@@ -115,7 +115,7 @@ class StatsCommand(unittest.TestCase):
                       "    June   July   Aug    Sept   Oct    Nov    Dec\n2026  N/A    N/A    "
                       "8.0    N/A    ", text)
         self.assertIn("\n\nMoorside\nNot enough data for statistics yet.", text)
-        self.assertTrue(text.rstrip("\n").endswith("StatsManager Version 200."), text[-200:])
+        self.assertNotIn("Version", text)   # no developer's detail
         self.assertNotIn("<", text)   # plain text, no markup
         self.assertEqual(snapshot(self.profile), before)
 

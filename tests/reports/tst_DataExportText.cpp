@@ -20,6 +20,8 @@ private Q_SLOTS:
     void cleanup();
     void summary_data();
     void summary();
+    void summaryInTheLocale_data();
+    void summaryInTheLocale();
     void rowsOfStoredSamplesOldestFirst_data();
     void rowsOfStoredSamplesOldestFirst();
     void valuesInTheUsersUnits();
@@ -104,7 +106,7 @@ void tst_DataExportText::summary_data()
     QTest::addColumn<bool>("canExport");
     QTest::addColumn<QString>("summary");
     const QString head = QStringLiteral(
-        "Export from 01:00 03/01/07 to 01:00 03/02/07 (96 samples) the following data:");
+        "Export from 1 Mar 2007 01:00 to 2 Mar 2007 01:00 (96 samples) the following data:");
     QTest::newRow("temperature and pressure")
         << "yesterday"
         << "present" << ticked({DataExportText::ItemTemperature, DataExportText::ItemPressure})
@@ -129,6 +131,44 @@ void tst_DataExportText::summary_data()
         << "10 minutes ago"
         << "now" << DataExportText::allItems() << false
         << QStringLiteral("Can't export yet, date range is not sensible.");
+}
+
+// The dates as the person's locale writes them, the year in full; typed back in that form they
+// are understood, a British 01/03 being the first of March.
+void tst_DataExportText::summaryInTheLocale_data()
+{
+    QTest::addColumn<QLocale>("locale");
+    QTest::addColumn<QString>("from");
+    QTest::addColumn<QString>("to");
+    QTest::newRow("American") << QLocale(QLocale::English, QLocale::UnitedStates)
+                              << "3/1/2007 1:00 AM"
+                              << "3/2/2007 1:00 AM";
+    QTest::newRow("British") << QLocale(QLocale::English, QLocale::UnitedKingdom)
+                             << "01/03/2007 01:00"
+                             << "02/03/2007 01:00";
+    QTest::newRow("German") << QLocale(QLocale::German, QLocale::Germany) << "01.03.2007 01:00"
+                            << "02.03.2007 01:00";
+}
+
+void tst_DataExportText::summaryInTheLocale()
+{
+    QFETCH(QLocale, locale);
+    QFETCH(QString, from);
+    QFETCH(QString, to);
+    QLocale::setDefault(locale);
+    const auto back = qScopeGuard([] { QLocale::setDefault(QLocale::system()); });
+    DataExportText text = makeExport();
+    text.setFromDate(QStringLiteral("yesterday"));
+    text.setToDate(QStringLiteral("present"));
+    text.setItems(DataExportText::allItems());
+    QVERIFY2(text.updateSummary().startsWith(
+                 QStringLiteral("Export from %1 to %2 (96 samples)").arg(from, to)),
+             qPrintable(text.updateSummary()));
+    text.setFromDate(from);
+    text.setToDate(to);
+    QVERIFY2(text.updateSummary().startsWith(
+                 QStringLiteral("Export from %1 to %2 (96 samples)").arg(from, to)),
+             qPrintable(text.updateSummary()));
 }
 
 void tst_DataExportText::summary()
@@ -285,7 +325,7 @@ void tst_DataExportText::proposedFileName()
     text.setFromDate(QStringLiteral("14:30 03/01/07"));
     text.setToDate(QStringLiteral("15:45 03/01/07"));
     const QString name = text.proposedFileName();
-    QCOMPARE(name, QStringLiteral("Nivo Export 1430 03-01-07 to 1545 03-01-07.txt"));
+    QCOMPARE(name, QStringLiteral("Nivo Export 1 Mar 2007 1430 to 1 Mar 2007 1545.txt"));
     QVERIFY(!name.contains(u':'));
     QVERIFY(!name.contains(u'/'));
 }

@@ -185,7 +185,7 @@ void tst_DateRangeQueries::rangeFromThePopUp()
     QCOMPARE(range.from_index, start);
     QCOMPARE(range.to_index, typing ? 8 : 0);
     if (!typing)
-        QCOMPARE(range.toDateStr, QStringLiteral("01:00 03/02/07"));
+        QCOMPARE(range.toDateStr, QStringLiteral("2 Mar 2007 01:00"));
 }
 
 void tst_DateRangeQueries::typedDatesMakeTheQuery()
@@ -199,11 +199,11 @@ void tst_DateRangeQueries::typedDatesMakeTheQuery()
     QCOMPARE(query.selector, int(SelectorPressure));
     QCOMPARE(query.location, 1);
     QCOMPARE(query.older_index, 96);
-    QCOMPARE(range.fromDateStr, QStringLiteral("01:00 03/01/07"));
+    QCOMPARE(range.fromDateStr, QStringLiteral("1 Mar 2007 01:00"));
     // Not understood: the current time.
     QCOMPARE(query.newer_index, 0);
     QVERIFY(!range.toUnderstood);
-    QCOMPARE(range.toDateStr, QStringLiteral("01:00 03/02/07"));
+    QCOMPARE(range.toDateStr, QStringLiteral("2 Mar 2007 01:00"));
 }
 
 QTEST_GUILESS_MAIN(tst_DateRangeQueries)

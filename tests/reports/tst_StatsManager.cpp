@@ -157,11 +157,11 @@ void tst_StatsManager::enoughData()
 
     QCOMPARE(stats->enoughDataToAnalyse(0), enough);
     const QString text = stats->getStatsString();
-    QVERIFY2(text.startsWith(QStringLiteral("Statistics as of 01:00:00 02-Mar-07\n\nTestville")),
+    QVERIFY2(text.startsWith(QStringLiteral("Statistics as of 01:00:00 2 Mar 2007\n\nTestville")),
              qPrintable(text.left(200)));
     QCOMPARE(text.contains(QStringLiteral("\nNot enough data for statistics yet.")), !enough);
     QCOMPARE(text.contains(QStringLiteral("Highest recorded temperature")), enough);
-    QVERIFY(text.endsWith(QStringLiteral("\n\nStatsManager Version 200.")));
+    QVERIFY(!text.contains(QStringLiteral("Version")));   // no developer's detail
     QVERIFY(!stats->enoughDataToAnalyseForRecords(0));
 }
 
@@ -455,8 +455,7 @@ void tst_StatsManager::fontsOfTheText()
     QList<std::pair<Font, int>> fonts;
     for (const StyledText::Run &run : text.runs())
         fonts.append({run.font, run.pointSize});
-    const QList<std::pair<Font, int>> expected = {
-        {Font::User, 14}, {Font::FixedPitch, 9}, {Font::User, 10}};
+    const QList<std::pair<Font, int>> expected = {{Font::User, 14}, {Font::FixedPitch, 9}};
     QCOMPARE(fonts, expected);
     QVERIFY(text.runs().at(0).text.endsWith(QStringLiteral("\n\nTom & <Jerry>")));
     QVERIFY(text.runs().at(1).text.startsWith(QStringLiteral("\n\nHighest recorded temperature")));

@@ -23,6 +23,13 @@ public:
         alerts.append({style, title, text, buttons});
         return alertAnswer;
     }
+    // Recorded like any alert; the test answers it when it likes, through pendingAnswers.
+    void askLater(AlertStyle style, const QString &title, const QString &text,
+                  const QStringList &buttons, std::function<void(int)> answered) override
+    {
+        alerts.append({style, title, text, buttons});
+        pendingAnswers.append(std::move(answered));
+    }
     void showLogWindow() override { ++logWindowShown; }
     void showBootWindow(int maximum) override { bootMaximum = maximum; }
     void setStatusBarText(const QString &text) override { statusText = text; }
@@ -36,6 +43,7 @@ public:
     bool headless = false;
     int alertAnswer = 1;
     QList<Alert> alerts;
+    QList<std::function<void(int)>> pendingAnswers;
     QString statusText;
     int logWindowShown = 0;
     int bootMaximum = 0;

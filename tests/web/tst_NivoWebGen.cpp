@@ -251,6 +251,15 @@ void tst_NivoWebGen::siteForThePlacesInUse()
         QVERIFY(page.contains(QStringLiteral("<title>%1 - My Weather</title>")
                                   .arg(QString::fromLatin1(names[n - 1]))));
     }
+    // The index and the menu lead to written pages only: a place out of use is not offered.
+    static const QRegularExpression linked(QStringLiteral("(?:href|src)=\"([^\":/]+\\.html)\""));
+    for (const char *page : {"index.html", "menu.html"}) {
+        const QString text = readPage(QString::fromLatin1(page));
+        for (const QRegularExpressionMatch &link : linked.globalMatch(text))
+            QVERIFY2(pageExists(link.captured(1)), qPrintable(page + (u' ' + link.captured(1))));
+        for (int n = 1; n <= 3; ++n)
+            QCOMPARE(text.contains(QString::fromLatin1(names[n - 1])), inUse.contains(n));
+    }
     QCOMPARE(readPage(QStringLiteral("temperature1.jpg")), QStringLiteral("JPEG 1 0"));
     QCOMPARE(readPage(QStringLiteral("rh1.jpg")), QStringLiteral("JPEG 9 0"));
     QCOMPARE(readPage(QStringLiteral("rh1-week.jpg")), QStringLiteral("JPEG 9 0 week"));
@@ -267,13 +276,12 @@ void tst_NivoWebGen::siteForThePlacesInUse()
     QVERIFY(icon.load(webFolder() + QStringLiteral("/favicon.png"), "PNG"));
     QCOMPARE(icon.size(), QSize(180, 180));
 
-    // The menu offers the places in use; one out of use is its bare name.
+    // The menu offers the places in use, and no other.
     const QString menu = readPage(QStringLiteral("menu.html"));
     QVERIFY2(!leftoverToken.match(menu).hasMatch(), qPrintable(menu));
     for (int n = 1; n <= 3; ++n) {
-        const QString name = QString::fromLatin1(names[n - 1]);
-        const QString label = inUse.contains(n) ? QStringLiteral("View ") + name : name;
-        QVERIFY2(menu.contains(u'>' + label + QStringLiteral("</a>")), qPrintable(label));
+        const QString label = QStringLiteral("View ") + QString::fromLatin1(names[n - 1]);
+        QCOMPARE(menu.contains(u'>' + label + QStringLiteral("</a>")), inUse.contains(n));
     }
     const QString index = readPage(QStringLiteral("index.html"));
     QVERIFY(index.contains(QStringLiteral("<iframe name=\"frame489642\"")));

@@ -1,4 +1,5 @@
 #include "DBManagement.h"
+#include "base/LocalDates.h"
 #include "base/NivoPaths.h"
 #include "core/NivoController.h"
 #include "core/WeatherFetchCycle.h"
@@ -22,8 +23,7 @@
 namespace {
 QString when(const QDateTime &time)
 {
-    return time.isValid() ? time.toString(QStringLiteral("d MMM yyyy, HH:mm"))
-                          : QStringLiteral("—");
+    return time.isValid() ? LocalDates::dateTime(time) : QStringLiteral("—");
 }
 
 QString sizeText(qint64 bytes)

@@ -22,6 +22,7 @@
 #include "presentation/ui/KeyView.h"
 #include "presentation/ui/NivoControlPanel.h"
 #include "presentation/ui/PresentationWindows.h"
+#include "presentation/ui/WindowFrames.h"
 #include "presentation/ui/currentConditionsView.h"
 #include "presentation/ui/floaterView.h"
 #include "reports/Journal.h"
@@ -38,10 +39,12 @@
 #include <QApplication>
 #include <QDesktopServices>
 #include <QFileInfo>
+#include <QGuiApplication>
 #include <QLayout>
 #include <QMenuBar>
 #include <QMessageBox>
 #include <QPushButton>
+#include <QScreen>
 #include <QUrl>
 #include <QUrlQuery>
 
@@ -50,6 +53,20 @@ NivoDataManager *placeOf(int locationIndex)
 {
     const NivoController *main = NivoController::main_controller();
     return main ? main->get_Nivodatamanager(locationIndex) : nullptr;
+}
+
+// A window opened for the first time in the run goes beside the panel, not over it.
+void placeBesideThePanel(QWidget *window)
+{
+    // Its own size where the screen beside the panel has room, and on the screen whatever.
+    const QRect frame = PresentationWindows::firstRunReportFrame();
+    const QScreen *screen = QGuiApplication::primaryScreen();
+    const QRect area = screen ? screen->availableGeometry() : frame;
+    const QMargins &d = WindowFrames::decoration;
+    const QSize room(area.right() - d.right() - frame.left() + 1,
+                     area.bottom() - d.bottom() - frame.top() + 1);
+    const QSize size = window->size().boundedTo(room).expandedTo(window->minimumSizeHint());
+    window->setGeometry(WindowFrames::onScreen(QRect(frame.topLeft(), size)));
 }
 }   // namespace
 
@@ -76,6 +93,12 @@ WidgetUiHost::WidgetUiHost(QObject *parent)
     a->hook(NivoActions::DisplayReleaseNotes, this, &WidgetUiHost::displayReleaseNotes);
     a->hook(NivoActions::DisplayLicense, this, &WidgetUiHost::displayLicense);
     a->hook(NivoActions::DebugDoReport, this, &WidgetUiHost::debugDoReport);
+    followReportAddress();
+    connect(SettingsStore::sharedInstance(), &SettingsStore::changed, this,
+            [this](const QString &key) {
+                if (key == Keys::problemReportAddress.string())
+                    followReportAddress();
+            });
     a->hook(NivoActions::ShowAboutBox, this, &WidgetUiHost::showAboutBox);
 
     PresentationWindows *g = graphs.get();
@@ -178,6 +201,30 @@ int WidgetUiHost::runAlert(AlertStyle style, const QString &title, const QString
     return chosen < 0 ? 0 : int(chosen);
 }
 
+void WidgetUiHost::askLater(AlertStyle style, const QString &title, const QString &text,
+                            const QStringList &buttons, std::function<void(int)> answered)
+{
+    auto *box = new QMessageBox;
+    box->setAttribute(Qt::WA_DeleteOnClose);
+    box->setWindowTitle(title);
+    box->setText(title);
+    box->setInformativeText(text);
+    box->setIcon(style == AlertStyle::Critical  ? QMessageBox::Critical
+                 : style == AlertStyle::Warning ? QMessageBox::Warning
+                                                : QMessageBox::Information);
+    QList<QPushButton *> added;
+    for (const QString &label : buttons)
+        added.append(box->addButton(label, added.isEmpty() ? QMessageBox::AcceptRole
+                                                           : QMessageBox::RejectRole));
+    connect(box, &QMessageBox::finished, box, [box, added, answered = std::move(answered)] {
+        const qsizetype chosen = added.indexOf(qobject_cast<QPushButton *>(box->clickedButton()));
+        answered(chosen < 0 ? int(added.size()) - 1 : int(chosen));
+    });
+    box->show();
+    box->raise();
+    box->activateWindow();
+}
+
 void WidgetUiHost::showLogWindow()
 {
     logWin->show();
@@ -249,6 +296,7 @@ void WidgetUiHost::showStats()
     if (!statsWin) {
         statsWin = std::make_unique<StatsWindow>(StatsManager::sharedInstance());
         menuActions->installMenuBar(statsWin.get());
+        placeBesideThePanel(statsWin.get());
         connect(statsWin.get(), &StatsWindow::queryRequested, this, &WidgetUiHost::showQuery);
     }
     statsWin->showStats();
@@ -261,6 +309,7 @@ void WidgetUiHost::showQuery()
     if (!queryWin) {
         queryWin = std::make_unique<QueryDialog>(&placeOf);
         menuActions->installMenuBar(queryWin.get());
+        placeBesideThePanel(queryWin.get());
     }
     queryWin->doQuery();
 }
@@ -273,6 +322,7 @@ void WidgetUiHost::showJournal()
         Journal *journal = Journal::sharedInstance();
         journalWin = std::make_unique<JournalWindow>(journal);
         menuActions->installMenuBar(journalWin.get());
+        placeBesideThePanel(journalWin.get());
         connect(journal, &Journal::viewDateRequested, graphs.get(), &PresentationWindows::viewDate);
     }
     journalWin->showJournal();
@@ -285,14 +335,17 @@ void WidgetUiHost::showExport()
     if (!exportWin) {
         exportWin = std::make_unique<DataExport>(&placeOf);
         menuActions->installMenuBar(exportWin.get());
+        placeBesideThePanel(exportWin.get());
     }
     exportWin->showExport();
 }
 
 void WidgetUiHost::showPrefs()
 {
-    if (!prefsWin)
+    if (!prefsWin) {
         prefsWin = std::make_unique<PreferencesWindow>(controller);
+        placeBesideThePanel(prefsWin.get());
+    }
     prefsWin->showPrefs();
 }
 
@@ -301,6 +354,7 @@ void WidgetUiHost::showDBManagement()
     if (!DBManager) {
         DBManager = std::make_unique<DBManagement>(controller);
         menuActions->installMenuBar(DBManager.get());
+        placeBesideThePanel(DBManager.get());
     }
     DBManager->showWindow();
 }
@@ -409,15 +463,34 @@ void WidgetUiHost::displayLicense()
     openDocument(QStringLiteral("Nivo_license.pdf"));
 }
 
-void WidgetUiHost::debugDoReport()
+void WidgetUiHost::followReportAddress()
 {
+    menuActions->action(NivoActions::DebugDoReport)->setVisible(!problemReportMail().isEmpty());
+}
+
+QUrl WidgetUiHost::problemReportMail()
+{
+    const QString to =
+        SettingsStore::sharedInstance()->stringForKey(Keys::problemReportAddress).trimmed();
+    if (to.isEmpty())
+        return {};
     // A new mail in the person's own mail program, with what a report needs to say.
-    QUrl mail(QStringLiteral("mailto:"));
+    QUrl mail;
+    mail.setScheme(QStringLiteral("mailto"));
+    mail.setPath(to);
     QUrlQuery query;
     query.addQueryItem(QStringLiteral("subject"), QStringLiteral("Nivostat problem report"));
     query.addQueryItem(QStringLiteral("body"),
                        NivoController::buildText() + QStringLiteral("\n\nWhat happened:\n"));
     mail.setQuery(query);
+    return mail;
+}
+
+void WidgetUiHost::debugDoReport()
+{
+    const QUrl mail = problemReportMail();
+    if (mail.isEmpty())
+        return;
     if (!QDesktopServices::openUrl(mail))
         logEntry(L("No mail program opened a new message for the problem report."));
 }

@@ -2,6 +2,7 @@
 #include "core/NivoUiHost.h"
 
 #include <QObject>
+#include <QUrl>
 #include <memory>
 
 class ApplicationIcon;
@@ -33,6 +34,8 @@ public:
     bool isHeadless() const override { return false; }
     int runAlert(AlertStyle style, const QString &title, const QString &text,
                  const QStringList &buttons) override;
+    void askLater(AlertStyle style, const QString &title, const QString &text,
+                  const QStringList &buttons, std::function<void(int)> answered) override;
     void showLogWindow() override;
     void showBootWindow(int progressMaximum) override;
     void setStatusBarText(const QString &text) override;
@@ -69,7 +72,10 @@ public:
     void showAllWindows();
     void displayTechManual();
     void displayLicense();
+    // Help > Report a Problem: a new mail to problemReportAddress; the menu item is there only
+    // while that address is set.
     void debugDoReport();
+    static QUrl problemReportMail();
     // The build, the version and a line of credits.
     void showAboutBox();
     static QString aboutText();
@@ -90,6 +96,8 @@ public:
     PresentationWindows *presentationWindows() const { return graphs.get(); }
 
 private:
+    void followReportAddress();
+
     std::unique_ptr<NivoActions> menuActions;
     std::unique_ptr<ControllerViewSource> source;
     std::unique_ptr<ApplicationIcon> icon;

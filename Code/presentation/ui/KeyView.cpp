@@ -51,8 +51,14 @@ void KeyView::refresh()
     if (!source)
         return;
     const int index = followsGraphs ? source->graphScrollIndex() : 0;
-    for (int location = 0; location < 3; ++location)
-        shown.append(KeyText::block(*source, location, index));
+    // Only the places in use take room; with none, the first says so.
+    for (int location = 0; location < 3; ++location) {
+        const KeyBlock block = KeyText::block(*source, location, index);
+        if (block.inUse)
+            shown.append(block);
+    }
+    if (shown.isEmpty())
+        shown.append(KeyText::block(*source, 0, index));
     // A screen reader reads the readings as they are drawn, one place after the other.
     QStringList spoken;
     for (const KeyBlock &block : shown)
@@ -163,13 +169,14 @@ void KeyView::paintEvent(QPaintEvent *)
     painter.setRenderHint(QPainter::TextAntialiasing);
     drawnLines.clear();
     const bool stacked = isStacked();
+    const qreal column = width() / qreal(qMax<qsizetype>(1, shown.size()));
     const QFont drawn = stacked ? fittedFont(width() - margin, height() / 3.0)
-                                : fittedFont(width() / 3.0 - margin, height() - margin / 2);
+                                : fittedFont(column - margin, height() - margin / 2);
     for (qsizetype location = 0; location < shown.size(); ++location) {
-        const qreal x = stacked ? margin : margin + location * width() / 3.0;
+        const qreal x = stacked ? margin : margin + location * column;
         const qreal y =
             stacked ? margin / 2 + location * qMax(blockHeight(drawn), height() / 3.0) : margin / 2;
-        const qreal textWidth = (stacked ? width() - margin : width() / 3.0) - margin - textIndent;
+        const qreal textWidth = (stacked ? width() - margin : column) - margin - textIndent;
         drawKey(painter, shown[location], x, y, drawn, textWidth);
     }
 }

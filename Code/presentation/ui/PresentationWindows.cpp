@@ -163,6 +163,11 @@ QRect PresentationWindows::firstRunLogFrame()
     return firstRunCell(8);
 }
 
+QRect PresentationWindows::firstRunReportFrame()
+{
+    return QRect(firstRunCell(0).topLeft(), firstRunCell(4).bottomRight());
+}
+
 QRect PresentationWindows::defaultFrame(DataSelector selector) const
 {
     return firstRunCell(::firstRunCell(selector));

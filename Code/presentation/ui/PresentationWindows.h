@@ -37,6 +37,9 @@ public:
     static QRect firstRunCell(int cell);
     static QRect firstRunPanelFrame();
     static QRect firstRunLogFrame();
+    // Where a window of reports (statistics, queries, the journal, export) first opens: over the
+    // first two rows and columns of graphs, clear of the panel.
+    static QRect firstRunReportFrame();
 
     // The window's own picture of the graph of a web page: JPEG data.
     QByteArray webGraphViewDraw(DataSelector selector, int location);

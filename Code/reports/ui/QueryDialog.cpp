@@ -1,4 +1,5 @@
 #include "QueryDialog.h"
+#include "base/LocalDates.h"
 #include "ui_QueryDialog.h"
 
 #include "base/Localization.h"
@@ -18,7 +19,7 @@ constexpr int customItem = 4;
 
 QString shown(const QDateTime &date)
 {
-    return NivoFormat::formatDate(QStringLiteral("%d-%b-%Y, %H:%M"), date);
+    return LocalDates::dateTime(date);
 }
 }   // namespace
 

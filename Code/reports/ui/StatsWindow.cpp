@@ -1,4 +1,5 @@
 #include "StatsWindow.h"
+#include "base/LocalDates.h"
 #include "ui_StatsWindow.h"
 
 #include "base/Localization.h"
@@ -10,6 +11,7 @@
 
 #include <QAbstractTextDocumentLayout>
 #include <QCloseEvent>
+#include <QLocale>
 #include <QScrollBar>
 
 StatsWindow::StatsWindow(StatsManager *manager, QWidget *parent)
@@ -52,8 +54,9 @@ void StatsWindow::showText(const StyledText &text)
     ui->statsTextField->document()->documentLayout()->documentSize();
     vertical->setValue(down);
     horizontal->setValue(across);
-    ui->builtLabel->setText(NivoFormat::formatDate(
-        L("Built at %H:%M:%S"), TimeBaseManager::sharedInstance()->getCurrentTimeAsDate()));
+    const QDateTime built = TimeBaseManager::sharedInstance()->getCurrentTimeAsDate();
+    ui->builtLabel->setText(NivoFormat::format(
+        L("Built at %@"), {QLocale().toString(built.time(), LocalDates::timeFormat(true))}));
 }
 
 void StatsWindow::closeEvent(QCloseEvent *event)

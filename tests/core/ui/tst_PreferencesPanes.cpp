@@ -311,6 +311,10 @@ void tst_PreferencesPanes::unusableValuesAreNotStored_data()
                                       << "updateURL"
                                       << "http://example.org/update.xml"
                                       << "https://";
+    QTest::newRow("two report addresses") << "advancedPane"
+                                          << "problemReportAddress"
+                                          << "help@example.org; me@example.org"
+                                          << "one e-mail address";
     QTest::newRow("web cam over file") << "webPane"
                                        << "remoteWebCamURL"
                                        << "file:///etc/passwd"

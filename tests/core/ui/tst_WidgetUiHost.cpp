@@ -5,12 +5,16 @@
 #include "core/NivoController.h"
 #include "core/ui/BootWindow.h"
 #include "core/ui/LogWindow.h"
+#include "core/ui/NivoActions.h"
 #include "core/ui/WidgetUiHost.h"
 #include "settings/SettingsStore.h"
 
 #include <QApplication>
+#include <QMenu>
+#include <QMenuBar>
 #include <QSignalSpy>
 #include <QTest>
+#include <QUrlQuery>
 
 class tst_WidgetUiHost : public QObject
 {
@@ -21,6 +25,7 @@ private Q_SLOTS:
     void logWindowFollowsTrimming();
     void freshProfileLogWindowIsReadable_data();
     void freshProfileLogWindowIsReadable();
+    void reportAProblemFollowsItsAddress();
 };
 
 void tst_WidgetUiHost::startUpShowsBootAndLogWindows()
@@ -121,6 +126,36 @@ void tst_WidgetUiHost::freshProfileLogWindowIsReadable()
         QCOMPARE(ui.logWindow()->textPalette().color(QPalette::Base), QColor(30, 30, 34));
         QApplication::setPalette(desktop);
     }
+}
+
+// Help > Report a Problem writes to the address of the settings, and is in no menu without one.
+void tst_WidgetUiHost::reportAProblemFollowsItsAddress()
+{
+    TestProfile profile;
+    WidgetUiHost ui;
+    QAction *report = ui.actions()->action(NivoActions::DebugDoReport);
+    const auto inHelpMenu = [&] {
+        const QList<QAction *> items = ui.logWindow()->findChild<QMenuBar *>()->actions();
+        for (QAction *item : items)
+            if (item->menu() && item->menu()->actions().contains(report))
+                return true;
+        return false;
+    };
+    QVERIFY(inHelpMenu());
+    QVERIFY(!report->isVisible());
+    QVERIFY(WidgetUiHost::problemReportMail().isEmpty());
+
+    // Set while the program runs: the item appears at once, in every menu bar (one action).
+    SettingsStore::sharedInstance()->setObject(QStringLiteral("help@example.org"),
+                                               QStringLiteral("problemReportAddress"));
+    QVERIFY(report->isVisible());
+    const QUrl mail = WidgetUiHost::problemReportMail();
+    QCOMPARE(mail.scheme(), QStringLiteral("mailto"));
+    QCOMPARE(mail.path(), QStringLiteral("help@example.org"));
+    QVERIFY(QUrlQuery(mail).queryItemValue(QStringLiteral("subject")).contains(u"problem"));
+
+    SettingsStore::sharedInstance()->setObject(QString(), QStringLiteral("problemReportAddress"));
+    QVERIFY(!report->isVisible());
 }
 
 QTEST_MAIN(tst_WidgetUiHost)

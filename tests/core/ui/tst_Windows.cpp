@@ -5,11 +5,14 @@
 #include "base/NivoPaths.h"
 #include "core/NivoController.h"
 #include "core/ui/ApplicationIcon.h"
+#include "core/ui/DBManagement.h"
 #include "core/ui/LogWindow.h"
 #include "core/ui/NivoActions.h"
 #include "core/ui/WidgetUiHost.h"
+#include "core/ui/preferences/PreferencesWindow.h"
 #include "presentation/ui/ConditionsWindow.h"
 #include "presentation/ui/FloaterWindow.h"
+#include "presentation/ui/PresentationWindows.h"
 #include "presentation/ui/floaterView.h"
 #include "reports/ui/DataExport.h"
 #include "reports/ui/JournalWindow.h"
@@ -25,7 +28,9 @@
 #include <QMap>
 #include <QMenu>
 #include <QMenuBar>
+#include <QMessageBox>
 #include <QMouseEvent>
+#include <QScreen>
 #include <QSet>
 #include <QSignalSpy>
 #include <QSystemTrayIcon>
@@ -49,6 +54,7 @@ private Q_SLOTS:
     void commandsWithoutTheirWindowWaitDisabled();
     void accessKeysDifferWithinEachMenu();
     void accessKeysDifferWithinEachHistoryWindow();
+    void historyWindowsOpenBesideThePanel();
     void eachWindowIsTitledAsItsMenuItem_data();
     void eachWindowIsTitledAsItsMenuItem();
     void imageViewerFromTheMenu();
@@ -305,6 +311,28 @@ void tst_Windows::accessKeysDifferWithinEachMenu()
                                 QStringLiteral(" and ") + text));
             taken.insert(letter, text);
         }
+    }
+}
+
+// On a first run the statistics, query, journal, export, data and preferences windows leave the
+// panel in view.
+void tst_Windows::historyWindowsOpenBesideThePanel()
+{
+    start();
+    ui->showStats();
+    ui->showQuery();
+    ui->showJournal();
+    ui->showExport();
+    ui->showDBManagement();
+    ui->showPrefs();
+    const QRect panel = PresentationWindows::firstRunPanelFrame();
+    const QRect screen = QGuiApplication::primaryScreen()->availableGeometry();
+    for (QWidget *window :
+         QList<QWidget *>{ui->statsWindow(), ui->queryDialog(), ui->journalWindow(),
+                          ui->dataExport(), ui->dbManagement(), ui->preferencesWindow()}) {
+        QVERIFY(window && window->isVisible());
+        QVERIFY2(!window->geometry().intersects(panel), qPrintable(window->objectName()));
+        QVERIFY2(screen.contains(window->geometry()), qPrintable(window->objectName()));
     }
 }
 

@@ -72,7 +72,7 @@ void tst_DataExportWindow::summaryAndButtons_data()
     QTest::newRow("yesterday to present")
         << "yesterday"
         << "present" << QStringList{}
-        << "Export from 01:00 03/01/07 to 01:00 03/02/07 (96 samples) the following data:\n\n"
+        << "Export from 1 Mar 2007 01:00 to 2 Mar 2007 01:00 (96 samples) the following data:\n\n"
            "Time, conditions, temperature, dew point, wind speed, wind direction, pressure and "
            "precipitation.\n"
         << true;
@@ -81,7 +81,7 @@ void tst_DataExportWindow::summaryAndButtons_data()
         << "present" << QStringList{"dateCheckboxOutlet",          "conditionsCheckboxOutlet",
                                     "dewpointCheckboxOutlet",      "windspeedCheckboxOutlet",
                                     "winddirectionCheckboxOutlet", "precipitationCheckboxOutlet"}
-        << "Export from 01:00 03/01/07 to 01:00 03/02/07 (96 samples) the following data:\n\n"
+        << "Export from 1 Mar 2007 01:00 to 2 Mar 2007 01:00 (96 samples) the following data:\n\n"
            "Temperature and pressure.\n"
         << true;
     QTest::newRow("nothing ticked")
@@ -90,7 +90,7 @@ void tst_DataExportWindow::summaryAndButtons_data()
                                     "temperatureCheckboxOutlet", "dewpointCheckboxOutlet",
                                     "windspeedCheckboxOutlet",   "winddirectionCheckboxOutlet",
                                     "pressureCheckboxOutlet",    "precipitationCheckboxOutlet"}
-        << "Export from 01:00 03/01/07 to 01:00 03/02/07 (96 samples) the following data:\n"
+        << "Export from 1 Mar 2007 01:00 to 2 Mar 2007 01:00 (96 samples) the following data:\n"
            "None. Please select data to export.\n"
         << false;
     QTest::newRow("backwards") << "present"

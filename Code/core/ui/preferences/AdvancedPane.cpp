@@ -36,6 +36,12 @@ AdvancedPane::AdvancedPane(const PreferencesContext &paneContext) : PreferencesP
                                        "\"List in the Web Directory\" writes to."));
     form->addRow(tr("&Web directory address:"), listing);
 
+    auto *reports =
+        binder.field(new CheckedField(Keys::problemReportAddress, FieldChecks::emailAddress, this));
+    reports->lineEdit()->setToolTip(tr("The e-mail address that Help > Report a Problem writes "
+                                       "to. Empty: the menu item is hidden."));
+    form->addRow(tr("Problem report a&ddress:"), reports);
+
     static_cast<QVBoxLayout *>(layout())->insertWidget(1, spikeFilterBox());
 }
 
