@@ -14,6 +14,7 @@
 #include "presentation/WebGraph.h"
 #include "settings/SettingsStore.h"
 #include "web/NivoWebGen.h"
+#include "web/WebKeyData.h"
 
 #include <QDir>
 #include <QElapsedTimer>
@@ -41,11 +42,8 @@ public:
     QStringList keyStrings(int location) override
     {
         NivoDataManager *place = places[size_t(location)].get();
-        place->generateWebKeyData();
-        QStringList keys;
-        for (int index = 0; index < 10; ++index)
-            keys.append(place->getDataAsString(index));
-        return keys;
+        return place->isLocationInUse() ? WebKeyData::keyStrings(*place, place->currentConditions())
+                                        : QStringList();
     }
     std::unique_ptr<WebPictures> graphPictures() override
     {

@@ -60,15 +60,15 @@ CurrentData customAlert::collectData(const QString &conditions) const
     NivoDataManager *manager = host.alertDataManager(my_location);
     if (!manager)
         return data;
-    data.currentTemperature = manager->get_current_temperature_converted();
-    data.currentDewpoint = manager->get_current_dewpoint_converted();
-    data.currentPressure = manager->get_current_pressure_converted();
-    data.currentWindspeed = manager->get_current_windspeed_converted();
-    data.currentWinddirection = manager->get_current_winddirection();
-    data.deltaTemperature = manager->getHourDelta(SelectorTemperature);
-    data.deltaDewpoint = manager->getHourDelta(SelectorDewpoint);
-    data.deltaPressure = manager->getHourDelta(SelectorPressure);
-    data.deltaWindspeed = manager->getHourDelta(SelectorWindspeed);
+    data.currentTemperature = manager->current(SelectorTemperature);
+    data.currentDewpoint = manager->current(SelectorDewpoint);
+    data.currentPressure = manager->current(SelectorPressure);
+    data.currentWindspeed = manager->current(SelectorWindspeed);
+    data.currentWinddirection = manager->current(SelectorWinddirection);
+    data.deltaTemperature = manager->changeOverHour(SelectorTemperature);
+    data.deltaDewpoint = manager->changeOverHour(SelectorDewpoint);
+    data.deltaPressure = manager->changeOverHour(SelectorPressure);
+    data.deltaWindspeed = manager->changeOverHour(SelectorWindspeed);
     return data;
 }
 

@@ -61,8 +61,9 @@ AlertMessage iceAlert::message(bool alert) const
 {
     const bool fahrenheit = mail.inFahrenheit();
     const NivoDataManager *place = host.alertDataManager(my_location);
-    const double temperature =
-        place ? place->get_current_temperature_in_units(fahrenheit ? 1 : 0) : 0;
+    const double temperature = place ? (fahrenheit ? place->current(SelectorTemperature)
+                                                   : place->currentMetric(SelectorTemperature))
+                                     : 0;
     const QString name = AlertCommon::locationName(my_location);
     AlertMessage message;
     message.text = alert ? &alertTexts : &warningTexts;

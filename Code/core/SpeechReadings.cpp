@@ -33,15 +33,14 @@ std::optional<SpeechHost::Values> SpeechReadings::values(int locationIndex, When
         return std::nullopt;
     switch (when) {
     case When::Now:
-        return Values{
-            data->get_current_temperature_converted(), data->get_current_dewpoint_converted(),
-            data->get_current_windspeed_converted(), data->get_current_pressure_converted()};
+        return Values{data->current(SelectorTemperature), data->current(SelectorDewpoint),
+                      data->current(SelectorWindspeed), data->current(SelectorPressure)};
     case When::PreviousSample:
-        return Values{data->getTemperatureAtIndexConverted(1), data->getDewpointAtIndexConverted(1),
-                      data->getWindspeedAtIndexConverted(1), data->getPressureAtIndexConverted(1)};
+        return Values{data->value(SelectorTemperature, 1), data->value(SelectorDewpoint, 1),
+                      data->value(SelectorWindspeed, 1), data->value(SelectorPressure, 1)};
     case When::HourAgo:
-        return Values{data->getTemperature1HourAgoConverted(), data->getDewpoint1HourAgoConverted(),
-                      data->getWindspeed1HourAgoConverted(), data->getPressure1HourAgoConverted()};
+        return Values{data->valueHourAgo(SelectorTemperature), data->valueHourAgo(SelectorDewpoint),
+                      data->valueHourAgo(SelectorWindspeed), data->valueHourAgo(SelectorPressure)};
     }
     return std::nullopt;
 }

@@ -13,6 +13,7 @@
 #include "imagery/NivoImagery.h"
 #include "notify/MailManager.h"
 #include "notify/SpeechManager.h"
+#include "presentation/CompassWords.h"
 #include "settings/SettingsKeys.h"
 #include "settings/SettingsStore.h"
 #include "sources/NivoToolManager.h"
@@ -170,7 +171,7 @@ void WeatherFetchCycle::weather_is_ready()
     // the last direction as a measured calm does.
     if (!reading.windspeed.measured() || reading.windspeed.value < 0.1f)
         reading.winddirection = {
-            Nivocurrent_DataManager->getWinddirectionAtIndex(previousSlotIndex()),
+            Nivocurrent_DataManager->value(SelectorWinddirection, previousSlotIndex()),
             Reading::Source::CarriedOver};
 
     if (!reading.temperature.measured() && !reading.dewpoint.measured() &&
@@ -367,20 +368,18 @@ void WeatherFetchCycle::logSummary(const char *formatKey)
     const QString conditions = host.conditions(current_location);
     const QString key = QString::fromLatin1(formatKey);
     QVariantList arguments{
-        wholeNumber(dm->get_current_temperature_converted()), host.unitsLabel(SelectorTemperature),
-        wholeNumber(dm->get_current_dewpoint_converted()), host.unitsLabel(SelectorDewpoint)};
+        wholeNumber(dm->current(SelectorTemperature)), host.unitsLabel(SelectorTemperature),
+        wholeNumber(dm->current(SelectorDewpoint)), host.unitsLabel(SelectorDewpoint)};
     if (key != QLatin1String("data2")) {
-        arguments << wholeNumber(dm->get_current_windchill_converted())
+        arguments << wholeNumber(dm->current(SelectorWindchill))
                   << host.unitsLabel(SelectorWindchill);
     }
-    arguments << wholeNumber(dm->get_current_pressure_converted())
-              << host.unitsLabel(SelectorPressure)
-              << wholeNumber(dm->get_current_windspeed_converted())
-              << host.unitsLabel(SelectorWindspeed);
+    arguments << wholeNumber(dm->current(SelectorPressure)) << host.unitsLabel(SelectorPressure)
+              << wholeNumber(dm->current(SelectorWindspeed)) << host.unitsLabel(SelectorWindspeed);
     if (key == QLatin1String("data3")) {
         NivoDataManager *first = host.store(0);
-        arguments << first->getDirectionAsCompassFullyExpanded(
-            reading.winddirection.value, first->get_units(SelectorWinddirection));
+        arguments << CompassWords::fullyExpanded(reading.winddirection.value,
+                                                 first->get_units(SelectorWinddirection));
     } else {
         arguments << double(reading.winddirection.value);
     }

@@ -6,6 +6,7 @@
 #include "reports/StatsManager.h"
 #include "web/NivoWebGen.h"
 #include "web/NivoWebGenFTP.h"
+#include "web/WebKeyData.h"
 
 WebContentAdapter::WebContentAdapter(PlaceStore placeStore, StatusText statusText, QObject *parent)
     : QObject(parent), store(std::move(placeStore)), status(std::move(statusText))
@@ -30,12 +31,9 @@ WebContentAdapter::~WebContentAdapter()
 QStringList WebContentAdapter::keyStrings(int locationIndex)
 {
     NivoDataManager *manager = store(locationIndex);
-    if (!manager)
+    if (!manager || !manager->isLocationInUse())
         return {};
-    manager->generateWebKeyData();
-    QStringList keys;
-    for (int index = 0; index < 10; ++index)
-        keys.append(manager->getDataAsString(index));
+    const QStringList keys = WebKeyData::keyStrings(*manager, manager->currentConditions());
     // Before the first refresh a place has no key strings: its tokens stay as they are.
     if (keys.join(QString()).isEmpty())
         return {};

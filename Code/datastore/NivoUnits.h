@@ -12,19 +12,11 @@ public:
 
     // Reads the seven units types from the settings store (after synchronizing it).
     void set_units();
-    void tellDataManagerUnitsHaveChanged() {}
 
     // Units type of a quantity; -1 (and a log entry) for an unknown selector.
     int get_units(DataSelector selector) const;
     // A metric value in the chosen units; 0.0 for selectors without a conversion.
     float convert(float value, DataSelector selector) const;
-
-    // Compass name of a direction: form 1 gives the 32-point name, any other the 4-point name.
-    static QString getDirectionAsCompass(float degrees, int form);
-    static QString getDirectionAsCompassMoreEnglish(float degrees, int form);
-    static QString getDirectionAsCompassFullyExpanded(float degrees, int form);
-    // The untranslated key of a direction for a family prefix ("", "ME" or "FE").
-    static QString compassKey(float degrees, int form, const QString &prefix);
 
     int t_units_type = 0;               // 0 C, 1 F
     int d_units_type = 0;               // 0 C, 1 F

@@ -1,7 +1,7 @@
 #include "PeriodAggregates.h"
 
-#include "NivoDataManager.h"
 #include "NivoUnits.h"
+#include "SampleHistory.h"
 #include "base/LogManager.h"
 
 #include <algorithm>
@@ -33,7 +33,7 @@ void addDailyTotal(float runningSum, MinMaxStruct *record)
 namespace {
 // sampleAt(index) gives the sample at each index of the period in turn, newest first.
 template <typename SampleAt>
-MinMaxStruct minMaxOf(const NivoDataManager &manager, int hours, int startIndex, bool use_invalid,
+MinMaxStruct minMaxOf(const SampleHistory &manager, int hours, int startIndex, bool use_invalid,
                       SampleAt &&sampleAt)
 {
     MinMaxStruct record;
@@ -69,7 +69,7 @@ MinMaxStruct minMaxOf(const NivoDataManager &manager, int hours, int startIndex,
     }
     addDailyTotal(runningSum, &record);
 
-    PeriodAggregates::convertMinMaxStruct(manager.getUnits(), &record);
+    PeriodAggregates::convertMinMaxStruct(manager.units(), &record);
     record.start_index = startIndex;
     record.period_in_hours = hours;
     record.valid = true;
@@ -77,14 +77,14 @@ MinMaxStruct minMaxOf(const NivoDataManager &manager, int hours, int startIndex,
 }
 }   // namespace
 
-MinMaxStruct PeriodAggregates::minMaxOverPeriod(NivoDataManager &manager, int hours, int startIndex,
+MinMaxStruct PeriodAggregates::minMaxOverPeriod(SampleHistory &manager, int hours, int startIndex,
                                                 bool use_invalid)
 {
     return minMaxOf(manager, hours, startIndex, use_invalid,
-                    [&manager](int index) { return manager.getSampleByIndex(index); });
+                    [&manager](int index) { return manager.sampleRef(index); });
 }
 
-MinMaxStruct PeriodAggregates::minMaxOverSamples(const NivoDataManager &manager,
+MinMaxStruct PeriodAggregates::minMaxOverSamples(const SampleHistory &manager,
                                                  const WeatherSample *samples, int hours,
                                                  int startIndex, bool use_invalid)
 {
@@ -110,27 +110,27 @@ MinMaxStruct PeriodAggregates::drawingRange(const MinMaxStruct &converted)
     return range;
 }
 
-float PeriodAggregates::totalPrecipitation(NivoDataManager &manager, int hours, int startIndex,
+float PeriodAggregates::totalPrecipitation(SampleHistory &manager, int hours, int startIndex,
                                            bool use_invalid)
 {
     float sum = 0;
     const int end = startIndex + 4 * hours;
     for (int index = startIndex; index < end; ++index) {
-        const WeatherSample sample = manager.getSampleByIndex(index);
+        const WeatherSample sample = manager.sampleRef(index);
         if (counts(sample, use_invalid))
             sum += sample.precipitation_mm;
     }
-    return manager.convert(0.25f * sum, SelectorPrecipitation);
+    return manager.units().convert(0.25f * sum, SelectorPrecipitation);
 }
 
-PeriodAverages PeriodAggregates::averages(NivoDataManager &manager, int hours, int startIndex,
+PeriodAverages PeriodAggregates::averages(SampleHistory &manager, int hours, int startIndex,
                                           bool use_invalid)
 {
     double sums[8] = {};
     int n = 0;
     const int end = startIndex + 4 * hours;
     for (int index = startIndex; index < end; ++index) {
-        const WeatherSample s = manager.getSampleByIndex(index);
+        const WeatherSample s = manager.sampleRef(index);
         if (!counts(s, use_invalid))
             continue;
         sums[0] += s.temperature_C;
@@ -146,14 +146,14 @@ PeriodAverages PeriodAggregates::averages(NivoDataManager &manager, int hours, i
     n = std::max(n, 1);
     const auto mean = [&sums, n](int k) { return float(sums[k] / n); };
     PeriodAverages result;
-    result.temperature = manager.convert(mean(0), SelectorTemperature);
-    result.dewpoint = manager.convert(mean(1), SelectorDewpoint);
-    result.windchill = manager.convert(mean(2), SelectorWindchill);
+    result.temperature = manager.units().convert(mean(0), SelectorTemperature);
+    result.dewpoint = manager.units().convert(mean(1), SelectorDewpoint);
+    result.windchill = manager.units().convert(mean(2), SelectorWindchill);
     result.rh = mean(3);
-    result.pressure = manager.convert(mean(4), SelectorPressure);
-    result.windspeed = manager.convert(mean(5), SelectorWindspeed);
+    result.pressure = manager.units().convert(mean(4), SelectorPressure);
+    result.windspeed = manager.units().convert(mean(5), SelectorWindspeed);
     result.winddirection = mean(6);
-    result.precipitation = manager.convert(mean(7), SelectorPrecipitation);
+    result.precipitation = manager.units().convert(mean(7), SelectorPrecipitation);
     return result;
 }
 

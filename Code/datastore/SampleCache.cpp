@@ -267,6 +267,15 @@ std::optional<WeatherSample> SampleCache::readByIndex(int index) const
     return sampleAt(*month, std::max(month->start_index - index, 0));
 }
 
+std::optional<float> SampleCache::fieldByIndex(int index, Field field) const
+{
+    const Month *month = monthOfIndex(index);
+    if (!month)
+        return std::nullopt;
+    return std::bit_cast<float>(
+        month->numbers[size_t(field)].at(std::max(month->start_index - index, 0)));
+}
+
 int SampleCache::slotOfIndex(int index) const
 {
     const Month *month = monthOfIndex(index);

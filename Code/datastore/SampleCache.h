@@ -96,6 +96,9 @@ public:
         Precipitation,
         FieldCount
     };
+    // One field of the sample an index reaches, read in place; none when the index is not
+    // cached.
+    std::optional<float> fieldByIndex(int index, Field field) const;
     struct DecodedMonth
     {
         int y = 0;   // as in year(y).months[m]

@@ -337,7 +337,7 @@ QString MailManager::getDataString(DataSelector selector, int locationIndex)
         return {};
     QString table;
     for (int index = dailyCycles - 1, written = 1; index >= 0; --index, ++written) {
-        float value = manager->get_data_converted_at_index(selector, index);
+        float value = manager->value(selector, index);
         if (selector != SelectorPressure)
             value = OMMiscLib::OMroundf(value);
         if (value == 0.0f)

@@ -1,4 +1,6 @@
 #include "Aux_UI.h"
+#include "CompassWords.h"
+#include "HourChangeText.h"
 #include "WeatherViewSource.h"
 #include "base/Localization.h"
 #include "base/NivoFormat.h"
@@ -85,7 +87,7 @@ QString directionText(NivoDataManager *manager, float degrees)
     const int form = manager->get_units(SelectorWinddirection);
     if (form == 0)
         return NivoFormat::format(QStringLiteral("%03.0f"), {double(degrees)});
-    return manager->getDirectionAsCompass(degrees, form);
+    return CompassWords::name(degrees, form);
 }
 
 QString pressureFormat()
@@ -132,7 +134,7 @@ std::optional<Aux_UI::DockPicture> Aux_UI::set_dock_icon(qreal devicePixelRatio)
 
     const QImage drawn = drawItem(item, location, devicePixelRatio);
     NivoDataManager *judged = item >= 8 ? source->dataManager(0) : manager;
-    const bool good = judged && judged->isCurrentEntryValid() == 4;
+    const bool good = judged && judged->currentValidation() == 4;
     const QColor text = QColor::fromRgbF(settings()->floatForKey(Keys::dockTextRed),
                                          settings()->floatForKey(Keys::dockTextGreen),
                                          settings()->floatForKey(Keys::dockTextBlue));
@@ -186,8 +188,8 @@ QImage Aux_UI::drawItem(int item, int locationIndex, qreal devicePixelRatio) con
     static const char *const labels[] = {"Temp",   "Dew",     "WChill", "Press",
                                          "WSpeed", "WindDir", "Precip"};
     const auto selector = DataSelector(item);
-    const float value = manager->getCurrentValueConverted(selector);
-    const float change = manager->getHourDelta(selector);
+    const float value = manager->current(selector);
+    const float change = manager->changeOverHour(selector);
     const QString valueString = valueText(item, locationIndex);
     const QFont valueFont = fittingFont(valueString, 64);
     drawCentred(painter, valueString, valueFont,
@@ -204,7 +206,7 @@ QString Aux_UI::valueText(int item, int locationIndex) const
     if (!manager)
         return {};
     const auto selector = DataSelector(item);
-    const double value = manager->getCurrentValueConverted(selector);
+    const double value = manager->current(selector);
     switch (item) {
     case 4:
         return NivoFormat::format(pressureFormat(), {value});
@@ -276,11 +278,9 @@ QString Aux_UI::trayToolTip() const
         lines << L("No readings yet");
         return lines.join(QLatin1Char('\n'));
     }
-    const auto value = [&](DataSelector selector) {
-        return double(manager->getCurrentValueConverted(selector));
-    };
+    const auto value = [&](DataSelector selector) { return double(manager->current(selector)); };
     const auto trend = [&](DataSelector selector) {
-        const QString word = trendWord(manager->getHourDelta(selector),
+        const QString word = trendWord(manager->changeOverHour(selector),
                                        selector == SelectorWindspeed && value(selector) == 0.0);
         return word.isEmpty() ? QString() : QStringLiteral(", ") + word.toLower();
     };
@@ -296,9 +296,9 @@ QString Aux_UI::trayToolTip() const
     // In a sentence the direction is written in words, as the key and the pages write it.
     const int directionForm = manager->get_units(SelectorWinddirection);
     const float degrees = float(value(SelectorWinddirection));
-    const QString direction =
-        directionForm == 0 ? directionText(manager, degrees) + QStringLiteral("\u00b0")
-                           : manager->getDirectionAsCompassFullyExpanded(degrees, directionForm);
+    const QString direction = directionForm == 0
+                                  ? directionText(manager, degrees) + QStringLiteral("\u00b0")
+                                  : CompassWords::fullyExpanded(degrees, directionForm);
     lines << NivoFormat::format(
         L("Wind %.1f %@ from %@"),
         {value(SelectorWindspeed), source->unitsString(SelectorWindspeed), direction});
@@ -311,7 +311,7 @@ QString Aux_UI::trayToolTip() const
     lines << NivoFormat::format(
         L("Updated at %@"),
         {NivoFormat::formatDate(QStringLiteral("%H:%M"), manager->get_date_of_last_sample())});
-    if (manager->isCurrentEntryValid() != 4)
+    if (manager->currentValidation() != 4)
         lines << L("The newest reading is not a good one.");
     return lines.join(QLatin1Char('\n'));
 }

@@ -25,7 +25,7 @@ FloaterPainter::Content FloaterPainter::content(const WeatherViewSource &source,
         result.pictureName = QStringLiteral("na.jpg");
     } else {
         result.pictureName = FloaterPictures::pictureName(
-            conditions, manager->get_current_precipitation(), now.time().hour());
+            conditions, manager->currentMetric(SelectorPrecipitation), now.time().hour());
     }
     const QString unit = source.unitsString(SelectorTemperature);
     result.name = source.locationName(index);
@@ -39,8 +39,8 @@ FloaterPainter::Content FloaterPainter::content(const WeatherViewSource &source,
         result.temperature = L("No reading yet");
         return result;
     }
-    const float temperature = manager->getCurrentValueConverted(SelectorTemperature);
-    const float change = manager->getHourDelta(SelectorTemperature);
+    const float temperature = manager->current(SelectorTemperature);
+    const float change = manager->changeOverHour(SelectorTemperature);
     result.icy = temperature < 1.0f;
     result.temperature = NivoFormat::format(QStringLiteral("%.1f"), {double(temperature)}) + unit;
     if (change > 100000.0f || change == 0.0f)

@@ -1,4 +1,6 @@
 #include "KeyText.h"
+#include "CompassWords.h"
+#include "HourChangeText.h"
 #include "WeatherViewSource.h"
 #include "base/LocalDates.h"
 #include "base/Localization.h"
@@ -54,7 +56,7 @@ KeyBlock KeyText::block(const WeatherViewSource &source, int locationIndex, int 
         key.bad = manager->isEntryValid(at) != SampleReal;
     }
     const auto change = [&](DataSelector selector) {
-        return NivoDataManager::fill_delta_str(manager->getHourDelta(selector), selector, scrolled);
+        return HourChangeText::of(manager->changeOverHour(selector), scrolled);
     };
     // A reading and, when it is known, its change over the last hour.
     const auto reading = [&](const QString &shown, DataSelector selector) {
@@ -62,23 +64,20 @@ KeyBlock KeyText::block(const WeatherViewSource &source, int locationIndex, int 
         key.lines << (changed.isEmpty() ? shown : shown + u' ' + changed);
     };
     const QString temperatureUnit = source.unitsString(SelectorTemperature);
+    reading(NivoFormat::format(L("Temperature %.1f%@"),
+                               {double(manager->value(SelectorTemperature, at)), temperatureUnit}),
+            SelectorTemperature);
+    reading(NivoFormat::format(L("Dew point %.1f%@"), {double(manager->value(SelectorDewpoint, at)),
+                                                       source.unitsString(SelectorDewpoint)}),
+            SelectorDewpoint);
     reading(
-        NivoFormat::format(L("Temperature %.1f%@"),
-                           {double(manager->getTemperatureAtIndexConverted(at)), temperatureUnit}),
-        SelectorTemperature);
-    reading(
-        NivoFormat::format(L("Dew point %.1f%@"), {double(manager->getDewpointAtIndexConverted(at)),
-                                                   source.unitsString(SelectorDewpoint)}),
-        SelectorDewpoint);
-    reading(NivoFormat::format(L("Relative humidity %.0f%%"),
-                               {double(manager->getRHAtIndexConverted(at))}),
-            SelectorRH);
-    reading(
-        NivoFormat::format(L("Wind chill %.1f%@"),
-                           {double(manager->getWindchillAtIndexConverted(at)), temperatureUnit}),
-        SelectorWindchill);
-    const double speed = manager->getWindspeedAtIndexConverted(at);
-    const float direction = manager->getWinddirectionAtIndex(at);
+        NivoFormat::format(L("Relative humidity %.0f%%"), {double(manager->value(SelectorRH, at))}),
+        SelectorRH);
+    reading(NivoFormat::format(L("Wind chill %.1f%@"),
+                               {double(manager->value(SelectorWindchill, at)), temperatureUnit}),
+            SelectorWindchill);
+    const double speed = manager->value(SelectorWindspeed, at);
+    const float direction = manager->value(SelectorWinddirection, at);
     const int directionUnits = manager->get_units(SelectorWinddirection);
     const QString speedUnit = source.unitsString(SelectorWindspeed);
     if (directionUnits == 0) {
@@ -88,19 +87,18 @@ KeyBlock KeyText::block(const WeatherViewSource &source, int locationIndex, int 
     } else {
         reading(NivoFormat::format(
                     L("Wind speed %.1f %@ from %@"),
-                    {speed, speedUnit,
-                     manager->getDirectionAsCompassFullyExpanded(direction, directionUnits)}),
+                    {speed, speedUnit, CompassWords::fullyExpanded(direction, directionUnits)}),
                 SelectorWindspeed);
     }
     const qint64 pressureUnits =
         SettingsStore::sharedInstance()->integerForKey(Keys::pressureUnitsMenu);
     reading(NivoFormat::format(pressureUnits == 0 || pressureUnits == 2 ? L("Pressure %.1f %@")
                                                                         : L("Pressure %.2f %@"),
-                               {double(manager->getPressureAtIndexConverted(at)),
+                               {double(manager->value(SelectorPressure, at)),
                                 source.unitsString(SelectorPressure)}),
             SelectorPressure);
     reading(NivoFormat::format(L("Precipitation %.2f %@/h"),
-                               {double(manager->getPrecipitationAtIndexConverted(at)),
+                               {double(manager->value(SelectorPrecipitation, at)),
                                 source.unitsString(SelectorPrecipitation)}),
             SelectorPrecipitation);
     const QString conditions =

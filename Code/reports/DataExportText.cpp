@@ -682,9 +682,8 @@ QString DataExportText::getDataString(int location, int item, int index) const
     case ItemConditions:
         return manager->get_conditions_at_index(index);
     default: {
-        return NivoFormat::format(
-            QStringLiteral("%.3f"),
-            {double(manager->get_data_converted_at_index(selectorOfItem(item), index))});
+        return NivoFormat::format(QStringLiteral("%.3f"),
+                                  {double(manager->value(selectorOfItem(item), index))});
     }
     }
 }

@@ -7,6 +7,7 @@
 #include "datastore/NivoDataManager.h"
 #include "datastore/PeriodAggregates.h"
 #include "datastore/UnitLabels.h"
+#include "presentation/CompassWords.h"
 
 #include <QVariantList>
 #include <array>
@@ -97,9 +98,11 @@ void StatsReport::appendTo(StyledText *text) const
     std::array<float, HistoryScan::periodCount> totals{};
     for (int p = 0; p < HistoryScan::periodCount; ++p) {
         const int hours = HistoryScan::periodHours[size_t(p)];
-        ranges[size_t(p)] = PeriodAggregates::minMaxOverPeriod(manager, hours, 0, false);
-        means[size_t(p)] = PeriodAggregates::averages(manager, hours, 0, false);
-        totals[size_t(p)] = PeriodAggregates::totalPrecipitation(manager, hours, 0, false);
+        ranges[size_t(p)] =
+            PeriodAggregates::minMaxOverPeriod(manager.sampleHistory(), hours, 0, false);
+        means[size_t(p)] = PeriodAggregates::averages(manager.sampleHistory(), hours, 0, false);
+        totals[size_t(p)] =
+            PeriodAggregates::totalPrecipitation(manager.sampleHistory(), hours, 0, false);
     }
     // A period without a measured sample shows N/A rather than the start values.
     const auto three = [this](auto valueOf) {
@@ -185,7 +188,7 @@ void StatsReport::appendTo(StyledText *text) const
         for (int p = 0; p < HistoryScan::periodCount; ++p) {
             names << (scan.measuredInPeriod(p) == 0
                           ? QStringLiteral("N/A")
-                          : NivoUnits::getDirectionAsCompass(direction(p), directionUnits));
+                          : CompassWords::name(direction(p), directionUnits));
         }
         const qsizetype start = block.size();
         block += NivoFormat::format(L("\tAverage: 28 days: %@  7 days: %@  1 day: %@\n"), names);

@@ -84,7 +84,7 @@ void tst_CorruptDataPrompt::answer()
         NivoDataManager *manager = controller.get_Nivodatamanager(0);
         // The replaced month reads as never recorded; the history goes on to January before it.
         QCOMPARE(manager->getOldestIndex(), 101u + 28 * 96);
-        QCOMPARE(manager->getTemperatureAtIndexConverted(1), 99.0f);
+        QCOMPARE(manager->value(SelectorTemperature, 1), 99.0f);
         controller.NivoQuit();
     }
 }

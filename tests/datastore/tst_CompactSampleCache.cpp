@@ -127,7 +127,7 @@ void tst_CompactSampleCache::readersMatchTheMonthFiles()
                 const QString text = expected.conditionsString();
                 QCOMPARE(manager.get_conditions_at_index(index),
                          text.isEmpty() ? QStringLiteral("N/A") : text);
-                QCOMPARE(std::bit_cast<quint32>(manager.getWinddirectionAtIndex(index)),
+                QCOMPARE(std::bit_cast<quint32>(manager.value(SelectorWinddirection, index)),
                          std::bit_cast<quint32>(expected.winddirection_degrees));
                 ++compared;
             }

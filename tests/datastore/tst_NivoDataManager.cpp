@@ -234,7 +234,7 @@ void tst_NivoDataManager::synthesizedReadings()
     QCOMPARE(manager.getSampleByIndex(0).temperature_C, 3.0f);
     QCOMPARE(manager.getSampleByIndex(0).pressure_mB, 990.0f);
     QCOMPARE(manager.getSampleByIndex(0).validation, 1);
-    QCOMPARE(manager.isCurrentEntryValid(), 1);
+    QCOMPARE(manager.currentValidation(), 1);
 }
 
 // Started again before this slot's reading: the stand-in carries the history's newest values,
@@ -580,7 +580,7 @@ void tst_NivoDataManager::unreadablePastMonthIsNamedOnce()
     QCOMPARE(log().count(QStringLiteral("Nivo - Corrupt Data Problem")), asked);
     QCOMPARE(readAll(february), bytes);
     QVERIFY(keptCopies(february).isEmpty());
-    QCOMPARE(manager.getTemperatureAtIndexConverted(3), 21.0f);
+    QCOMPARE(manager.value(SelectorTemperature, 3), 21.0f);
 }
 
 void tst_NivoDataManager::headerDisagreesWithPath_data()
@@ -709,8 +709,8 @@ void tst_NivoDataManager::monthBeginsDuringAReading()
     QCOMPARE(april.sampleAt(2).validation, 0);
     for (int index = 0; index <= 5; ++index)
         QVERIFY2(manager.isEntryValid(index) != 0, qPrintable(QString::number(index)));
-    QCOMPARE(manager.getTemperatureAtIndexConverted(0), 40.0f);
-    QCOMPARE(manager.getTemperatureAtIndexConverted(2), 30.0f);
+    QCOMPARE(manager.value(SelectorTemperature, 0), 40.0f);
+    QCOMPARE(manager.value(SelectorTemperature, 2), 30.0f);
 }
 
 // A directory where the month file should be: the reason is logged once, the readings stay in
@@ -732,7 +732,7 @@ void tst_NivoDataManager::unwritableMonthIsReportedOnce()
     QCOMPARE(log().count(QStringLiteral("Reason: open: Filename refers to a directory.")), 1);
     QCOMPARE(manager.unsavedReadingCount(), 3);
     QVERIFY(manager.isDirty());
-    QCOMPARE(manager.getTemperatureAtIndexConverted(1), 21.0f);
+    QCOMPARE(manager.value(SelectorTemperature, 1), 21.0f);
 
     QVERIFY(QDir(currentPath()).removeRecursively());
     manager.insert(measuredReading(23, 5, 20, 40, 1012, 3, 90, 0), {}, true);
@@ -800,7 +800,7 @@ void tst_NivoDataManager::emptyMonthAsksTheHost()
         // February, replaced by nothing, reads as never recorded: the oldest month on disk.
         QCOMPARE(manager.getOldestIndex(), quint32(101 + 28 * 96));
         QCOMPARE(manager.isEntryValid(101), 0);
-        QCOMPARE(manager.getTemperatureAtIndexConverted(1), 99.0f);
+        QCOMPARE(manager.value(SelectorTemperature, 1), 99.0f);
     }
 }
 
@@ -874,27 +874,19 @@ void tst_NivoDataManager::oneHourAgo()
     manager.insert(measuredReading(100, 3, 100, 40, 1012, 3, 90, 0), {}, true);
 
     QVERIFY(manager.isDataValid1HourAgo());
-    QCOMPARE(manager.getTemperature1HourAgoConverted(), 96.0f);
-    QCOMPARE(manager.getDewpoint1HourAgoConverted(), 3.0f);
-    QCOMPARE(manager.getRH1HourAgoConverted(), 50.0f);
-    QCOMPARE(manager.getHourDelta(SelectorTemperature), 4.0f);
-    QCOMPARE(manager.getHourDelta(SelectorWinddirection), -10000000.0f);
+    QCOMPARE(manager.valueHourAgo(SelectorTemperature), 96.0f);
+    QCOMPARE(manager.valueHourAgo(SelectorDewpoint), 3.0f);
+    QCOMPARE(manager.valueHourAgo(SelectorRH), 50.0f);
+    QCOMPARE(manager.changeOverHour(SelectorTemperature), 4.0f);
+    QCOMPARE(manager.changeOverHour(SelectorWinddirection), -10000000.0f);
 
     // Later in the same slot the hour-ago slot stays the same.
     profile.setNow(DataStoreTestProfile::local(2007, 3, 2, 1, 14, 50));
-    QCOMPARE(manager.getTemperature1HourAgoConverted(), 96.0f);
+    QCOMPARE(manager.valueHourAgo(SelectorTemperature), 96.0f);
     // The next slot: an hour ago is slot 97, which is empty.
     profile.setNow(DataStoreTestProfile::local(2007, 3, 2, 1, 15, 10));
     QVERIFY(!manager.isDataValid1HourAgo());
-    QCOMPARE(manager.getHourDelta(SelectorTemperature), 10000000.0f);
-    QCOMPARE(NivoDataManager::fill_delta_str(manager.getHourDelta(SelectorTemperature),
-                                             SelectorTemperature, false),
-             QString());
-    QCOMPARE(NivoDataManager::fill_delta_str(0.44f, SelectorTemperature, false),
-             QStringLiteral("(+0.4 in the last hour)"));
-    QCOMPARE(NivoDataManager::fill_delta_str(-2.24f, SelectorTemperature, false),
-             QStringLiteral("(\u22122.2 in the last hour)"));
-    QCOMPARE(NivoDataManager::fill_delta_str(0.44f, SelectorTemperature, true), QString());
+    QCOMPARE(manager.changeOverHour(SelectorTemperature), 10000000.0f);
 }
 
 void tst_NivoDataManager::images()

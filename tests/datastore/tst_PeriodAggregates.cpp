@@ -4,7 +4,7 @@
 
 #include <QtTest>
 
-// Ranges, totals, averages and the web key strings over periods of the cache.
+// Ranges, totals and averages over periods of the cache.
 class tst_PeriodAggregates final : public QObject
 {
     Q_OBJECT
@@ -17,7 +17,6 @@ private Q_SLOTS:
     void dailyTotalsSplitAtMidnight();
     void averages();
     void itemsBySelector();
-    void keyStrings();
 };
 
 namespace {
@@ -42,11 +41,6 @@ void start(DataStoreTestProfile &profile, NivoDataManager &manager,
     manager.init();
 }
 
-void setPressureUnits(NivoDataManager &manager, int menu)
-{
-    SettingsStore::sharedInstance()->setInteger(menu, QStringLiteral("pressureUnitsMenu"));
-    manager.set_units();
-}
 }   // namespace
 
 void tst_PeriodAggregates::rangeKeepsTheValuesAndWidensForDrawing()
@@ -184,43 +178,8 @@ void tst_PeriodAggregates::itemsBySelector()
     manager.initMinMaxOverPeriodInHours(1, 0, false);
     QCOMPARE(manager.get_max_item_converted(SelectorTemperature), 69.0f);
     QCOMPARE(manager.get_min_item_converted(DataSelector(42)), 0.0f);
-    QCOMPARE(manager.getCurrentValueConverted(SelectorTemperature), 68.0f);
-    QCOMPARE(manager.getCurrentValueConverted(DataSelector(42)), 0.0f);
-}
-
-void tst_PeriodAggregates::keyStrings()
-{
-    DataStoreTestProfile profile;
-    QVariantMap now = reading(12.5f);
-    now.insert(QStringLiteral("pressure_mB"), 1013.2);
-    now.insert(QStringLiteral("winddirection_degrees"), 5.0);
-    QVariantMap hourAgo = reading(10);
-    hourAgo.insert(QStringLiteral("pressure_mB"), 1012.8);
-    NivoDataManager manager(0);
-    start(profile, manager, {{nowSlot, now}, {nowSlot - 4, hourAgo}});
-
-    SettingsStore::sharedInstance()->setInteger(0, QStringLiteral("winddirectionUnitsMenu"));
-    manager.set_units();
-    manager.generateWebKeyData();
-    QCOMPARE(manager.getDataAsString(0), QStringLiteral("12.5°C (+2.5 in the last hour)"));
-    QCOMPARE(manager.getDataAsString(3), QStringLiteral("005 Degrees"));
-    QCOMPARE(manager.getDataAsString(4), QStringLiteral("1013.2 mBar (+0.4 in the last hour)"));
-    QCOMPARE(manager.getDataAsString(6), QStringLiteral("N/A"));
-    QVERIFY(manager.getDataAsString(9).startsWith(QStringLiteral("50.0% (")));
-    QCOMPARE(manager.getDataAsString(10), QString());
-
-    setPressureUnits(manager, 1);
-    manager.generateWebKeyData();
-    QCOMPARE(manager.getDataAsString(4), QStringLiteral("29.89 in Hg (0.0 in the last hour)"));
-    SettingsStore::sharedInstance()->setInteger(1, QStringLiteral("winddirectionUnitsMenu"));
-    manager.set_units();
-    manager.generateWebKeyData();
-    QCOMPARE(manager.getDataAsString(3), manager.getDirectionAsCompassFullyExpanded(5, 1));
-
-    // Nothing an hour back: no change is told.
-    profile.setNow(profile.now() + 900);
-    manager.generateWebKeyData();
-    QCOMPARE(manager.getDataAsString(0), QStringLiteral("12.5°C"));
+    QCOMPARE(manager.current(SelectorTemperature), 68.0f);
+    QCOMPARE(manager.current(DataSelector(42)), 0.0f);
 }
 
 QTEST_GUILESS_MAIN(tst_PeriodAggregates)

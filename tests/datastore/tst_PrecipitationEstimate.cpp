@@ -57,11 +57,11 @@ void tst_PrecipitationEstimate::readingWithoutPrecipitationStoresTheEstimate()
     manager.insert(
         measuredReading(5, 4, 3, 90, 1000, 10, 200, -1, QStringLiteral("Light Rain Showers")), {},
         true);
-    QCOMPARE(manager.get_current_precipitation(), 0.65f);
+    QCOMPARE(manager.currentMetric(SelectorPrecipitation), 0.65f);
     QCOMPARE(manager.getSampleByIndex(0).precipitation_mm, 0.65f);
     manager.insert(measuredReading(5, 4, 3, 90, 1000, 10, 200, 1.25f, QStringLiteral("Heavy Snow")),
                    {}, true);
-    QCOMPARE(manager.get_current_precipitation(), 1.25f);
+    QCOMPARE(manager.currentMetric(SelectorPrecipitation), 1.25f);
 }
 
 QTEST_GUILESS_MAIN(tst_PrecipitationEstimate)

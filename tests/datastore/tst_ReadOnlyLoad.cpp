@@ -23,6 +23,7 @@ private Q_SLOTS:
     void filesStayAsTheyAre_data();
     void filesStayAsTheyAre();
     void datesOfIndicesAreTheirSlots();
+    void indicesJustPastTheCachedYearsAreRead();
     void rangesReadAsIndexByIndex_data();
     void rangesReadAsIndexByIndex();
 };
@@ -108,6 +109,26 @@ void tst_ReadOnlyLoad::datesOfIndicesAreTheirSlots()
     QCOMPARE(manager.getSampleByIndex(12).temperature_C, 88.0f);
     QCOMPARE(manager.getDateAtIndexAsString(12), QStringLiteral("01-Mar-2007 at 22:00"));
     QCOMPARE(manager.getIndexFromdate(QDateTime(QDate(2007, 3, 1), QTime(22, 10))), 12);
+}
+
+// Six calendar years are cached, fewer days than the index limit covers: the days in between
+// are read from their month file, not given as never recorded.
+void tst_ReadOnlyLoad::indicesJustPastTheCachedYearsAreRead()
+{
+    DataStoreTestProfile profile;   // now: 2 March 2007, 01:00; cached: 2002 to 2007
+    QVERIFY(DataStoreTestProfile::writeMarkedMonth(0, 2001, 12));
+    QVERIFY(DataStoreTestProfile::writeMarkedMonth(0, 2007, 3, 100));
+
+    NivoDataManager manager(0);
+    manager.initLocationReadOnly();
+    const int index = manager.getIndexFromdate(QDateTime(QDate(2001, 12, 20), QTime(12, 0)));
+    QVERIFY(index > 0 && index <= NivoDataManager::uncachedIndexLimit);
+    QVERIFY(!manager.sampleCache()->readByIndex(index));
+    const WeatherSample sample = manager.getSampleByIndex(index);
+    QCOMPARE(sample.validation, SampleReal);
+    QCOMPARE(sample.temperature_C, float(19 * 96 + 48));
+    QCOMPARE(sample.dewpoint_C, 12.0f);
+    QCOMPARE(manager.value(SelectorTemperature, index), float(19 * 96 + 48));
 }
 
 void tst_ReadOnlyLoad::rangesReadAsIndexByIndex_data()

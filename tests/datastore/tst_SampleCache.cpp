@@ -285,8 +285,8 @@ void tst_SampleCache::futureDateAndOddHumidity()
     NivoDataManager manager(0);
     manager.init();
     QCOMPARE(manager.getIndexFromdate(QDateTime::currentDateTime().addYears(30)), 0);
-    QCOMPARE(manager.getRHAtIndexConverted(0), 50.0f);
-    QCOMPARE(manager.getTemperatureAtIndexConverted(0), 100.0f);
+    QCOMPARE(manager.value(SelectorRH, 0), 50.0f);
+    QCOMPARE(manager.value(SelectorTemperature, 0), 100.0f);
     QCOMPARE(manager.isEntryValid(0), 4);
     QCOMPARE(manager.isEntryValid(1), 0);
     QCOMPARE(manager.get_conditions_at_index(0), QStringLiteral("N/A"));

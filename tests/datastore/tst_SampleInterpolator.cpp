@@ -84,12 +84,12 @@ void tst_SampleInterpolator::fillsAGapAfterARestart()
 
     // Steps of one third; the direction runs linearly down from 350 to 20.
     QCOMPARE(manager.isEntryValid(2), 1);
-    QCOMPARE(manager.getTemperatureAtIndexConverted(2), 11.0f);
-    QCOMPARE(manager.getWinddirectionAtIndex(2), 240.0f);
+    QCOMPARE(manager.value(SelectorTemperature, 2), 11.0f);
+    QCOMPARE(manager.value(SelectorWinddirection, 2), 240.0f);
     QCOMPARE(manager.isEntryValid(1), 1);
-    QCOMPARE(manager.getTemperatureAtIndexConverted(1), 12.0f);
-    QCOMPARE(manager.getWinddirectionAtIndex(1), 130.0f);
-    QCOMPARE(manager.getTemperatureAtIndexConverted(0), 13.0f);
+    QCOMPARE(manager.value(SelectorTemperature, 1), 12.0f);
+    QCOMPARE(manager.value(SelectorWinddirection, 1), 130.0f);
+    QCOMPARE(manager.value(SelectorTemperature, 0), 13.0f);
     QCOMPARE(manager.isEntryValid(3), 4);
 
     // Saved: the file holds them at their slots, stamped from the last-sample time.
@@ -111,7 +111,7 @@ void tst_SampleInterpolator::singleMissingSlot()
     record(profile, manager, DataStoreTestProfile::local(2007, 3, 2, 1, 0, 30), 12);
     QVERIFY(log().contains(QStringLiteral("Location 1:  Inserted 1 interpolated sample to data "
                                           "set.")));
-    QCOMPARE(manager.getTemperatureAtIndexConverted(1), 11.0f);
+    QCOMPARE(manager.value(SelectorTemperature, 1), 11.0f);
 }
 
 void tst_SampleInterpolator::aGapFillReadsNoOtherMonth()
@@ -127,15 +127,15 @@ void tst_SampleInterpolator::aGapFillReadsNoOtherMonth()
 
     record(profile, manager, DataStoreTestProfile::local(2007, 3, 2, 1, 0, 30), 13);
     QVERIFY(log().contains(QStringLiteral("Inserted 2 interpolated samples")));
-    QCOMPARE(manager.getTemperatureAtIndexConverted(1), 12.0f);
+    QCOMPARE(manager.value(SelectorTemperature, 1), 12.0f);
     QCOMPARE(manager.isEntryValid(2), 1);
     const WeatherSample january = manager.getSampleByIndex(januaryIndex);
     QCOMPARE(january.validation, 4);
     QCOMPARE(january.temperature_C, float(31 * 96 - 6));
     // The next reading follows on without a rebuild either.
     record(profile, manager, DataStoreTestProfile::local(2007, 3, 2, 1, 15, 30), 14);
-    QCOMPARE(manager.getTemperatureAtIndexConverted(0), 14.0f);
-    QCOMPARE(manager.getTemperatureAtIndexConverted(2), 12.0f);
+    QCOMPARE(manager.value(SelectorTemperature, 0), 14.0f);
+    QCOMPARE(manager.value(SelectorTemperature, 2), 12.0f);
     QCOMPARE(manager.getSampleByIndex(januaryIndex + 1).validation, 4);
 }
 
@@ -176,9 +176,9 @@ void tst_SampleInterpolator::springChangeWithoutAGap()
     for (int q = 4; q < 8; ++q)
         QCOMPARE(month.sampleAt(day + q).validation, 0);
     QCOMPARE(month.sampleAt(day + 8).temperature_C, 8.0f);
-    QCOMPARE(manager.getTemperatureAtIndexConverted(0), 9.0f);
-    QCOMPARE(manager.getTemperatureAtIndexConverted(1), 8.0f);
-    QCOMPARE(manager.getTemperatureAtIndexConverted(6), 3.0f);
+    QCOMPARE(manager.value(SelectorTemperature, 0), 9.0f);
+    QCOMPARE(manager.value(SelectorTemperature, 1), 8.0f);
+    QCOMPARE(manager.value(SelectorTemperature, 6), 3.0f);
 }
 
 void tst_SampleInterpolator::springChangeWithAGap()
@@ -207,7 +207,7 @@ void tst_SampleInterpolator::springChangeWithAGap()
     QCOMPARE(month.sampleAt(day + 9).validation, 1);
     QCOMPARE(month.sampleAt(day + 10).validation, 4);
     QCOMPARE(month.sampleAt(day + 11).validation, 0);
-    QCOMPARE(manager.getTemperatureAtIndexConverted(0), 10.0f);
+    QCOMPARE(manager.value(SelectorTemperature, 0), 10.0f);
     QCOMPARE(manager.isEntryValid(8), 4);
 }
 
@@ -223,16 +223,16 @@ void tst_SampleInterpolator::autumnChangeRepeatsTheHour()
         record(profile, manager, utc(2007, 10, 27, 23, 0) + 900.0 * q, float(q));
 
     record(profile, manager, utc(2007, 10, 28, 1, 0), 14);   // 01:00 GMT, slot 4 again
-    QCOMPARE(manager.getTemperatureAtIndexConverted(0), 14.0f);
-    QCOMPARE(manager.getTemperatureAtIndexConverted(1), 3.0f);
+    QCOMPARE(manager.value(SelectorTemperature, 0), 14.0f);
+    QCOMPARE(manager.value(SelectorTemperature, 1), 3.0f);
     for (int q = 5; q < 9; ++q)
         record(profile, manager, utc(2007, 10, 28, 1, 0) + 900.0 * (q - 4), float(10 + q));
     QVERIFY(!log().contains(QStringLiteral("interpolated")));
 
-    QCOMPARE(manager.getTemperatureAtIndexConverted(0), 18.0f);
-    QCOMPARE(manager.getTemperatureAtIndexConverted(4), 14.0f);
-    QCOMPARE(manager.getTemperatureAtIndexConverted(5), 3.0f);
-    QCOMPARE(manager.getTemperatureAtIndexConverted(8), 0.0f);
+    QCOMPARE(manager.value(SelectorTemperature, 0), 18.0f);
+    QCOMPARE(manager.value(SelectorTemperature, 4), 14.0f);
+    QCOMPARE(manager.value(SelectorTemperature, 5), 3.0f);
+    QCOMPARE(manager.value(SelectorTemperature, 8), 0.0f);
     manager.waitForSaves();
     const MonthDictionary month = monthOnDisk(2007, 10);
     for (int q = 0; q < 4; ++q)
@@ -266,7 +266,7 @@ void tst_SampleInterpolator::autumnChangeWithAGap()
     QCOMPARE(month.sampleAt(day + 5).validation, 1);
     QCOMPARE(month.sampleAt(day + 6).temperature_C, 20.0f);
     QCOMPARE(month.sampleAt(day + 7).validation, 0);
-    QCOMPARE(manager.getTemperatureAtIndexConverted(0), 20.0f);
+    QCOMPARE(manager.value(SelectorTemperature, 0), 20.0f);
     QCOMPARE(manager.isEntryValid(4), 4);
 }
 

@@ -24,9 +24,6 @@ private Q_SLOTS:
     void set_units();
     void labels_data();
     void labels();
-    void compass_data();
-    void compass();
-    void compassFamiliesAreLocalized();
     void windChill_data();
     void windChill();
     void relativeHumidity_data();
@@ -231,73 +228,6 @@ void tst_Units::labels()
             ? (units == 0 ? QStringLiteral("mm") : QStringLiteral("inches"))
             : QStringLiteral("Bad Selector to NivoController:getUnitsStringAbs:selector");
     QCOMPARE(UnitLabels::getUnitsStringAbs(DataSelector(selector), units), abs);
-}
-
-void tst_Units::compass_data()
-{
-    QTest::addColumn<float>("degrees");
-    QTest::addColumn<int>("form");
-    QTest::addColumn<QString>("key");
-
-    QTest::newRow("0") << 0.0f << 1 << "North";
-    QTest::newRow("10.9") << 10.9f << 1 << "North";
-    QTest::newRow("11.0") << 11.0f << 1 << "N by E";
-    QTest::newRow("33.99") << 33.99f << 1 << "NNE";
-    QTest::newRow("34") << 34.0f << 1 << "NE by N";
-    QTest::newRow("90") << 90.0f << 1 << "East";
-    QTest::newRow("179.9") << 179.9f << 1 << "S by E";
-    QTest::newRow("180") << 180.0f << 1 << "South";
-    QTest::newRow("258.5") << 258.5f << 1 << "WSW";
-    QTest::newRow("270") << 270.0f << 1 << "West";
-    QTest::newRow("314.9") << 314.9f << 1 << "NW by W";
-    QTest::newRow("348.9") << 348.9f << 1 << "NNW";
-    QTest::newRow("349.0") << 349.0f << 1 << "N by W";
-    QTest::newRow("360.0") << 360.0f << 1 << "N by W";
-    QTest::newRow("-5") << -5.0f << 1 << "N by W";
-    QTest::newRow("4-point 44.9") << 44.9f << 2 << "North";
-    QTest::newRow("4-point 45.0") << 45.0f << 2 << "East";
-    QTest::newRow("4-point 134.9") << 134.9f << 2 << "East";
-    QTest::newRow("4-point 135") << 135.0f << 2 << "South";
-    QTest::newRow("4-point 225") << 225.0f << 2 << "West";
-    QTest::newRow("4-point 315.0") << 315.0f << 2 << "North";
-    QTest::newRow("4-point -10") << -10.0f << 2 << "North";
-    QTest::newRow("form 0 is 4-point") << 100.0f << 0 << "East";
-}
-
-void tst_Units::compass()
-{
-    QFETCH(float, degrees);
-    QFETCH(int, form);
-    QFETCH(QString, key);
-    QCOMPARE(NivoUnits::compassKey(degrees, form, QString()), key);
-    const QString prefixed = key == QLatin1String("N by W") ? key : QStringLiteral("ME") + key;
-    QCOMPARE(NivoUnits::compassKey(degrees, form, QStringLiteral("ME")), prefixed);
-    QCOMPARE(NivoUnits::compassKey(degrees, form, QStringLiteral("FE")),
-             key == QLatin1String("N by W") ? key : QStringLiteral("FE") + key);
-}
-
-void tst_Units::compassFamiliesAreLocalized()
-{
-    Localization *table = Localization::sharedInstance();
-    table->clear();
-    QCOMPARE(NivoUnits::getDirectionAsCompassMoreEnglish(30, 1), QStringLiteral("MENNE"));
-
-    QVERIFY(table->load(QStringLiteral(NIVO_RESOURCES_DIR "/Localizable.json")));
-    QCOMPARE(NivoUnits::getDirectionAsCompass(30, 1), QStringLiteral("NNE"));
-    QCOMPARE(NivoUnits::getDirectionAsCompassMoreEnglish(30, 1),
-             QStringLiteral("North North East"));
-    QCOMPARE(NivoUnits::getDirectionAsCompassFullyExpanded(30, 1),
-             QStringLiteral("North-northeast"));
-    QCOMPARE(NivoUnits::getDirectionAsCompassFullyExpanded(200, 2), QStringLiteral("South"));
-    // Every key of every family has an entry.
-    for (float degrees = -1.0f; degrees < 361.0f; degrees += 0.5f) {
-        for (int form : {1, 2}) {
-            for (const QString &prefix : {QString(), QStringLiteral("ME"), QStringLiteral("FE")})
-                QVERIFY2(table->contains(NivoUnits::compassKey(degrees, form, prefix)),
-                         qPrintable(NivoUnits::compassKey(degrees, form, prefix)));
-        }
-    }
-    table->clear();
 }
 
 void tst_Units::windChill_data()

@@ -3,6 +3,7 @@
 #include "datastore/NivoDataManager.h"
 #include "datastore/UnitLabels.h"
 #include "presentation/Aux_UI.h"
+#include "presentation/CompassWords.h"
 #include "presentation/WeatherViewSource.h"
 #include "settings/SettingsStore.h"
 
@@ -199,13 +200,11 @@ void tst_Aux_UI::trayToolTip()
                        "Precipitation 0.50 %6/h\n"
                        "Light Rain\n"
                        "Updated at 01:00")
-            .arg(unit,
-                 QString::number(fixture.manager->getCurrentValueConverted(SelectorPressure), 'f',
-                                 1),
+            .arg(unit, QString::number(fixture.manager->current(SelectorPressure), 'f', 1),
                  fixture.source.unitsString(SelectorPressure),
                  fixture.source.unitsString(SelectorWindspeed),
-                 fixture.manager->getDirectionAsCompassFullyExpanded(
-                     225.0f, fixture.manager->get_units(SelectorWinddirection)),
+                 CompassWords::fullyExpanded(225.0f,
+                                             fixture.manager->get_units(SelectorWinddirection)),
                  fixture.source.unitsString(SelectorPrecipitation));
     QCOMPARE(aux.trayToolTip(), expected);
 }

@@ -2,6 +2,7 @@
 #include "TestReadings.h"
 #include "datastore/NivoDataManager.h"
 #include "datastore/UnitLabels.h"
+#include "presentation/HourChangeText.h"
 #include "presentation/KeyText.h"
 #include "presentation/WeatherViewSource.h"
 #include "settings/SettingsStore.h"
@@ -14,6 +15,7 @@ class tst_KeyText final : public QObject
 {
     Q_OBJECT
 private Q_SLOTS:
+    void hourChange();
     void lines_data();
     void lines();
     void slotWithoutReading();
@@ -170,6 +172,15 @@ void tst_KeyText::placeNotInUse()
     QVERIFY(!block.inUse);
     QCOMPARE(block.name, QStringLiteral("Location1"));
     QCOMPARE(block.lines, QStringList{QStringLiteral("Not in use")});
+}
+
+// No reading an hour back (the store's 10000000), or a view of the past: nothing is told.
+void tst_KeyText::hourChange()
+{
+    QCOMPARE(HourChangeText::of(10000000.0f, false), QString());
+    QCOMPARE(HourChangeText::of(0.44f, false), QStringLiteral("(+0.4 in the last hour)"));
+    QCOMPARE(HourChangeText::of(-2.24f, false), QStringLiteral("(\u22122.2 in the last hour)"));
+    QCOMPARE(HourChangeText::of(0.44f, true), QString());
 }
 
 QTEST_MAIN(tst_KeyText)

@@ -43,10 +43,10 @@ void currentConditionsView::force_redraw()
                          tr("No reading yet"));
             continue;
         }
-        winds.append(
-            tr("%1: wind from %2\u00b0")
-                .arg(source->locationName(location))
-                .arg(qRound(manager->get_current_winddirection()) % 360, 3, 10, QLatin1Char('0')));
+        winds.append(tr("%1: wind from %2\u00b0")
+                         .arg(source->locationName(location))
+                         .arg(qRound(manager->current(SelectorWinddirection)) % 360, 3, 10,
+                              QLatin1Char('0')));
     }
     setAccessibleName(tr("Wind compass"));
     setAccessibleDescription(winds.join(QStringLiteral(". ")));
@@ -126,7 +126,7 @@ void currentConditionsView::draw_compass(QPainter &painter, QPointF origin)
         if (!manager || !source->isLocationInUse(location) ||
             ReadingHistory::firstReadingIndex(manager->sampleCache()) < 0)
             continue;
-        drawWindPointer(painter, centre, s / 2 - 20, manager->get_current_winddirection(),
+        drawWindPointer(painter, centre, s / 2 - 20, manager->current(SelectorWinddirection),
                         KeyText::locationColour(location));
     }
 }

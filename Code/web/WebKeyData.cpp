@@ -1,10 +1,12 @@
 #include "WebKeyData.h"
 
-#include "NivoDataManager.h"
-#include "ReadingHistory.h"
-#include "UnitLabels.h"
 #include "base/Localization.h"
 #include "base/NivoFormat.h"
+#include "datastore/NivoDataManager.h"
+#include "datastore/ReadingHistory.h"
+#include "datastore/UnitLabels.h"
+#include "presentation/CompassWords.h"
+#include "presentation/HourChangeText.h"
 
 QStringList WebKeyData::keyStrings(NivoDataManager &manager, const QString &conditions)
 {
@@ -12,10 +14,10 @@ QStringList WebKeyData::keyStrings(NivoDataManager &manager, const QString &cond
         return UnitLabels::getUnitsString(selector, manager.get_units(selector));
     };
     const auto change = [&manager](DataSelector selector) {
-        return NivoDataManager::fill_delta_str(manager.getHourDelta(selector), selector, false);
+        return HourChangeText::of(manager.changeOverHour(selector), false);
     };
     const auto value = [&manager](DataSelector selector) {
-        return double(manager.get_data_converted_at_index(selector, 0));
+        return double(manager.value(selector, 0));
     };
     const auto line = [&](const char *format, DataSelector selector, const QString &unitsLabel) {
         return NivoFormat::format(QString::fromLatin1(format),
@@ -37,10 +39,10 @@ QStringList WebKeyData::keyStrings(NivoDataManager &manager, const QString &cond
     strings[2] = line("%.1f %@ %@", SelectorWindspeed, label(SelectorWindspeed));
 
     const int directionUnits = manager.get_units(SelectorWinddirection);
-    const float direction = manager.getWinddirectionAtIndex(0);
+    const float direction = manager.value(SelectorWinddirection, 0);
     strings[3] = directionUnits == 0
                      ? NivoFormat::format(QStringLiteral("%03.0f Degrees"), {double(direction)})
-                     : manager.getDirectionAsCompassFullyExpanded(direction, directionUnits);
+                     : CompassWords::fullyExpanded(direction, directionUnits);
 
     const int pressureUnits = manager.get_units(SelectorPressure);
     strings[4] = line((pressureUnits == 0 || pressureUnits == 4) ? "%.1f %@ %@" : "%.2f %@ %@",
