@@ -240,6 +240,8 @@ void WidgetUiHost::showBootWindow(int progressMaximum)
 
 void WidgetUiHost::showCC()
 {
+    if (!CCWin->testAttribute(Qt::WA_Moved))   // not placed yet in this run
+        placeBesideThePanel(CCWin.get());
     CCWin->force_redraw();
     CCWin->show();
     CCWin->raise();

@@ -314,8 +314,8 @@ void tst_Windows::accessKeysDifferWithinEachMenu()
     }
 }
 
-// On a first run the statistics, query, journal, export, data and preferences windows leave the
-// panel in view.
+// On a first run the statistics, query, journal, export, data, preferences and current
+// conditions windows leave the panel in view.
 void tst_Windows::historyWindowsOpenBesideThePanel()
 {
     start();
@@ -325,11 +325,12 @@ void tst_Windows::historyWindowsOpenBesideThePanel()
     ui->showExport();
     ui->showDBManagement();
     ui->showPrefs();
+    ui->showCC();
     const QRect panel = PresentationWindows::firstRunPanelFrame();
     const QRect screen = QGuiApplication::primaryScreen()->availableGeometry();
-    for (QWidget *window :
-         QList<QWidget *>{ui->statsWindow(), ui->queryDialog(), ui->journalWindow(),
-                          ui->dataExport(), ui->dbManagement(), ui->preferencesWindow()}) {
+    for (QWidget *window : QList<QWidget *>{
+             ui->statsWindow(), ui->queryDialog(), ui->journalWindow(), ui->dataExport(),
+             ui->dbManagement(), ui->preferencesWindow(), ui->conditionsWindow()}) {
         QVERIFY(window && window->isVisible());
         QVERIFY2(!window->geometry().intersects(panel), qPrintable(window->objectName()));
         QVERIFY2(screen.contains(window->geometry()), qPrintable(window->objectName()));
