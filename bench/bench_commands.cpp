@@ -188,8 +188,9 @@ int main(int argc, char *argv[])
         });
     };
     qsizetype exported = 0;
-    // The export's steps, the best of the rounds each: loading, taking the samples, the text.
-    std::array<double, 3> exportSteps{};
+    // The export's steps, the best of the rounds each: loading, then the text, the samples read
+    // from the caches as it is made (as the command makes it).
+    std::array<double, 2> exportSteps{};
     const auto exportOf = [&](int placeSet) {
         exportSteps.fill(1e18);
         return best([&] {
@@ -201,18 +202,15 @@ int main(int argc, char *argv[])
             text.setFromDate(from);
             text.setToDate(to);
             text.setForFile(true);
-            const std::unique_ptr<DataExportText::Snapshot> snapshot = text.takeSnapshot(placeSet);
-            const double taken = double(step.nsecsElapsed()) / 1e6;
-            exported = text.createData(*snapshot).size();
+            exported = text.createDataUtf8(placeSet).size();
             const double written = double(step.nsecsElapsed()) / 1e6;
             exportSteps = {std::min(exportSteps[0], loaded),
-                           std::min(exportSteps[1], taken - loaded),
-                           std::min(exportSteps[2], written - taken)};
+                           std::min(exportSteps[1], written - loaded)};
         });
     };
     const auto stepsOf = [&] {
-        return QStringLiteral("    (loading %1 ms, taking the samples %2 ms, the text %3 ms)\n")
-            .arg(figure(exportSteps[0]), figure(exportSteps[1]), figure(exportSteps[2]));
+        return QStringLiteral("    (loading %1 ms, the samples and the text %2 ms)\n")
+            .arg(figure(exportSteps[0]), figure(exportSteps[1]));
     };
     if (!only.isEmpty()) {
         for (int round = 0; round < 4; ++round) {
@@ -241,7 +239,7 @@ int main(int argc, char *argv[])
     line("export, three places", exportThree, yearOfThree, 3);
     out << stepsOfThree;
     line("stats", stats, statsFloor, 1.5);
-    out << "  (" << answer << "; " << exported << " characters exported; " << length
+    out << "  (" << answer << "; " << exported << " bytes exported; " << length
         << " characters of statistics)\n";
 
     if (arguments.size() > 2) {

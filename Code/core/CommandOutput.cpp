@@ -7,7 +7,11 @@
 
 void CommandOutput::print(const QString &text)
 {
-    const QByteArray bytes = text.toUtf8();
+    printBytes(text.toUtf8());
+}
+
+void CommandOutput::printBytes(const QByteArray &bytes)
+{
     std::fwrite(bytes.constData(), 1, size_t(bytes.size()), stdout);
     std::fflush(stdout);
 }

@@ -1,4 +1,5 @@
 #pragma once
+#include <QByteArray>
 #include <QString>
 #include <QStringList>
 
@@ -8,6 +9,8 @@ class QDateTime;
 // line on standard error naming the command.
 namespace CommandOutput {
 void print(const QString &text);
+// Bytes already in UTF-8, as they are.
+void printBytes(const QByteArray &bytes);
 void fail(const char *command, const QString &line);
 // Names the month files a load skipped as unreadable, one line each on standard error.
 void nameSkippedFiles(const char *command, const QStringList &files);

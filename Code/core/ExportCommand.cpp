@@ -163,9 +163,9 @@ int ExportCommand::run(const QStringList &arguments)
     }
     places.load(locations, from, to);
     CommandOutput::nameSkippedFiles(name, places.skippedMonthFiles());
-    const QString data = text.createData(locations);
+    const QByteArray data = text.createDataUtf8(locations);
     if (output.isEmpty()) {
-        CommandOutput::print(data);
+        CommandOutput::printBytes(data);
         return 0;
     }
     if (!DataExportText::writeFile(output, data, &error)) {

@@ -19,8 +19,10 @@
 #include <charconv>
 #include <cmath>
 #include <cstdio>
+#include <cstring>
 #include <ctime>
 #include <limits>
+#include <string_view>
 #include <thread>
 #include <utility>
 
@@ -35,20 +37,19 @@ const char *const itemNames[DataExportText::ItemCount] = {
     "time",      "conditions",    "temperature", "dewpoint",
     "windspeed", "winddirection", "pressure",    "precipitation"};
 
-// One line of the export, built in place and added to the text at once.
+// One line of the export in UTF-8, built in place and added to the text at once.
 class RowText
 {
 public:
     void add(const char *begin, const char *end)
     {
-        while (begin != end)
-            row[length++] = char16_t(uchar(*begin++));
+        const size_t size = std::min(size_t(end - begin), row.size() - length);
+        std::memcpy(row.data() + length, begin, size);
+        length += size;
     }
-    void add(QStringView text)
-    {
-        for (const QChar c : text)
-            row[length++] = c.unicode();
-    }
+    void add(const QByteArray &bytes) { add(bytes.constData(), bytes.constData() + bytes.size()); }
+    void add(QStringView text) { add(text.toUtf8()); }
+    template <size_t N> void add(const char (&text)[N]) { add(text, text + N - 1); }
     void addNumber(float value)
     {
         char buffer[DataExportText::valueTextSize];
@@ -111,24 +112,25 @@ public:
     {
         const size_t size = strnlen(sample.conditions, WeatherSample::conditionsSize);
         if (size == 0) {
-            add(u"N/A");
+            add("N/A");
             return;
         }
         const char *begin = sample.conditions;
         if (std::all_of(begin, begin + size, [](char c) { return uchar(c) < 0x80; }))
             add(begin, begin + size);
-        else
-            add(sample.conditionsString());
+        else   // as the text reads: a byte that is not UTF-8 becomes U+FFFD
+            add(sample.conditionsString().toUtf8());
     }
-    void appendTo(QString *text)
+    void appendTo(QByteArray *text)
     {
-        text->append(reinterpret_cast<const QChar *>(row.data()), qsizetype(length));
+        text->append(row.data(), qsizetype(length));
         length = 0;
     }
 
 private:
-    // Eight items: a date, a conditions text of at most 127 bytes, six numbers, separators.
-    std::array<char16_t, 1024> row{};
+    // Eight items: a date, a conditions text of at most 127 bytes (three times that with each
+    // byte replaced), six numbers, separators.
+    std::array<char, 2048> row{};
     size_t length = 0;
 };
 
@@ -289,8 +291,17 @@ QString DataExportText::createData() const
 
 QString DataExportText::createData(int locationSet) const
 {
+    return QString::fromUtf8(createDataUtf8(locationSet));
+}
+
+QByteArray DataExportText::createDataUtf8(int locationSet) const
+{
     logEntry(L("Processing data export"));
-    const QString text = createData(*takeSnapshot(locationSet));
+    // Nothing changes the places meanwhile, so the rows are made straight from the caches.
+    bool complete = true;
+    QByteArray text = createDataUtf8(*takeSnapshot(locationSet, true), nullptr, &complete);
+    if (!complete)
+        text = createDataUtf8(*takeSnapshot(locationSet));
     logEntry(L("Finished processing data export"));
     return text;
 }
@@ -300,12 +311,18 @@ qint64 DataExportText::Snapshot::sampleCount() const
     qint64 count = 0;
     for (const std::unique_ptr<Place> &place : places) {
         if (place)
-            count += qint64(place->samples.size());
+            count += qint64(place->count);
     }
     return count;
 }
 
 std::unique_ptr<DataExportText::Snapshot> DataExportText::takeSnapshot(int locationSet) const
+{
+    return takeSnapshot(locationSet, false);
+}
+
+std::unique_ptr<DataExportText::Snapshot> DataExportText::takeSnapshot(int locationSet,
+                                                                       bool readCacheLater) const
 {
     auto snapshot = std::make_unique<Snapshot>();
     SettingsStore *settings = SettingsStore::sharedInstance();
@@ -323,7 +340,10 @@ std::unique_ptr<DataExportText::Snapshot> DataExportText::takeSnapshot(int locat
         snapshotPlace(snapshot.get(), location, manager->getIndexFromdate(fromDate),
                       manager->getIndexFromdate(toDate), &reads);
     }
-    readSamples(&reads);
+    if (readCacheLater)
+        readUncachedSamples(&reads);
+    else
+        readSamples(&reads);
     return snapshot;
 }
 
@@ -341,7 +361,8 @@ void DataExportText::readSamples(std::vector<SampleRead> *reads)
     };
     std::vector<Job> jobs;
     for (SampleRead &read : *reads) {
-        read.place->samples.resize(size_t(read.last - read.first + 1));
+        read.place->count = size_t(read.last - read.first + 1);
+        read.place->samples.resize(read.place->count);
         for (qint64 first = read.first; first <= read.last; first += piece)
             jobs.push_back(
                 {&read, int(first), int(std::min<qint64>(first + piece - 1, read.last))});
@@ -383,6 +404,31 @@ void DataExportText::readSamples(std::vector<SampleRead> *reads)
     }
 }
 
+void DataExportText::readUncachedSamples(std::vector<SampleRead> *reads)
+{
+    for (SampleRead &read : *reads) {
+        Place &place = *read.place;
+        place.count = size_t(read.last - read.first + 1);
+        place.cache = read.manager->sampleCache();
+        // A cache holds its indices from 0 on without a gap: the longest run from the first
+        // index that it holds.
+        size_t low = 0;
+        size_t high = place.cache && place.cache->isBuilt() ? place.count : 0;
+        while (low < high) {
+            const size_t middle = (low + high + 1) / 2;
+            if (place.cache->slotOfIndex(read.first + int(middle) - 1) >= 0)
+                low = middle;
+            else
+                high = middle - 1;
+        }
+        place.cachedCount = low;
+        place.samples.resize(place.count - place.cachedCount);
+        for (size_t k = place.cachedCount; k < place.count; ++k)
+            place.samples[k - place.cachedCount] =
+                read.manager->getSampleByIndex(read.first + int(k));
+    }
+}
+
 void DataExportText::snapshotPlace(Snapshot *snapshot, int location, int fromIndex, int toIndex,
                                    std::vector<SampleRead> *reads) const
 {
@@ -411,19 +457,34 @@ void DataExportText::snapshotPlace(Snapshot *snapshot, int location, int fromInd
 
 QString DataExportText::createData(const Snapshot &snapshot, std::atomic<qint64> *progress) const
 {
-    QString text = L("Nivo Data Export created at ") +
-                   NivoFormat::formatDate(QStringLiteral("%H:%M:%S %d-%b-%y"), snapshot.createdAt) +
-                   QStringLiteral("\n\n");
+    return QString::fromUtf8(createDataUtf8(snapshot, progress));
+}
+
+QByteArray DataExportText::createDataUtf8(const Snapshot &snapshot,
+                                          std::atomic<qint64> *progress) const
+{
+    bool complete = true;
+    return createDataUtf8(snapshot, progress, &complete);
+}
+
+QByteArray DataExportText::createDataUtf8(const Snapshot &snapshot, std::atomic<qint64> *progress,
+                                          bool *complete) const
+{
+    QByteArray text =
+        (L("Nivo Data Export created at ") +
+         NivoFormat::formatDate(QStringLiteral("%H:%M:%S %d-%b-%y"), snapshot.createdAt) +
+         QStringLiteral("\n\n"))
+            .toUtf8();
     std::vector<RowParts> places;
     for (const std::unique_ptr<Place> &place : snapshot.places) {
         if (place)
             places.push_back(rowPartsOf(*place));
     }
-    writeRowParts(&places, progress);
+    *complete = writeRowParts(&places, progress);
     qsizetype length = text.size();
     for (const RowParts &rows : places) {
         length += 400;   // the place's name, the titles, the rule under it
-        for (const QString &part : rows.texts)
+        for (const QByteArray &part : rows.texts)
             length += part.size();
     }
     text.reserve(length);
@@ -441,13 +502,13 @@ QString DataExportText::createDataForLocation(int location, int fromIndex, int t
     std::vector<SampleRead> reads;
     snapshotPlace(&snapshot, location, fromIndex, toIndex, &reads);
     readSamples(&reads);
-    QString text;
+    QByteArray text;
     if (const Place *place = snapshot.places[size_t(location)].get()) {
         std::vector<RowParts> rows = {rowPartsOf(*place)};
         writeRowParts(&rows, nullptr);
         appendPlace(&text, snapshot, rows.front());
     }
-    return text;
+    return QString::fromUtf8(text);
 }
 
 namespace {
@@ -481,15 +542,34 @@ private:
 constexpr size_t rowsPerPart = 2048;
 }   // namespace
 
-void DataExportText::appendRows(QString *text, const Place &place, size_t first, size_t last,
-                                SlotTime slotOfFirst, std::atomic<qint64> *progress) const
+bool DataExportText::appendRows(QByteArray *text, const Place &place, size_t first, size_t last,
+                                SlotTime slotOfFirst, std::vector<WeatherSample> *buffer,
+                                std::atomic<qint64> *progress) const
 {
-    const QStringView separator = doing_export ? QStringView(u"\t") : QStringView(u", ");
+    // samples[k - last] is sample k.
+    const WeatherSample *samples = nullptr;
+    if (place.cachedCount == 0) {
+        samples = place.samples.data() + last;
+    } else {
+        buffer->resize(first - last + 1);
+        if (last < place.cachedCount) {
+            const size_t newest = std::min(first, place.cachedCount - 1);
+            const int wanted = int(newest - last + 1);
+            if (place.cache->readRange(place.newestIndex + int(last),
+                                       place.newestIndex + int(newest), buffer->data()) != wanted)
+                return false;
+        }
+        for (size_t k = std::max(last, place.cachedCount); k <= first; ++k)
+            (*buffer)[k - last] = place.samples[k - place.cachedCount];
+        samples = buffer->data();
+    }
+    const std::string_view separator =
+        doing_export ? std::string_view("\t") : std::string_view(", ");
     RowText row;
     size_t done = 0;
     SlotSteps steps(slotOfFirst);
     for (size_t k = first + 1; k-- > last;) {
-        const WeatherSample &sample = place.samples[k];
+        const WeatherSample &sample = samples[k - last];
         if (k != first)
             steps.step();
         if (progress && (++done & 1023) == 0)
@@ -509,13 +589,14 @@ void DataExportText::appendRows(QString *text, const Place &place, size_t first,
                 row.addConditions(sample);
             else
                 row.addNumber(convertedValue(place.units, sample, item));
-            row.add(separator);
+            row.add(separator.data(), separator.data() + separator.size());
         }
-        row.add(u"\n");
+        row.add("\n");
         row.appendTo(text);
     }
     if (progress)
         progress->fetch_add(qint64(done & 1023), std::memory_order_relaxed);
+    return true;
 }
 
 DataExportText::RowParts DataExportText::rowPartsOf(const Place &place)
@@ -523,7 +604,7 @@ DataExportText::RowParts DataExportText::rowPartsOf(const Place &place)
     // Oldest first, slot after slot: each row's time is the time its slot stands for.
     RowParts rows;
     rows.place = &place;
-    const size_t total = place.samples.size();
+    const size_t total = place.count;
     const size_t parts = (total + rowsPerPart - 1) / rowsPerPart;
     rows.starts.resize(parts);
     rows.texts.resize(parts);
@@ -537,7 +618,7 @@ DataExportText::RowParts DataExportText::rowPartsOf(const Place &place)
     return rows;
 }
 
-void DataExportText::writeRowParts(std::vector<RowParts> *places,
+bool DataExportText::writeRowParts(std::vector<RowParts> *places,
                                    std::atomic<qint64> *progress) const
 {
     std::vector<std::pair<RowParts *, size_t>> jobs;
@@ -546,15 +627,19 @@ void DataExportText::writeRowParts(std::vector<RowParts> *places,
             jobs.emplace_back(&rows, part);
     }
     std::atomic<size_t> nextJob = 0;
+    std::atomic<bool> complete = true;
     const auto work = [&] {
+        std::vector<WeatherSample> buffer;
         for (size_t job = nextJob++; job < jobs.size(); job = nextJob++) {
             RowParts &rows = *jobs[job].first;
             const size_t part = jobs[job].second;
-            const size_t total = rows.place->samples.size();
+            const size_t total = rows.place->count;
             const size_t first = total - 1 - part * rowsPerPart;
             const size_t last = total - std::min(total, (part + 1) * rowsPerPart);
             rows.texts[part].reserve(qsizetype(first - last + 1) * 80);
-            appendRows(&rows.texts[part], *rows.place, first, last, rows.starts[part], progress);
+            if (!appendRows(&rows.texts[part], *rows.place, first, last, rows.starts[part], &buffer,
+                            progress))
+                complete = false;
         }
     };
     const size_t threads =
@@ -565,23 +650,25 @@ void DataExportText::writeRowParts(std::vector<RowParts> *places,
     work();
     for (std::thread &worker : workers)
         worker.join();
+    return complete;
 }
 
-void DataExportText::appendPlace(QString *text, const Snapshot &snapshot,
+void DataExportText::appendPlace(QByteArray *text, const Snapshot &snapshot,
                                  const RowParts &rows) const
 {
     if (snapshot.showLocation)
-        *text += L("\n\nData for ") + NivoFormat::format(L("%@ follows.\n\n"), {rows.place->name});
+        *text += (L("\n\nData for ") + NivoFormat::format(L("%@ follows.\n\n"), {rows.place->name}))
+                     .toUtf8();
     if (snapshot.showHeader)
-        *text += getTitleString();
+        *text += getTitleString().toUtf8();
     qsizetype length = text->size();
-    for (const QString &part : rows.texts)
+    for (const QByteArray &part : rows.texts)
         length += part.size();
     text->reserve(length + (snapshot.showHeader ? 120 : 0));
-    for (const QString &part : rows.texts)
+    for (const QByteArray &part : rows.texts)
         *text += part;
     if (snapshot.showHeader)
-        *text += QString(120, u'-');
+        *text += QByteArray(120, '-');
 }
 
 QString DataExportText::getDataString(int location, int item, int index) const
@@ -648,12 +735,16 @@ QString DataExportText::proposedFileName() const
 
 bool DataExportText::writeFile(const QString &path, const QString &text, QString *error)
 {
+    return writeFile(path, text.toUtf8(), error);
+}
+
+bool DataExportText::writeFile(const QString &path, const QByteArray &bytes, QString *error)
+{
     QSaveFile file(path);
     if (!file.open(QIODevice::WriteOnly)) {
         *error = file.errorString();
         return false;
     }
-    const QByteArray bytes = text.toUtf8();
     if (file.write(bytes) != bytes.size()) {
         *error = file.errorString();
         file.cancelWriting();

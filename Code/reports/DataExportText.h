@@ -4,6 +4,7 @@
 #include "datastore/SlotTime.h"
 #include "datastore/WeatherSample.h"
 
+#include <QByteArray>
 #include <QDateTime>
 #include <QString>
 #include <QStringList>
@@ -13,6 +14,7 @@
 #include <vector>
 
 class NivoDataManager;
+class SampleCache;
 
 // The text of a data export: the summary the export window shows, and the export itself, one
 // line per stored sample of each chosen location, oldest first, with the chosen quantities in
@@ -42,7 +44,12 @@ public:
         NivoUnits units;
         double lastSampleTime = 0;   // beyond the history index i is lastSampleTime - 900 i
         int newestIndex = 0;         // samples[k] is the sample of index newestIndex + k
-        SlotTime oldestSlot;         // the slot samples.back() stands for, when known
+        SlotTime oldestSlot;         // the slot of the oldest sample, when known
+        size_t count = 0;            // samples from newestIndex on
+        // Sample k is samples[k - cachedCount]; those before cachedCount are read from the cache
+        // as the text is made (for a snapshot taken to be made on another thread: none).
+        const SampleCache *cache = nullptr;
+        size_t cachedCount = 0;
         std::vector<WeatherSample> samples;
     };
     struct Snapshot
@@ -83,11 +90,16 @@ public:
     // thread), then its text, on any thread. progress, when given, counts the samples done.
     std::unique_ptr<Snapshot> takeSnapshot(int locationSet) const;
     QString createData(const Snapshot &snapshot, std::atomic<qint64> *progress = nullptr) const;
+    // The same texts in UTF-8, as a file holds them, made without a UTF-16 copy.
+    QByteArray createDataUtf8(int locationSet) const;
+    QByteArray createDataUtf8(const Snapshot &snapshot,
+                              std::atomic<qint64> *progress = nullptr) const;
     QString getDataString(int location, int item, int index) const;
     // "Nivo Export <from> to <to>.txt" without colons.
     QString proposedFileName() const;
     // Writes the text whole and atomically; false with the reason when it could not.
     static bool writeFile(const QString &path, const QString &text, QString *error);
+    static bool writeFile(const QString &path, const QByteArray &bytes, QString *error);
 
     // A value as "%.3f" writes it, into a buffer of valueTextSize; returns the end of the text.
     static constexpr int valueTextSize = 64;
@@ -113,26 +125,34 @@ private:
         int last = 0;
         qint64 cached = 0;   // read from the cache
     };
+    // A snapshot that reads the cached samples only when the text is made, on this thread.
+    std::unique_ptr<Snapshot> takeSnapshot(int locationSet, bool readCacheLater) const;
+    // false when a place read later found fewer cached samples than the snapshot counted.
+    QByteArray createDataUtf8(const Snapshot &snapshot, std::atomic<qint64> *progress,
+                              bool *complete) const;
     void snapshotPlace(Snapshot *snapshot, int location, int fromIndex, int toIndex,
                        std::vector<SampleRead> *reads) const;
     // The cached samples of every place at once (the caches are only read), then the others
     // index by index on this thread.
     static void readSamples(std::vector<SampleRead> *reads);
+    // Only the samples beyond the cache; the cached ones are read as the rows are made.
+    static void readUncachedSamples(std::vector<SampleRead> *reads);
     // The rows of samples[k] for k from first down to last (first >= last), the first of them
     // at the slot given.
-    void appendRows(QString *text, const Place &place, size_t first, size_t last, SlotTime slot,
-                    std::atomic<qint64> *progress) const;
+    // The cache's samples are read into buffer; false when it held fewer than counted.
+    bool appendRows(QByteArray *text, const Place &place, size_t first, size_t last, SlotTime slot,
+                    std::vector<WeatherSample> *buffer, std::atomic<qint64> *progress) const;
     // A place's rows in parts of a few thousand, each from the slot it starts at.
     struct RowParts
     {
         const Place *place = nullptr;
         std::vector<SlotTime> starts;
-        std::vector<QString> texts;
+        std::vector<QByteArray> texts;
     };
     static RowParts rowPartsOf(const Place &place);
     // Writes the parts of every place, on several threads.
-    void writeRowParts(std::vector<RowParts> *places, std::atomic<qint64> *progress) const;
-    void appendPlace(QString *text, const Snapshot &snapshot, const RowParts &rows) const;
+    bool writeRowParts(std::vector<RowParts> *places, std::atomic<qint64> *progress) const;
+    void appendPlace(QByteArray *text, const Snapshot &snapshot, const RowParts &rows) const;
 
     DataManagerLookup managers;
     Items items = allItems();

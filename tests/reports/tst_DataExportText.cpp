@@ -27,6 +27,7 @@ private Q_SLOTS:
     void valuesInTheUsersUnits();
     void timesAcrossTheChangeToSummerTime();
     void rangeBeforeTheHistory();
+    void awkwardTextsAndValues();
     void proposedFileName();
     void fileWrittenWhole();
     void valueTextIsPrintfs_data();
@@ -287,6 +288,35 @@ void tst_DataExportText::rangeBeforeTheHistory()
                  QStringLiteral("Oldest sample is first. Order of data (left to right) "
                                 "is:\nTemperature. \n") +
                  dashes);
+}
+
+void tst_DataExportText::awkwardTextsAndValues()
+{
+    const float nan = std::numeric_limits<float>::quiet_NaN();
+    QMap<int, QVariantMap> march;
+    march.insert(100 - 6, sample(4, double(nan), QStringLiteral("Überwiegend bewölkt")));
+    march.insert(100 - 4, sample(4, -0.0, QString(100, u'é')));   // cut to 63, whole letters
+    march.insert(100 - 2, sample(1, 1e30, QStringLiteral("<b>Rain & \"snow\"</b>")));
+    QVERIFY(DataStoreTestProfile::writeMonth(0, 2007, 3, march));
+    SettingsStore *settings = SettingsStore::sharedInstance();
+    settings->setObject(QStringLiteral("NO"), QStringLiteral("exportShowHeaderCheckBox"));
+    settings->setObject(QStringLiteral("Zürich"), QStringLiteral("Location1"));
+    DataExportText text = makeExport();
+    text.setFromDate(QStringLiteral("2 hours ago"));
+    text.setToDate(QStringLiteral("now"));
+    text.setItems(ticked({DataExportText::ItemConditions, DataExportText::ItemTemperature}));
+    text.setForFile(true);
+    const QString expected =
+        QStringLiteral("Nivo Data Export created at 01:00:00 02-Mar-07\n\n\n\n"
+                       "Data for Zürich follows.\n\n"
+                       "Überwiegend bewölkt\tnan\t\n") +
+        QString(63, u'é') +
+        QStringLiteral("\t-0.000\t\n"
+                       "<b>Rain & \"snow\"</b>\t1000000015047466219876688855040.000\t\n");
+    // From the caches as the command makes it, from a snapshot as the window does, and as text.
+    QCOMPARE(QString::fromUtf8(text.createDataUtf8(1)), expected);
+    QCOMPARE(QString::fromUtf8(text.createDataUtf8(*text.takeSnapshot(1))), expected);
+    QCOMPARE(text.createData(1), expected);
 }
 
 void tst_DataExportText::proposedFileName()
