@@ -69,8 +69,8 @@ void shadowed(QPainter &painter, const QString &text, const QFont &font, qreal x
     QPainterPath path;
     path.addText(QPointF(x, baseline), font, text);
     const qreal outline = qMax<qreal>(2.0, font.pixelSize() / 6.0);
-    painter.strokePath(path, QPen(QColor(0, 0, 0, 200), outline, Qt::SolidLine, Qt::RoundCap,
-                                  Qt::RoundJoin));
+    painter.strokePath(
+        path, QPen(QColor(0, 0, 0, 200), outline, Qt::SolidLine, Qt::RoundCap, Qt::RoundJoin));
     painter.fillPath(path, Qt::white);
 }
 }   // namespace
