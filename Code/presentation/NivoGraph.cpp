@@ -20,6 +20,7 @@
 #include <QPaintEngine>
 #include <QPainter>
 #include <QPainterPath>
+#include <QStaticText>
 #include <algorithm>
 #include <cmath>
 
@@ -286,13 +287,12 @@ void NivoGraph::draw_day_lines(Canvas &canvas)
 
 void NivoGraph::draw_time_labels(Canvas &canvas)
 {
-    const QFontMetricsF metrics(labelFont, canvas.painter->device());
     double previousRight = -1e9;
     for (const GraphRules::TimeTick &tick : ticks) {
         if (tick.text.isEmpty())
             continue;
         // Centred under its line, kept whole inside the graph and clear of the one before.
-        const double width = metrics.horizontalAdvance(tick.text);
+        const double width = advanceOf(canvas.painter, tick.text);
         const double x =
             std::clamp(tick.x - width / 2, GraphRules::leftMargin + 1.0, canvas.w - 2 - width);
         if (x < previousRight + 6)
@@ -652,21 +652,61 @@ void NivoGraph::plot_graph_precip_cum(Canvas &canvas, const GraphSeries &series,
         line.stroke();
 }
 
+const NivoGraph::ShapedText *NivoGraph::shaped(QPainter *painter, const QString &text)
+{
+    // Kept for a picture in memory at whole pixels, where a prepared text draws the same
+    // pixels as the painter's own drawText().
+    const QTransform toDevice = painter->deviceTransform();
+    if (painter->paintEngine()->type() != QPaintEngine::Raster ||
+        toDevice.type() > QTransform::TxTranslate || toDevice.dx() != std::round(toDevice.dx()) ||
+        toDevice.dy() != std::round(toDevice.dy()))
+        return nullptr;
+    if (shapedFont != labelFont || shapedDevice != painter->device()->devType()) {
+        shapedTexts.clear();
+        shapedFont = labelFont;
+        shapedDevice = painter->device()->devType();
+    }
+    auto found = shapedTexts.find(text);
+    if (found == shapedTexts.end()) {
+        // The labels of a span come again on every paint; a new span brings new ones.
+        if (shapedTexts.size() > 512)
+            shapedTexts.clear();
+        ShapedText entry;
+        entry.glyphs.setText(text);
+        entry.glyphs.setTextFormat(Qt::PlainText);
+        entry.glyphs.prepare(QTransform(), labelFont);
+        entry.advance = QFontMetricsF(labelFont, painter->device()).horizontalAdvance(text);
+        found = shapedTexts.insert(text, entry);
+    }
+    return &found.value();
+}
+
+double NivoGraph::advanceOf(QPainter *painter, const QString &text)
+{
+    if (const ShapedText *entry = shaped(painter, text))
+        return entry->advance;
+    return QFontMetricsF(labelFont, painter->device()).horizontalAdvance(text);
+}
+
 void NivoGraph::drawText(Canvas &canvas, double x, double y, const QString &text)
 {
     // The point is the bottom left of the text's line box, as the layout gives it.
     const QFontMetricsF metrics(labelFont, canvas.painter->device());
-    const QRectF box(x, canvas.qtY(y) - metrics.height(), metrics.horizontalAdvance(text),
-                     metrics.height());
+    const ShapedText *entry = shaped(canvas.painter, text);
+    const double advance = entry ? entry->advance : metrics.horizontalAdvance(text);
+    const QRectF box(x, canvas.qtY(y) - metrics.height(), advance, metrics.height());
     canvas.painter->setPen(text_colour);
-    canvas.painter->drawText(box, Qt::AlignLeft | Qt::AlignBottom | Qt::TextDontClip, text);
+    // Placed by its baseline: where the box puts it, without laying the text out in a box.
+    if (entry)
+        canvas.painter->drawStaticText(box.topLeft(), entry->glyphs);
+    else
+        canvas.painter->drawText(QPointF(x, box.top() + metrics.ascent()), text);
     texts.push_back({text, box, text_colour});
 }
 
 void NivoGraph::drawCentred(Canvas &canvas, double y, const QString &text)
 {
-    const QFontMetricsF metrics(labelFont, canvas.painter->device());
-    const double width = metrics.horizontalAdvance(text);
+    const double width = advanceOf(canvas.painter, text);
     drawText(canvas, std::max(GraphRules::leftMargin + 2.0, std::floor((canvas.w - width) / 2)), y,
              text);
 }
@@ -712,7 +752,7 @@ void NivoGraph::draw_legend(Canvas &canvas, const QString &heading)
     // name, the names shortened to share the room there is.
     QPainter *p = canvas.painter;
     const QFontMetricsF metrics(labelFont, p->device());
-    const double titleRight = GraphRules::leftMargin + 4 + metrics.horizontalAdvance(heading) + 16;
+    const double titleRight = GraphRules::leftMargin + 4 + advanceOf(p, heading) + 16;
     const double swatch = 14;
     const double room = canvas.w - 4 - titleRight;
     const double each = room / double(legend.size());
@@ -722,7 +762,7 @@ void NivoGraph::draw_legend(Canvas &canvas, const QString &heading)
     for (LegendEntry &entry : legend) {
         const QString name =
             metrics.elidedText(shortName(entry.name), Qt::ElideRight, each - swatch - 10);
-        const double width = metrics.horizontalAdvance(name);
+        const double width = advanceOf(p, name);
         const double middle = canvas.qtY(canvas.h - 13) - metrics.height() / 2;
         QColor colour = entry.colour;
         colour.setAlphaF(1.0f);

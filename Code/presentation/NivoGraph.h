@@ -7,10 +7,12 @@
 #include <QColor>
 #include <QDateTime>
 #include <QFont>
+#include <QHash>
 #include <QImage>
 #include <QPointF>
 #include <QRectF>
 #include <QSize>
+#include <QStaticText>
 #include <QString>
 #include <QStringList>
 #include <functional>
@@ -127,6 +129,15 @@ private:
     void draw_key(Canvas &canvas, bool show_values);
     void webShowNotInUse(Canvas &canvas);
     void drawText(Canvas &canvas, double x, double y, const QString &text);
+    // A label laid out once and drawn again on later paints; none where it would not draw the
+    // same pixels as drawText().
+    struct ShapedText
+    {
+        QStaticText glyphs;
+        double advance = 0;
+    };
+    const ShapedText *shaped(QPainter *painter, const QString &text);
+    double advanceOf(QPainter *painter, const QString &text);
     void drawCentred(Canvas &canvas, double y, const QString &text);
     int firstCode(int location) const;
 
@@ -149,6 +160,9 @@ private:
     std::vector<LegendEntry> legend;
     std::vector<std::vector<PlottedPoint>> plotted;
     WideLines wideLines;
+    QHash<QString, ShapedText> shapedTexts;
+    QFont shapedFont;
+    int shapedDevice = 0;
     bool backgroundPending = false;   // the first coat of the background is still to go on
     bool gridWithTheLines = false;    // the grid is drawn with the wide lines, see draw()
     bool gridPending = false;         // ... and is still to be drawn

@@ -1,4 +1,5 @@
 #pragma once
+#include <QImage>
 #include <QLineF>
 #include <QList>
 #include <QPen>
@@ -30,8 +31,13 @@ public:
     // what lies below the lines: on this thread, while the helpers draw the lines' layers.
     void draw(QPainter *painter, const std::function<void()> &under = {});
 
+    struct Layer;
+
 private:
     void drawInOrder(QPainter *painter) const;
+    // The layers' pictures, for the next paint to draw in again.
+    void keep(std::vector<Layer> &layers);
 
     std::array<std::vector<Stroke>, 3> places;
+    std::vector<QImage> keptImages;
 };
