@@ -154,6 +154,7 @@ int main(int argc, char *argv[])
     QCoreApplication app(argc, argv);
     QStringList arguments = app.arguments();
     const bool statsOnly = arguments.removeAll(QStringLiteral("--stats-only")) > 0;
+    parseEveryMonth = arguments.removeAll(QStringLiteral("--parse")) > 0;   // with --only
     // For a profiler: one command's work, run over and over.
     QString only;
     if (const qsizetype at = arguments.indexOf(QStringLiteral("--only"));

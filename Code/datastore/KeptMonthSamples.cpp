@@ -13,9 +13,9 @@
 #include <cstring>
 #include <ctime>
 #include <fcntl.h>
+#include <memory>
 #include <sys/stat.h>
 #include <unistd.h>
-#include <vector>
 #include <zlib.h>
 
 namespace {
@@ -115,17 +115,29 @@ bool settled(const Identity &identity)
     return now.tv_sec - newest >= settleSeconds;
 }
 
+// Appends to a buffer reserved for the whole copy beforehand.
 class Writer
 {
 public:
+    explicit Writer(size_t capacity)
+        : bytes(std::make_unique_for_overwrite<char[]>(capacity)), p(bytes.get())
+    {}
     template <typename T> void put(const T &value)
     {
-        const size_t at = bytes.size();
-        bytes.resize(at + sizeof value);
-        std::memcpy(bytes.data() + at, &value, sizeof value);
+        std::memcpy(p, &value, sizeof value);
+        p += sizeof value;
     }
-    void put(const char *data, size_t size) { bytes.insert(bytes.end(), data, data + size); }
-    std::vector<char> bytes;
+    void put(const char *data, size_t size)
+    {
+        std::memcpy(p, data, size);
+        p += size;
+    }
+    const char *data() const { return bytes.get(); }
+    size_t size() const { return size_t(p - bytes.get()); }
+
+private:
+    std::unique_ptr<char[]> bytes;
+    char *p;
 };
 
 class Reader
@@ -179,17 +191,25 @@ bool getIdentity(Reader *in, Identity *identity)
 // what the reader wrote.
 size_t conditionsLength(const WeatherSample &sample)
 {
+    static_assert(WeatherSample::conditionsSize % sizeof(uint64_t) == 0);
     size_t length = WeatherSample::conditionsSize;
+    uint64_t word = 0;
+    while (length > 0) {
+        std::memcpy(&word, sample.conditions + length - sizeof word, sizeof word);
+        if (word != 0)
+            break;
+        length -= sizeof word;
+    }
     while (length > 0 && sample.conditions[length - 1] == 0)
         --length;
     return length;
 }
 
-std::vector<char> encode(const QByteArray &path, const Identity &identity,
-                         const MonthHeader &header, const WeatherSample *samples)
+// Into out, which must hold enough for the path and every sample.
+void encode(const QByteArray &path, const Identity &identity, const MonthHeader &header,
+            const WeatherSample *samples, Writer *writer)
 {
-    Writer out;
-    out.bytes.reserve(size_t(header.number_of_samples) * 64 + 256);
+    Writer &out = *writer;
     out.put(magic.data(), magic.size());
     out.put(byteOrder);
     out.put(uint32_t(path.size()));
@@ -201,31 +221,36 @@ std::vector<char> encode(const QByteArray &path, const Identity &identity,
     out.put(int32_t(header.number_of_samples));
     for (int i = 0; i < header.number_of_samples; ++i) {
         const WeatherSample &s = samples[i];
-        for (float value :
-             {s.temperature_C, s.dewpoint_C, s.windspeed_kmh, s.pressure_mB,
-              s.winddirection_degrees, s.windchill_C, s.rh, s.visibility_km, s.precipitation_mm})
-            out.put(value);
+        const float values[] = {s.temperature_C,
+                                s.dewpoint_C,
+                                s.windspeed_kmh,
+                                s.pressure_mB,
+                                s.winddirection_degrees,
+                                s.windchill_C,
+                                s.rh,
+                                s.visibility_km,
+                                s.precipitation_mm};
+        out.put(values);
         out.put(s.time_of_sample);
         out.put(int32_t(s.validation));
         const size_t length = conditionsLength(s);
         out.put(uint8_t(length));
         out.put(s.conditions, length);
     }
-    out.put(checksum(0, out.bytes.data(), out.bytes.size()));
-    return out.bytes;
+    out.put(checksum(0, out.data(), out.size()));
 }
 
-bool decode(const std::vector<char> &bytes, const QByteArray &path, const Identity &identity,
+bool decode(const char *bytes, size_t size, const QByteArray &path, const Identity &identity,
             MonthHeader *header, WeatherSample *samples)
 {
-    if (bytes.size() < sizeof(uint32_t))
+    if (size < sizeof(uint32_t))
         return false;
-    const size_t body = bytes.size() - sizeof(uint32_t);
+    const size_t body = size - sizeof(uint32_t);
     uint32_t stored = 0;
-    std::memcpy(&stored, bytes.data() + body, sizeof stored);
-    if (checksum(0, bytes.data(), body) != stored)
+    std::memcpy(&stored, bytes + body, sizeof stored);
+    if (checksum(0, bytes, body) != stored)
         return false;
-    Reader in(bytes.data(), bytes.data() + body);
+    Reader in(bytes, bytes + body);
     const char *start = in.take(magic.size());
     uint32_t order = 0;
     uint32_t pathLength = 0;
@@ -277,9 +302,9 @@ bool loadKept(const QString &keptPath, const QByteArray &path, const Identity &i
     if (file.get() < 0 || ::fstat(file.get(), &status) != 0 || status.st_size <= 0 ||
         size_t(status.st_size) > largestKept)
         return false;
-    std::vector<char> bytes(size_t(status.st_size));
-    return readAt(file.get(), bytes.data(), status.st_size, 0) &&
-           decode(bytes, path, identity, header, samples);
+    const auto bytes = std::make_unique_for_overwrite<char[]>(size_t(status.st_size));
+    return readAt(file.get(), bytes.get(), status.st_size, 0) &&
+           decode(bytes.get(), size_t(status.st_size), path, identity, header, samples);
 }
 
 bool writeAll(int fd, const char *data, size_t size)
@@ -297,7 +322,7 @@ bool writeAll(int fd, const char *data, size_t size)
 }
 
 // Written beside and renamed over the old copy; not synced, as a torn copy fails its checksum.
-void storeKept(const QString &keptPath, const std::vector<char> &bytes)
+void storeKept(const QString &keptPath, const Writer &bytes)
 {
     static std::atomic<unsigned> written{0};
     if (!QDir().mkpath(QFileInfo(keptPath).absolutePath()))
@@ -342,7 +367,12 @@ MonthReadStatus KeptMonthSamples::read(const QString &path, MonthHeader *header,
     const MonthReadStatus status = MonthFileReader::readMonthSamples(path, header, samples);
     Identity after;
     if (status == MonthReadStatus::Ok && settled(before) && identify(name, &after) &&
-        after == before)
-        storeKept(keptPath, encode(utf8, before, *header, samples));
+        after == before) {
+        constexpr size_t sampleBytes = 9 * sizeof(float) + sizeof(double) + sizeof(int32_t) + 1 +
+                                       WeatherSample::conditionsSize;
+        Writer copy(256 + size_t(utf8.size()) + size_t(header->number_of_samples) * sampleBytes);
+        encode(utf8, before, *header, samples, &copy);
+        storeKept(keptPath, copy);
+    }
     return status;
 }
