@@ -10,6 +10,7 @@
 #include <array>
 #include <atomic>
 #include <cerrno>
+#include <climits>
 #include <cstring>
 #include <ctime>
 #include <fcntl.h>
@@ -24,11 +25,16 @@ constexpr std::array<char, 8> magic = {'N', 'I', 'V', 'O', 'K', 'M', 'S', '1'};
 constexpr uint32_t byteOrder = 0x01020304;
 constexpr qint64 edgeBytes = 4096;
 constexpr int settleSeconds = 2;
-// The largest kept copy: every sample with a full conditions text, and a long path.
+// A sample's most: nine floats, the time, the validation, the conditions' length and bytes.
+constexpr size_t largestSample =
+    9 * sizeof(float) + sizeof(double) + sizeof(int32_t) + 1 + WeatherSample::conditionsSize;
+// The header of a copy with a path of pathBytes, and the checksum.
+constexpr size_t framing(size_t pathBytes)
+{
+    return 256 + pathBytes;
+}
 constexpr size_t largestKept =
-    64 * 1024 +
-    size_t(MonthFilePaths::maximumSamples) *
-        (9 * sizeof(float) + sizeof(double) + sizeof(int32_t) + 1 + WeatherSample::conditionsSize);
+    framing(PATH_MAX) + size_t(MonthFilePaths::maximumSamples) * largestSample;
 
 // What tells one month file from another at the same path.
 struct Identity
@@ -368,9 +374,8 @@ MonthReadStatus KeptMonthSamples::read(const QString &path, MonthHeader *header,
     Identity after;
     if (status == MonthReadStatus::Ok && settled(before) && identify(name, &after) &&
         after == before) {
-        constexpr size_t sampleBytes = 9 * sizeof(float) + sizeof(double) + sizeof(int32_t) + 1 +
-                                       WeatherSample::conditionsSize;
-        Writer copy(256 + size_t(utf8.size()) + size_t(header->number_of_samples) * sampleBytes);
+        Writer copy(framing(size_t(utf8.size())) +
+                    size_t(header->number_of_samples) * largestSample);
         encode(utf8, before, *header, samples, &copy);
         storeKept(keptPath, copy);
     }
