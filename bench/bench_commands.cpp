@@ -4,11 +4,16 @@
 // the cache holds. With a second, longer archive the statistics of both are printed too: they
 // read the same years, so they should take the same time.
 //
+// Each is timed twice: with every month parsed from its XML (the kept samples of the months
+// removed before each run, as on the first read after a month changed), then with the months'
+// samples kept from an earlier read, as a command finds them once the program has run.
+//
 // Usage: bench_commands DATA_HOME [LONGER_DATA_HOME]
 // A DATA_HOME without an archive gets one from generate_month_archive (beside this program):
 // 8 years for the first, 16 for the second. Each figure is the best of five runs, the files in
 // the page cache for the floor and the command alike.
 
+#include "base/NivoPaths.h"
 #include "base/SharedServices.h"
 #include "core/ReadOnlyPlaces.h"
 #include "datastore/MonthFilePaths.h"
@@ -21,6 +26,7 @@
 
 #include <QCoreApplication>
 #include <QDate>
+#include <QDir>
 #include <QElapsedTimer>
 #include <QFile>
 #include <QFileInfo>
@@ -32,15 +38,19 @@
 #include <array>
 #include <functional>
 #include <memory>
+#include <utility>
 
 namespace {
 QTextStream out(stdout);
 constexpr int rounds = 5;
+bool parseEveryMonth = false;   // the kept samples removed before each round
 
 double best(const std::function<void()> &work)
 {
     double fastest = 1e18;
     for (int round = 0; round < rounds; ++round) {
+        if (parseEveryMonth)
+            QDir(NivoPaths::cacheHome() + QStringLiteral("/Months")).removeRecursively();
         QElapsedTimer timer;
         timer.start();
         work();
@@ -117,6 +127,7 @@ void useArchive(const QString &dataHome)
 {
     qputenv("XDG_DATA_HOME", QFile::encodeName(dataHome));
     qputenv("XDG_CONFIG_HOME", QFile::encodeName(dataHome + QStringLiteral("/config")));
+    qputenv("XDG_CACHE_HOME", QFile::encodeName(dataHome + QStringLiteral("/cache")));
 }
 
 // stats: its time and its floor, the bytes of the cached years of the three places.
@@ -124,7 +135,9 @@ std::pair<double, double> timeStatistics(qsizetype *length)
 {
     const QDate today = QDate::currentDate();
     const int cachedMonths = (SampleCache::yearsCached - 1) * 12 + today.month();
+    const bool parsing = std::exchange(parseEveryMonth, false);
     const double floor = best([&] { readBytes(7, today.year(), today.month(), cachedMonths); });
+    parseEveryMonth = parsing;
     const double took = best([&] {
         const Places places = load(7, nullptr, nullptr);
         QObject owner;
@@ -141,6 +154,7 @@ int main(int argc, char *argv[])
     QCoreApplication app(argc, argv);
     QStringList arguments = app.arguments();
     const bool statsOnly = arguments.removeAll(QStringLiteral("--stats-only")) > 0;
+    parseEveryMonth = arguments.removeAll(QStringLiteral("--parse")) > 0;   // with --only
     // For a profiler: one command's work, run over and over.
     QString only;
     if (const qsizetype at = arguments.indexOf(QStringLiteral("--only"));
@@ -164,8 +178,11 @@ int main(int argc, char *argv[])
 
     if (statsOnly) {
         qsizetype length = 0;
+        parseEveryMonth = true;
+        const double parsed = timeStatistics(&length).first;
+        parseEveryMonth = false;
         const auto [took, floor] = timeStatistics(&length);
-        out << "stats-ms " << took << " floor-ms " << floor << "\n";
+        out << "stats-ms " << took << " parsed-ms " << parsed << " floor-ms " << floor << "\n";
         return 0;
     }
 
@@ -225,22 +242,29 @@ int main(int argc, char *argv[])
         }
         return 0;
     }
-    const double queryTook = query();
-    const double exportOne = exportOf(1);
-    const QString stepsOfOne = stepsOf();
-    const double exportThree = exportOf(7);
-    const QString stepsOfThree = stepsOf();
-    qsizetype length = 0;
-    const auto [stats, statsFloor] = timeStatistics(&length);
+    std::array<double, 2> statsTook{};
+    for (const bool parsing : {true, false}) {
+        parseEveryMonth = parsing;
+        const double queryTook = query();
+        const double exportOne = exportOf(1);
+        const QString stepsOfOne = stepsOf();
+        const double exportThree = exportOf(7);
+        const QString stepsOfThree = stepsOf();
+        qsizetype length = 0;
+        const auto [stats, statsFloor] = timeStatistics(&length);
+        statsTook[parsing ? 0 : 1] = stats;
 
-    line("query highest temperature", queryTook, yearOfOne, 3);
-    line("export, one place", exportOne, yearOfOne, 3);
-    out << stepsOfOne;
-    line("export, three places", exportThree, yearOfThree, 3);
-    out << stepsOfThree;
-    line("stats", stats, statsFloor, 1.5);
-    out << "  (" << answer << "; " << exported << " bytes exported; " << length
-        << " characters of statistics)\n";
+        out << (parsing ? "every month parsed from its XML:\n"
+                        : "the months' samples kept from an earlier read:\n");
+        line("query highest temperature", queryTook, yearOfOne, 3);
+        line("export, one place", exportOne, yearOfOne, 3);
+        out << stepsOfOne;
+        line("export, three places", exportThree, yearOfThree, 3);
+        out << stepsOfThree;
+        line("stats", stats, statsFloor, 1.5);
+        out << "  (" << answer << "; " << exported << " bytes exported; " << length
+            << " characters of statistics)\n";
+    }
 
     if (arguments.size() > 2) {
         const QString longer = QFileInfo(arguments.at(2)).absoluteFilePath();
@@ -253,15 +277,19 @@ int main(int argc, char *argv[])
         const QStringList words =
             QString::fromUtf8(child.readAllStandardOutput()).split(u' ', Qt::SkipEmptyParts);
         const qsizetype at = words.indexOf(QStringLiteral("stats-ms"));
-        if (at < 0 || at + 1 >= words.size()) {
+        const qsizetype parsedAt = words.indexOf(QStringLiteral("parsed-ms"));
+        if (at < 0 || at + 1 >= words.size() || parsedAt < 0 || parsedAt + 1 >= words.size()) {
             out << "the longer archive's run failed\n";
             return 1;
         }
-        const double longerStats = words.at(at + 1).toDouble();
-        out << "stats, " << dataHome << " " << figure(stats) << " ms, " << longer << " "
-            << figure(longerStats) << " ms: ratio "
-            << QString::number(longerStats / std::max(stats, 1e-6), 'f', 2)
-            << " (target within 10 %)\n";
+        const std::array<double, 2> longerStats = {words.at(parsedAt + 1).toDouble(),
+                                                   words.at(at + 1).toDouble()};
+        for (int kept = 0; kept < 2; ++kept)
+            out << "stats, " << (kept ? "months kept" : "months parsed") << ", " << dataHome << " "
+                << figure(statsTook[kept]) << " ms, " << longer << " " << figure(longerStats[kept])
+                << " ms: ratio "
+                << QString::number(longerStats[kept] / std::max(statsTook[kept], 1e-6), 'f', 2)
+                << " (target within 10 %)\n";
     }
     return 0;
 }

@@ -56,6 +56,7 @@ int main(int argc, char *argv[])
     const QStringList arguments = command.parse(app, 1, 2);
     const QString dataHome = QFileInfo(arguments.at(0)).absoluteFilePath();
     qputenv("XDG_DATA_HOME", QFile::encodeName(dataHome));
+    qputenv("XDG_CACHE_HOME", QFile::encodeName(dataHome + QStringLiteral("/cache")));
     qputenv("XDG_CONFIG_HOME", QFile::encodeName(dataHome + QStringLiteral("/config")));
     if (!QDir(dataHome + QStringLiteral("/Nivostat/NivoData/Location1")).exists()) {
         out << "no archive in " << dataHome << "; generating three months...\n";

@@ -12,6 +12,7 @@
 
 #include "BenchArguments.h"
 #include "BenchHost.h"
+#include "base/NivoPaths.h"
 #include "base/SystemClock.h"
 #include "datastore/DataStoreHost.h"
 #include "datastore/MonthFilePaths.h"
@@ -338,16 +339,26 @@ struct StartUpFigures
     double floor = 1e9;
     double oneThread = 1e9;
     double parallel = 1e9;
+    double kept = 1e9;
 };
 
-// Best of three rounds each, alternating.
+void removeKeptSamples()
+{
+    QDir(NivoPaths::cacheHome() + QStringLiteral("/Months")).removeRecursively();
+}
+
+// Best of three rounds each, alternating: every month parsed (the kept samples removed first),
+// then with the samples the round before kept.
 StartUpFigures timeStartUp(const QStringList &paths)
 {
     StartUpFigures figures;
     for (int round = 0; round < 3; ++round) {
         figures.floor = std::min(figures.floor, readFloor(paths));
+        removeKeptSamples();
         figures.oneThread = std::min(figures.oneThread, startThreePlaces(false));
+        removeKeptSamples();
         figures.parallel = std::min(figures.parallel, startThreePlaces(true));
+        figures.kept = std::min(figures.kept, startThreePlaces(true));
     }
     return figures;
 }
@@ -366,9 +377,10 @@ std::optional<StartUpFigures> timeStartUpOnTwoCores(const QString &dataHome)
     run.waitForFinished(-1);
     const QList<QByteArray> words =
         run.readAllStandardOutput().trimmed().split('\n').last().split(' ');
-    if (run.exitCode() != 0 || words.size() != 4 || words.at(0) != "start-up")
+    if (run.exitCode() != 0 || words.size() != 5 || words.at(0) != "start-up")
         return std::nullopt;
-    return StartUpFigures{words.at(1).toDouble(), words.at(2).toDouble(), words.at(3).toDouble()};
+    return StartUpFigures{words.at(1).toDouble(), words.at(2).toDouble(), words.at(3).toDouble(),
+                          words.at(4).toDouble()};
 }
 
 void printStartUp(const StartUpFigures &here, const std::optional<StartUpFigures> &twoCores)
@@ -394,6 +406,7 @@ void printStartUp(const StartUpFigures &here, const std::optional<StartUpFigures
     row("floor (bytes in)", &StartUpFigures::floor);
     row("one thread (before)", &StartUpFigures::oneThread);
     row("parallel", &StartUpFigures::parallel);
+    row("parallel, months kept", &StartUpFigures::kept);
     out << "  targets: parallel <= x1.50 here; on two cores parallel <= one thread";
     if (twoCores)
         out << " (" << ms(twoCores->parallel) << " against " << ms(twoCores->oneThread) << ")";
@@ -417,6 +430,7 @@ int main(int argc, char *argv[])
     const bool quick = command.isSet(QStringLiteral("quick"));
     const bool startUpOnly = command.isSet(QStringLiteral("start-up-only"));
     qputenv("XDG_DATA_HOME", QFile::encodeName(dataHome));
+    qputenv("XDG_CACHE_HOME", QFile::encodeName(dataHome + QStringLiteral("/cache")));
     qputenv("XDG_CONFIG_HOME", QFile::encodeName(dataHome + QStringLiteral("/config")));
     if (command.isSet(QStringLiteral("start-up-memory")))
         return startUpMemory();
@@ -455,7 +469,7 @@ int main(int argc, char *argv[])
     if (startUpOnly) {
         const StartUpFigures figures = timeStartUp(all);
         out << "start-up " << figures.floor << ' ' << figures.oneThread << ' ' << figures.parallel
-            << "\n";
+            << ' ' << figures.kept << "\n";
         return 0;
     }
 

@@ -118,10 +118,12 @@ void printSaves(const MonthDictionary &month)
         if (round < 3)
             libplistXml.add(secondsOf([&] { MonthFileWriter::toXmlWithLibplist(month); }));
         check.add(secondsOf([&] { checkAsTheSaveDoes(path); }));
-        save.add(secondsOf([&] { MonthFileWriter::save(month, path); }));
-        // The first save of a month in a run: the file there was not written by this process.
+        // The first save of a month in a run: the file there was not written by this process
+        // (nor is it, after the floor's write, by any save).
         WrittenFileIdentities::forget(path);
         firstSave.add(secondsOf([&] { MonthFileWriter::save(month, path); }));
+        // A later save, over the file the save before wrote.
+        save.add(secondsOf([&] { MonthFileWriter::save(month, path); }));
     }
     Timing before;
     for (int round = 0; round < 3; ++round)

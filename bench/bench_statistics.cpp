@@ -68,6 +68,7 @@ int main(int argc, char *argv[])
     const QStringList arguments = command.parse(app, 1, 1);
     const QString dataHome = QFileInfo(arguments.at(0)).absoluteFilePath();
     qputenv("XDG_DATA_HOME", QFile::encodeName(dataHome));
+    qputenv("XDG_CACHE_HOME", QFile::encodeName(dataHome + QStringLiteral("/cache")));
     qputenv("XDG_CONFIG_HOME", QFile::encodeName(dataHome + QStringLiteral("/config")));
     const QDate today = QDate::currentDate();
     if (!QFileInfo::exists(MonthFilePaths::pathForMonth(0, today.year(), today.month()))) {

@@ -1,5 +1,6 @@
 #include "CacheMonthReads.h"
 
+#include "KeptMonthSamples.h"
 #include "MonthFileBytes.h"
 #include "MonthFilePaths.h"
 #include "SampleCache.h"
@@ -27,7 +28,7 @@ MonthReadStatus CacheMonthReads::readMonth(const QString &path, bool fast, Month
                                            WeatherSample *samples)
 {
     if (fast)
-        return MonthFileReader::readMonthSamples(path, header, samples);
+        return KeptMonthSamples::read(path, header, samples);
     const MonthFileBytes file(path);
     if (file.status() != MonthReadStatus::Ok)
         return file.status();

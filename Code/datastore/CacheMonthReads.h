@@ -41,7 +41,8 @@ public:
                                   std::optional<std::pair<int, int>> span = std::nullopt);
 
     // Reads one month for the cache: the fast reader (the property-list parser where it
-    // declines) when fast, else the property-list parser.
+    // declines) when fast, through the month's kept samples when they hold, else the
+    // property-list parser.
     static MonthReadStatus readMonth(const QString &path, bool fast, MonthHeader *header,
                                      WeatherSample *samples);
 

@@ -1,4 +1,5 @@
 #include "DataFolderSurvey.h"
+#include "KeptMonthSamples.h"
 #include "MonthFilePaths.h"
 #include "MonthFileReader.h"
 #include "WeatherSample.h"
@@ -94,7 +95,7 @@ DataFolderSurvey::Place DataFolderSurvey::survey(int locationIndex,
             MonthFilePaths::daysInMonth(file.year, file.month) * MonthFilePaths::slotsPerDay;
         place.slotCount += expected;
         MonthHeader header;
-        switch (MonthFileReader::readMonthSamples(file.path, &header, samples.data())) {
+        switch (KeptMonthSamples::read(file.path, &header, samples.data())) {
         case MonthReadStatus::Ok:
             break;
         case MonthReadStatus::Missing:
@@ -161,7 +162,7 @@ bool DataFolderSurvey::holdsReadings(QString *where)
         for (auto it = files.crbegin(); it != files.crend(); ++it) {
             MonthHeader header;
             const MonthReadStatus status =
-                MonthFileReader::readMonthSamples(it->path, &header, samples.data());
+                KeptMonthSamples::read(it->path, &header, samples.data());
             // A file that cannot be read may still be someone's only copy of a month.
             if (status == MonthReadStatus::Rejected) {
                 if (where)

@@ -1,5 +1,6 @@
 #include "FastMonthWriter.h"
 
+#include "SeventeenDigits.h"
 #include "base/NivoTime.h"
 #include "base/PlistTree.h"
 
@@ -49,7 +50,11 @@ public:
     void append(char c) { *room(1) = c, ++used; }
     void tabs(int depth)
     {
-        std::memset(room(depth), '\t', size_t(depth));
+        char *to = room(std::max(depth, 8));
+        if (depth <= 8)
+            std::memcpy(to, "\t\t\t\t\t\t\t\t", 8);   // a fixed copy, cut to length
+        else
+            std::memset(to, '\t', size_t(depth));
         used += depth;
     }
     QByteArray take()
@@ -141,8 +146,8 @@ void appendReal(XmlBuffer *out, double value)
         // A whole number below 1e15 has fewer than 17 digits: "%.17g" gives them all, no point.
         appendInteger(out, qint64(value));
     } else {
-        char *to = out->room(32);
-        out->advance(std::to_chars(to, to + 32, value, std::chars_format::general, 17).ptr - to);
+        char *to = out->room(SeventeenDigits::maxLength);
+        out->advance(SeventeenDigits::write(to, value) - to);
     }
 }
 
@@ -217,43 +222,6 @@ bool appendDate(XmlBuffer *out, const QDateTime &date)
 
 bool appendValue(XmlBuffer *out, const QVariant &value, int depth);
 
-// Every sample repeats the same keys, and as the same shared strings: each one's element is
-// made once and copied after. An entry holds its string, so that no other string can take the
-// address of its characters while it is here.
-class KeyElements final
-{
-public:
-    bool append(XmlBuffer *out, const QString &key)
-    {
-        Entry &entry = entries[(quintptr(key.constData()) >> 4) % entries.size()];
-        if (entry.key.constData() != key.constData() || entry.key.size() != key.size()) {
-            XmlBuffer element(64);
-            element.append("<key>");
-            if (!appendEscaped(&element, key))
-                return false;
-            element.append("</key>\n");
-            entry = {key, element.take()};
-        }
-        out->append(entry.element.constData(), entry.element.size());
-        return true;
-    }
-
-private:
-    struct Entry
-    {
-        QString key;
-        QByteArray element;
-    };
-    std::array<Entry, 64> entries;
-};
-
-bool appendKey(XmlBuffer *out, const QString &key, int depth)
-{
-    thread_local KeyElements elements;
-    out->tabs(depth);
-    return elements.append(out, key);
-}
-
 bool isAscii(const QString &text)
 {
     for (const QChar c : text) {
@@ -261,6 +229,77 @@ bool isAscii(const QString &text)
             return false;
     }
     return true;
+}
+
+// Every sample repeats the same keys, and as the same shared strings: each one's element (and
+// whether it is ASCII) is made once and copied after. An entry holds its string, so that no
+// other string can take the address of its characters while it is here.
+class KeyElements final
+{
+public:
+    bool append(XmlBuffer *out, const QString &key)
+    {
+        const Entry *entry = entryFor(key);
+        if (!entry)
+            return false;
+        out->append(entry->element.constData(), entry->element.size());
+        return true;
+    }
+    bool isAscii(const QString &key)
+    {
+        const Entry *entry = entryFor(key);
+        return entry ? entry->ascii : ::isAscii(key);
+    }
+
+private:
+    struct Entry
+    {
+        QString key;
+        QByteArray element;
+        bool ascii = true;
+    };
+
+    // Null when the key cannot be written (a NUL in it). A key looks in a few slots from the one
+    // its address picks, so that two keys of a sample picking the same slot do not take turns.
+    const Entry *entryFor(const QString &key)
+    {
+        constexpr size_t probes = 8;
+        static_assert(std::tuple_size_v<decltype(entries)> == 64);   // the six bits below
+        const size_t start =
+            size_t((quint64(quintptr(key.constData())) * 0x9e3779b97f4a7c15ull) >> 58);
+        Entry *vacant = nullptr;
+        for (size_t probe = 0; probe < probes; ++probe) {
+            Entry &entry = entries[(start + probe) % entries.size()];
+            if (entry.element.isEmpty()) {
+                vacant = vacant ? vacant : &entry;
+                continue;
+            }
+            if (entry.key.constData() == key.constData() && entry.key.size() == key.size())
+                return &entry;
+        }
+        Entry &entry = vacant ? *vacant : entries[start];
+        XmlBuffer element(64);
+        element.append("<key>");
+        if (!appendEscaped(&element, key))
+            return nullptr;
+        element.append("</key>\n");
+        entry = {key, element.take(), ::isAscii(key)};
+        return &entry;
+    }
+
+    std::array<Entry, 64> entries;
+};
+
+KeyElements &keyElements()
+{
+    thread_local KeyElements elements;
+    return elements;
+}
+
+bool appendKey(XmlBuffer *out, const QString &key, int depth)
+{
+    out->tabs(depth);
+    return keyElements().append(out, key);
 }
 
 // Keys in ascending order of their UTF-8 bytes. For ASCII keys (all of a sample's) that is
@@ -272,9 +311,10 @@ bool appendDict(XmlBuffer *out, const QVariantMap &map, int depth)
         return true;
     }
     out->append("<dict>\n");
+    KeyElements &elements = keyElements();
     bool ascii = true;
     for (auto it = map.constBegin(); ascii && it != map.constEnd(); ++it)
-        ascii = isAscii(it.key());
+        ascii = elements.isAscii(it.key());
     if (ascii) {
         for (auto it = map.constBegin(); it != map.constEnd(); ++it) {
             if (!appendKey(out, it.key(), depth + 1) || !appendValue(out, it.value(), depth + 1))

@@ -1,7 +1,7 @@
 #include "MonthFileWriter.h"
 
-#include "FastMonthReader.h"
 #include "FastMonthWriter.h"
+#include "KeptMonthSamples.h"
 #include "MonthFilePaths.h"
 #include "MonthFileReader.h"
 #include "WrittenFileIdentities.h"
@@ -35,25 +35,25 @@ bool syncFolder(const QString &folder)
 }
 
 // True when a file at path exists and the readers would reject it (empty or corrupt). The file
-// this process wrote there last, unchanged since, is not parsed again.
+// this process wrote there last, unchanged since, is not parsed again, nor one whose samples
+// are kept from an earlier read.
 bool isRejectedFile(const QString &path)
 {
     if (!QFileInfo::exists(path) || WrittenFileIdentities::isUnchanged(path))
         return false;
-    MonthReadStatus status = MonthReadStatus::Missing;
-    const QByteArray bytes = MonthFileReader::loadFile(path, &status);
-    if (status == MonthReadStatus::Missing)
-        return false;   // vanished or unreadable: the rename below decides
-    if (status != MonthReadStatus::Ok)
-        return true;
     const auto samples = std::make_unique<WeatherSample[]>(MonthFilePaths::maximumSamples);
     MonthHeader header;
-    if (!FastMonthReader::read(bytes.constData(), bytes.constData() + bytes.size(), &header,
-                               samples.get()) &&
-        MonthFileReader::readSamples(bytes, &header, samples.get()) != MonthReadStatus::Ok)
-        return true;
-    WrittenFileIdentities::remember(path);
-    return false;
+    switch (KeptMonthSamples::read(path, &header, samples.get())) {
+    case MonthReadStatus::Missing:
+        return false;   // vanished or unreadable: the rename below decides
+    case MonthReadStatus::Ok:
+        WrittenFileIdentities::remember(path);
+        return false;
+    case MonthReadStatus::Empty:
+    case MonthReadStatus::Rejected:
+        break;
+    }
+    return true;
 }
 
 }   // namespace

@@ -5,6 +5,7 @@
 #include "datastore/MonthFilePaths.h"
 #include "datastore/MonthFileReader.h"
 #include "datastore/MonthFileWriter.h"
+#include "datastore/SeventeenDigits.h"
 
 #include <QJsonArray>
 #include <QJsonDocument>
@@ -14,9 +15,12 @@
 #include <QTemporaryDir>
 #include <QtTest>
 #include <bit>
+#include <clocale>
 #include <cmath>
+#include <cstdio>
 #include <limits>
 #include <memory>
+#include <vector>
 
 // The month writer's bytes against libplist's for the same month, and what three independent
 // readers (libplist, the fast reader, Python's plistlib) make of them.
@@ -238,6 +242,7 @@ private Q_SLOTS:
     void awkwardMonths_data();
     void awkwardMonths();
     void randomRealsAsLibplistWritesThem();
+    void realsAsPrintfWritesThem();
     void changedFileIsCheckedBeforeItIsReplaced();
 
 private:
@@ -270,6 +275,36 @@ void tst_FastMonthWriter::awkwardMonths_data()
                                    std::numeric_limits<double>::denorm_min(), 1e300, 1e-300,
                                    4.9406564584124654e-324, 1.7976931348623157e308}))
         << true << true;
+    // Where the digits change form (exponent at 1e-5 and 1e17), round up to a power of ten,
+    // reach 2^53, or come from a float.
+    const QList<double> edges = {1e-5,
+                                 9.9999999999999995e-6,
+                                 1e-4,
+                                 0.000099999999999999991,
+                                 0.00010000000000000001,
+                                 0.099999999999999992,
+                                 0.99999999999999989,
+                                 9.9999999999999982,
+                                 999999.99999999988,
+                                 99999999999999984.0,
+                                 1e17 - 16,
+                                 9007199254740991.0,
+                                 9007199254740992.0,
+                                 4503599627370495.5,
+                                 0.5,
+                                 0.25,
+                                 0.125,
+                                 1.5,
+                                 2.5,
+                                 0.1f,
+                                 16.09f,
+                                 967.55841f,
+                                 -2.5721645f,
+                                 3.4028235e38f,
+                                 1.17549435e-38f,
+                                 1e-45f};
+    QTest::newRow("reals at the edges of their forms")
+        << monthOf(samplesOfReals(edges)) << true << true;
     QTest::newRow("NaN and infinities")
         << monthOf(samplesOfReals({quietNaN, infinity, -infinity})) << true << false;
     QTest::newRow("negative zero") << monthOf(samplesOfReals({-0.0, 0.0})) << false << true;
@@ -330,6 +365,7 @@ void tst_FastMonthWriter::awkwardMonths_data()
     rooted.otherKeys.insert(QStringLiteral("é_accent"), 2.5);
     rooted.otherKeys.insert(QStringLiteral("ä"), 3.5);
     rooted.otherKeys.insert(QStringLiteral("a&b<c>"), true);
+    rooted.otherKeys.insert(QString(), QStringLiteral("an empty key"));
     QVariantMap nested{{QStringLiteral("ö"), QByteArray(100, 'x')},
                        {QStringLiteral("o"), QByteArray("y")},
                        {QStringLiteral("dates"),
@@ -412,6 +448,49 @@ void tst_FastMonthWriter::randomRealsAsLibplistWritesThem()
     QByteArray xml;
     QVERIFY(FastMonthWriter::toXml(month, &xml));
     QCOMPARE(xml, MonthFileWriter::toXmlWithLibplist(month));
+}
+
+// The writer's own digits against the C library's "%.17g", over every kind of value: any bit
+// pattern, floats widened, readings of a few decimals, and the neighbours of powers of ten and of
+// two, where the rounding and the form change.
+void tst_FastMonthWriter::realsAsPrintfWritesThem()
+{
+    std::setlocale(LC_NUMERIC, "C");   // the application took the environment's
+    QRandomGenerator random(1871);
+    std::vector<double> reals;
+    for (int i = 0; i < 50000; ++i) {
+        reals.push_back(std::bit_cast<double>(random.generate64()));
+        reals.push_back(double(std::bit_cast<float>(random.generate())));
+        reals.push_back(double(float(random.generateDouble() * 1200 - 100)));
+        reals.push_back(std::round(random.generateDouble() * 2e6 - 1e6) /
+                        std::pow(10.0, random.bounded(12)));
+        reals.push_back(std::ldexp(double(random.generate64() >> random.bounded(64)),
+                                   -int(random.bounded(90))));
+    }
+    for (int power = -30; power <= 30; ++power) {
+        for (const double edge : {std::pow(10.0, power), std::ldexp(1.0, power * 2)}) {
+            double below = edge;
+            double above = edge;
+            for (int step = 0; step < 40; ++step) {
+                reals.push_back(below = std::nextafter(below, 0.0));
+                reals.push_back(above = std::nextafter(above, infinity));
+            }
+        }
+    }
+    int checked = 0;
+    for (const double value : reals) {
+        if (!std::isfinite(value))
+            continue;
+        char expected[64];
+        std::snprintf(expected, sizeof expected, "%.17g", value);
+        char written[SeventeenDigits::maxLength];
+        const char *end = SeventeenDigits::write(written, value);
+        const QByteArray got(written, end - written);
+        if (got != expected)
+            QFAIL(qPrintable(QStringLiteral("%1 written as %2").arg(expected, got)));
+        ++checked;
+    }
+    QVERIFY(checked > 200000);
 }
 
 // The file the saver wrote is not parsed again before the next save, but a file changed since,
