@@ -10,11 +10,6 @@
 #include <algorithm>
 #include <climits>
 
-namespace {
-// Fewer samples than this are read in one part: a thread costs more.
-constexpr size_t samplesWorthAPart = 1000;
-}   // namespace
-
 GraphSamples::~GraphSamples() = default;
 
 std::unique_ptr<GraphSamples> GraphSamples::frozenCopy(const ManagerLookup &managers,
@@ -113,66 +108,41 @@ void GraphSamples::prepare(unsigned scroll, unsigned length)
     }
     if (stale.size() < 2)
         return;   // series() reads a single one when it is asked for
-    // Each span read in parts on threads of their own, then each finished on its own.
-    const size_t count = size_t(length) + 1;
-    const size_t parts = count >= samplesWorthAPart * 2 ? 2 : 1;
     std::vector<std::function<void()>> work;
-    for (const auto &[location, place] : stale) {
-        startFill(location, place, length);
-        for (size_t part = 0; part < parts; ++part) {
-            const size_t from = count * part / parts;
-            const size_t to = count * (part + 1) / parts;
-            work.push_back([this, location, place, scroll, from, to] {
-                fillPart(location, place, scroll, from, to);
-            });
-        }
-    }
-    ParallelRun::together(work);
-    work.clear();
     for (const auto &[location, place] : stale)
-        work.push_back([this, location, place, scroll, length] {
-            finishFill(location, place, scroll, length);
-        });
+        work.push_back(
+            [this, location, place, scroll, length] { fill(location, place, scroll, length); });
     ParallelRun::together(work);
 }
 
 void GraphSamples::fill(int locationIndex, NivoDataManager *place, unsigned scroll, unsigned length)
 {
-    startFill(locationIndex, place, length);
-    fillPart(locationIndex, place, scroll, 0, size_t(length) + 1);
-    finishFill(locationIndex, place, scroll, length);
-}
-
-void GraphSamples::startFill(int locationIndex, const NivoDataManager *place, unsigned length)
-{
     GraphSeries *series = &cached[size_t(locationIndex)];
+    std::vector<WeatherSample> &buffer = spanSamples[size_t(locationIndex)];
     const size_t count = size_t(length) + 1;
     series->codes.assign(count, quint8(SampleVoid));
     for (auto &column : series->values)
         column.assign(count, 0.0f);
-    spanSamples[size_t(locationIndex)].resize(count);
-    series->firstReading = ReadingHistory::firstReadingIndex(place->sampleCache());
-}
-
-void GraphSamples::fillPart(int locationIndex, const NivoDataManager *place, unsigned scroll,
-                            size_t from, size_t to)
-{
-    GraphSeries *series = &cached[size_t(locationIndex)];
-    WeatherSample *buffer = spanSamples[size_t(locationIndex)].data();
+    const WeatherSample &none = place->getVoidSample();
     const SampleCache *cache = place->sampleCache();
-    // Read once: the values and the range both come from these, a month at a time; what the
-    // cache does not hold reads as the void sample.
-    const int first = int(std::min<quint64>(quint64(scroll) + from, INT_MAX));
-    const int last = int(std::min<quint64>(quint64(scroll) + to - 1, INT_MAX));
+    // Read once: the values and the range below both come from these, a month at a time; what
+    // the cache does not hold reads as the void sample.
+    buffer.resize(count);
+    const int first = int(std::min<unsigned>(scroll, INT_MAX));
+    const int last = int(std::min<quint64>(quint64(scroll) + length, INT_MAX));
     const size_t held =
-        cache ? size_t(std::max(cache->readRange(first, last, buffer + from), 0)) : 0;
-    std::fill(buffer + from + std::min(held, to - from), buffer + to, place->getVoidSample());
-    for (size_t offset = from; offset < to; ++offset) {
+        cache ? size_t(std::max(cache->readRange(first, last, buffer.data()), 0)) : 0;
+    std::fill(buffer.begin() + qsizetype(std::min(held, count)), buffer.end(), none);
+    series->firstReading = ReadingHistory::firstReadingIndex(cache);
+    series->readingsInView = 0;
+    for (size_t offset = 0; offset < count; ++offset) {
         const WeatherSample &sample = buffer[offset];
         const int index = int(scroll + offset);
         const bool known = ReadingHistory::isKnown(sample.validation, index, series->firstReading);
         series->codes[offset] = known || sample.validation == SampleVoid ? quint8(sample.validation)
                                                                          : quint8(SampleEmpty);
+        if (sample.validation == SampleReal)
+            ++series->readingsInView;
         series->values[SelectorTemperature][offset] =
             place->convert(sample.temperature_C, SelectorTemperature);
         series->values[SelectorDewpoint][offset] =
@@ -189,17 +159,6 @@ void GraphSamples::fillPart(int locationIndex, const NivoDataManager *place, uns
         series->values[SelectorRH][offset] =
             (sample.rh >= 0 && sample.rh <= 100) ? sample.rh : 50.0f;
     }
-}
-
-void GraphSamples::finishFill(int locationIndex, NivoDataManager *place, unsigned scroll,
-                              unsigned length)
-{
-    GraphSeries *series = &cached[size_t(locationIndex)];
-    const std::vector<WeatherSample> &buffer = spanSamples[size_t(locationIndex)];
-    series->readingsInView =
-        int(std::count_if(buffer.begin(), buffer.end(), [](const WeatherSample &sample) {
-            return sample.validation == SampleReal;
-        }));
     series->slotOfDayOfOldest = place->slotOfDayOfIndex(int(scroll + length));
     float total = 0;
     float peak = 0;

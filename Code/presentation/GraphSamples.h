@@ -83,14 +83,8 @@ public:
 private:
     bool isStale(int locationIndex, const NivoDataManager *place, unsigned scroll,
                  unsigned length) const;
-    // Touch nothing but the place's own series and buffer, and read only its data manager;
-    // fill() is the three in turn. Parts of a place's span (offsets from .. to - 1) can be
-    // read at once on several threads, between its start and its finish.
+    // Touches nothing but the place's own series and buffer, and reads only its data manager.
     void fill(int locationIndex, NivoDataManager *place, unsigned scroll, unsigned length);
-    void startFill(int locationIndex, const NivoDataManager *place, unsigned length);
-    void fillPart(int locationIndex, const NivoDataManager *place, unsigned scroll, size_t from,
-                  size_t to);
-    void finishFill(int locationIndex, NivoDataManager *place, unsigned scroll, unsigned length);
 
     // What a frozen copy answers in place of the places.
     struct Frozen

@@ -17,6 +17,7 @@ private Q_SLOTS:
     void sameAsDrawingInOrder_data();
     void sameAsDrawingInOrder();
     void widgetAtAnOffsetInItsWindow();
+    void laterPaintShowsNothingOfTheOneBefore();
 };
 
 namespace {
@@ -178,4 +179,40 @@ void tst_WideLines::widgetAtAnOffsetInItsWindow()
 }
 
 QTEST_MAIN(tst_WideLines)
+// The layers' pictures are kept from one paint to the next: lines that cover less of the
+// picture the second time leave nothing of the first time's lines there.
+void tst_WideLines::laterPaintShowsNothingOfTheOneBefore()
+{
+    const QSize size(800, 300);
+    const auto strokes = [](double width, double height, int segments) {
+        std::vector<std::vector<WideLines::Stroke>> places(3);
+        for (int k = 0; k < 3; ++k)
+            places[size_t(k)].push_back(
+                {QPen(placeColours[k], 1.7, Qt::SolidLine, Qt::FlatCap, Qt::MiterJoin),
+                 walk(quint32(k + 7), segments, width, height)});
+        return places;
+    };
+    const auto paint = [&](WideLines &wide,
+                           const std::vector<std::vector<WideLines::Stroke>> &lines,
+                           QImage &image) {
+        image.fill(Qt::white);
+        QPainter painter(&image);
+        painter.setRenderHint(QPainter::Antialiasing);
+        for (int k = 0; k < 3; ++k)
+            wide.place(k) = lines[size_t(k)];
+        wide.draw(&painter);
+    };
+    WideLines kept;
+    QImage first(size, QImage::Format_RGB32);
+    paint(kept, strokes(size.width(), size.height(), 900), first);
+    // Narrower and lower: the layers' boxes are smaller than the pictures kept.
+    const auto second = strokes(size.width() / 2.0, size.height() / 2.0, 700);
+    QImage again(size, QImage::Format_RGB32);
+    paint(kept, second, again);
+    WideLines fresh;
+    QImage expected(size, QImage::Format_RGB32);
+    paint(fresh, second, expected);
+    QCOMPARE(largestDifference(again, expected), 0);
+}
+
 #include "tst_WideLines.moc"
