@@ -15,8 +15,6 @@ constexpr qsizetype segmentsWorthAThread = 200;
 // Rows laid over the picture at a time: the raster engine hands bigger batches to its thread
 // pool, and waking it costs more than the blend.
 constexpr int rowsAtOnce = 64;
-// Bands of rows the layers are laid over the picture in at once.
-constexpr int bandsAtOnce = 4;
 
 // A layer holds a run of a place's segments, so that a long line is shared out over several.
 constexpr qsizetype segmentsPerLayer = 300;
@@ -70,41 +68,6 @@ QRectF boundsOf(const std::vector<WideLines::Stroke> &strokes)
                           .adjusted(-reach, -reach, reach, reach);
     }
     return bounds;
-}
-
-// Lays the layers over rows first to first + count - 1 of the picture, in their order.
-void layRows(QPainter *painter, const std::vector<Layer> &layers, const QPointF &offset, int first,
-             int count)
-{
-    for (const Layer &layer : layers) {
-        if (layer.image.isNull())
-            continue;
-        const int top = std::max(first, layer.box.top());
-        const int bottom = std::min(first + count, layer.box.top() + layer.box.height());
-        const QPointF at = QPointF(layer.box.left(), 0) - offset;
-        for (int row = top; row < bottom; row += rowsAtOnce) {
-            const int rows = std::min(rowsAtOnce, bottom - row);
-            painter->drawImage(QRectF(at.x(), row - offset.y(), layer.box.width(), rows),
-                               layer.image,
-                               QRectF(0, row - layer.box.top(), layer.box.width(), rows));
-        }
-    }
-}
-
-// A picture in memory whose rows helper threads can lay the layers over, each its own band of
-// rows through a picture of its own on the same pixels; none where the painter draws anything
-// but its device's pixels as they are.
-QImage *bandedTarget(QPainter *painter)
-{
-    if (painter->device()->devType() != QInternal::Image ||
-        painter->compositionMode() != QPainter::CompositionMode_SourceOver ||
-        painter->opacity() != 1.0)
-        return nullptr;
-    auto *image = static_cast<QImage *>(painter->device());
-    const QImage::Format format = image->format();
-    return format == QImage::Format_RGB32 || format == QImage::Format_ARGB32_Premultiplied
-               ? image
-               : nullptr;
 }
 
 void paintLayer(Layer *layer, const QPointF &toDevice)
@@ -205,32 +168,16 @@ void WideLines::draw(QPainter *painter, const std::function<void()> &under)
         work.push_back([&layer, offset] { paintLayer(&layer, offset); });
     ParallelRun::together(work);
 
-    QRect reached;
-    for (const Layer &layer : layers)
-        reached |= layer.box;
-    QImage *target = bandedTarget(painter);
-    reached &= target ? target->rect() : reached;
-    const int bands = target ? std::clamp(reached.height() / rowsAtOnce, 1, bandsAtOnce) : 1;
-    if (bands < 2) {
-        layRows(painter, layers, offset, reached.top(), reached.height());
-        keep(layers);
-        clear();
-        return;
+    for (const Layer &layer : layers) {
+        if (layer.image.isNull())
+            continue;
+        const QPointF at = QPointF(layer.box.topLeft()) - offset;
+        for (int row = 0; row < layer.box.height(); row += rowsAtOnce) {
+            const int rows = std::min(rowsAtOnce, layer.box.height() - row);
+            painter->drawImage(QRectF(at.x(), at.y() + row, layer.box.width(), rows), layer.image,
+                               QRectF(0, row, layer.box.width(), rows));
+        }
     }
-    // Laying the layers over the picture is a pass over every pixel of their boxes: shared out
-    // by rows, as no two bands touch the same pixels.
-    work.clear();
-    const int perBand = (reached.height() + bands - 1) / bands;
-    for (int first = reached.top(); first <= reached.bottom(); first += perBand) {
-        const int count = std::min(perBand, reached.bottom() + 1 - first);
-        work.push_back([target, &layers, first, count] {
-            QImage band(target->bits() + qsizetype(first) * target->bytesPerLine(), target->width(),
-                        count, target->bytesPerLine(), target->format());
-            QPainter rows(&band);
-            layRows(&rows, layers, QPointF(0, first), first, count);
-        });
-    }
-    ParallelRun::together(work);
     keep(layers);
     clear();
 }
