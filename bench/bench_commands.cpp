@@ -242,7 +242,6 @@ int main(int argc, char *argv[])
         }
         return 0;
     }
-    std::array<double, 2> statsTook{};
     for (const bool parsing : {true, false}) {
         parseEveryMonth = parsing;
         const double queryTook = query();
@@ -252,7 +251,6 @@ int main(int argc, char *argv[])
         const QString stepsOfThree = stepsOf();
         qsizetype length = 0;
         const auto [stats, statsFloor] = timeStatistics(&length);
-        statsTook[parsing ? 0 : 1] = stats;
 
         out << (parsing ? "every month parsed from its XML:\n"
                         : "the months' samples kept from an earlier read:\n");
@@ -270,25 +268,30 @@ int main(int argc, char *argv[])
         const QString longer = QFileInfo(arguments.at(2)).absoluteFilePath();
         if (!ensureArchive(longer, 16))
             return 1;
-        QProcess child;
-        child.start(QCoreApplication::applicationFilePath(),
-                    {QStringLiteral("--stats-only"), longer});
-        child.waitForFinished(-1);
-        const QStringList words =
-            QString::fromUtf8(child.readAllStandardOutput()).split(u' ', Qt::SkipEmptyParts);
-        const qsizetype at = words.indexOf(QStringLiteral("stats-ms"));
-        const qsizetype parsedAt = words.indexOf(QStringLiteral("parsed-ms"));
-        if (at < 0 || at + 1 >= words.size() || parsedAt < 0 || parsedAt + 1 >= words.size()) {
-            out << "the longer archive's run failed\n";
-            return 1;
+        // Both in a fresh process of their own, one after the other, so that neither pays
+        // for what the runs above left in this one.
+        std::array<std::array<double, 2>, 2> both{};
+        const QStringList archives = {dataHome, longer};
+        for (int which = 0; which < 2; ++which) {
+            QProcess child;
+            child.start(QCoreApplication::applicationFilePath(),
+                        {QStringLiteral("--stats-only"), archives.at(which)});
+            child.waitForFinished(-1);
+            const QStringList words =
+                QString::fromUtf8(child.readAllStandardOutput()).split(u' ', Qt::SkipEmptyParts);
+            const qsizetype at = words.indexOf(QStringLiteral("stats-ms"));
+            const qsizetype parsedAt = words.indexOf(QStringLiteral("parsed-ms"));
+            if (at < 0 || at + 1 >= words.size() || parsedAt < 0 || parsedAt + 1 >= words.size()) {
+                out << "the statistics run over " << archives.at(which) << " failed\n";
+                return 1;
+            }
+            both[size_t(which)] = {words.at(parsedAt + 1).toDouble(), words.at(at + 1).toDouble()};
         }
-        const std::array<double, 2> longerStats = {words.at(parsedAt + 1).toDouble(),
-                                                   words.at(at + 1).toDouble()};
-        for (int kept = 0; kept < 2; ++kept)
+        for (size_t kept = 0; kept < 2; ++kept)
             out << "stats, " << (kept ? "months kept" : "months parsed") << ", " << dataHome << " "
-                << figure(statsTook[kept]) << " ms, " << longer << " " << figure(longerStats[kept])
+                << figure(both[0][kept]) << " ms, " << longer << " " << figure(both[1][kept])
                 << " ms: ratio "
-                << QString::number(longerStats[kept] / std::max(statsTook[kept], 1e-6), 'f', 2)
+                << QString::number(both[1][kept] / std::max(both[0][kept], 1e-6), 'f', 2)
                 << " (target within 10 %)\n";
     }
     return 0;
