@@ -13,9 +13,9 @@
 // 8 years for the first, 16 for the second. Each figure is the best of five runs, the files in
 // the page cache for the floor and the command alike.
 
-#include "base/NivoPaths.h"
 #include "base/SharedServices.h"
 #include "core/ReadOnlyPlaces.h"
+#include "datastore/KeptMonthSamples.h"
 #include "datastore/MonthFilePaths.h"
 #include "datastore/NivoDataManager.h"
 #include "datastore/SampleCache.h"
@@ -50,7 +50,7 @@ double best(const std::function<void()> &work)
     double fastest = 1e18;
     for (int round = 0; round < rounds; ++round) {
         if (parseEveryMonth)
-            QDir(NivoPaths::cacheHome() + QStringLiteral("/Months")).removeRecursively();
+            QDir(KeptMonthSamples::folder()).removeRecursively();
         QElapsedTimer timer;
         timer.start();
         work();

@@ -12,9 +12,9 @@
 
 #include "BenchArguments.h"
 #include "BenchHost.h"
-#include "base/NivoPaths.h"
 #include "base/SystemClock.h"
 #include "datastore/DataStoreHost.h"
+#include "datastore/KeptMonthSamples.h"
 #include "datastore/MonthFilePaths.h"
 #include "datastore/MonthFileReader.h"
 #include "datastore/MonthFileWriter.h"
@@ -344,7 +344,7 @@ struct StartUpFigures
 
 void removeKeptSamples()
 {
-    QDir(NivoPaths::cacheHome() + QStringLiteral("/Months")).removeRecursively();
+    QDir(KeptMonthSamples::folder()).removeRecursively();
 }
 
 // Best of three rounds each, alternating: every month parsed (the kept samples removed first),

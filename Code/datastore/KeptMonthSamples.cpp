@@ -347,11 +347,16 @@ void storeKept(const QString &keptPath, const Writer &bytes)
 
 }   // namespace
 
+QString KeptMonthSamples::folder()
+{
+    return NivoPaths::cacheHome() + QStringLiteral("/Months");
+}
+
 QString KeptMonthSamples::keptPathOf(const QString &path)
 {
     const QByteArray digest = QCryptographicHash::hash(path.toUtf8(), QCryptographicHash::Sha1);
-    return NivoPaths::cacheHome() + QStringLiteral("/Months/") +
-           QString::fromLatin1(digest.left(10).toHex()) + QStringLiteral(".samples");
+    return folder() + u'/' + QString::fromLatin1(digest.left(10).toHex()) +
+           QStringLiteral(".samples");
 }
 
 MonthReadStatus KeptMonthSamples::read(const QString &path, MonthHeader *header,

@@ -21,6 +21,8 @@ public:
     // given, tells whether it did.
     static MonthReadStatus read(const QString &path, MonthHeader *header, WeatherSample *samples,
                                 bool *keptUsed = nullptr);
+    // The folder of the copies.
+    static QString folder();
     // Where the copy of the month file at path is kept.
     static QString keptPathOf(const QString &path);
 };
