@@ -93,36 +93,9 @@ const WeatherSample &SampleHistory::sampleRef(int index)
     return readSample;
 }
 
-namespace {
-std::optional<SampleCache::Field> fieldOf(DataSelector selector)
-{
-    switch (selector) {
-    case SelectorTemperature:
-        return SampleCache::Temperature;
-    case SelectorDewpoint:
-        return SampleCache::Dewpoint;
-    case SelectorWindchill:
-        return SampleCache::Windchill;
-    case SelectorPressure:
-        return SampleCache::Pressure;
-    case SelectorWindspeed:
-        return SampleCache::Windspeed;
-    case SelectorWinddirection:
-        return SampleCache::Winddirection;
-    case SelectorPrecipitation:
-    case SelectorCumulativePrecipitation:
-        return SampleCache::Precipitation;
-    case SelectorRH:
-        return SampleCache::RH;
-    default:
-        return std::nullopt;
-    }
-}
-}   // namespace
-
 float SampleHistory::metricAt(DataSelector selector, int index)
 {
-    const std::optional<SampleCache::Field> field = fieldOf(selector);
+    const std::optional<SampleCache::Field> field = SampleValues::cacheField(selector);
     if (!field)
         return 0;
     if (cache) {

@@ -1,7 +1,10 @@
 #pragma once
 #include "DataSelector.h"
 #include "NivoUnits.h"
+#include "SampleCache.h"
 #include "WeatherSample.h"
+
+#include <optional>
 
 // One quantity of a sample, read in place.
 namespace SampleValues {
@@ -29,6 +32,32 @@ inline float metric(const WeatherSample &sample, DataSelector selector)
         return sample.rh;
     default:
         return 0;
+    }
+}
+
+// The cache's column of the field metric() reads; none for a selector that names no field.
+inline std::optional<SampleCache::Field> cacheField(DataSelector selector)
+{
+    switch (selector) {
+    case SelectorTemperature:
+        return SampleCache::Temperature;
+    case SelectorDewpoint:
+        return SampleCache::Dewpoint;
+    case SelectorWindchill:
+        return SampleCache::Windchill;
+    case SelectorPressure:
+        return SampleCache::Pressure;
+    case SelectorWindspeed:
+        return SampleCache::Windspeed;
+    case SelectorWinddirection:
+        return SampleCache::Winddirection;
+    case SelectorPrecipitation:
+    case SelectorCumulativePrecipitation:
+        return SampleCache::Precipitation;
+    case SelectorRH:
+        return SampleCache::RH;
+    default:
+        return std::nullopt;
     }
 }
 

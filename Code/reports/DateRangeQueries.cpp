@@ -6,6 +6,7 @@
 #include "datastore/NivoDataManager.h"
 #include "datastore/NivoUnits.h"
 #include "datastore/SampleCache.h"
+#include "datastore/SampleValues.h"
 #include "datastore/UnitLabels.h"
 #include "settings/SettingsKeys.h"
 #include "settings/SettingsStore.h"
@@ -15,44 +16,19 @@
 #include <utility>
 
 namespace {
-std::optional<float> fieldOf(const WeatherSample &sample, int selector)
+// The quantities a highest or lowest is asked of.
+bool isQueried(int selector)
 {
     switch (selector) {
     case SelectorTemperature:
-        return sample.temperature_C;
     case SelectorDewpoint:
-        return sample.dewpoint_C;
     case SelectorWindchill:
-        return sample.windchill_C;
     case SelectorPressure:
-        return sample.pressure_mB;
     case SelectorWindspeed:
-        return sample.windspeed_kmh;
     case SelectorPrecipitation:
-        return sample.precipitation_mm;
+        return true;
     default:
-        return std::nullopt;
-    }
-}
-
-// The cache's column of a quantity fieldOf reads.
-std::optional<SampleCache::Field> cacheFieldOf(int selector)
-{
-    switch (selector) {
-    case SelectorTemperature:
-        return SampleCache::Temperature;
-    case SelectorDewpoint:
-        return SampleCache::Dewpoint;
-    case SelectorWindchill:
-        return SampleCache::Windchill;
-    case SelectorPressure:
-        return SampleCache::Pressure;
-    case SelectorWindspeed:
-        return SampleCache::Windspeed;
-    case SelectorPrecipitation:
-        return SampleCache::Precipitation;
-    default:
-        return std::nullopt;
+        return false;
     }
 }
 }   // namespace
@@ -134,9 +110,11 @@ int DateRangeQueries::findHighestOrLowestInDateRange(float *value, int *index, i
     if (manager) {
         const qint64 last = std::min<qint64>(older, manager->getOldestIndex());
         qint64 i = newer;
-        const std::optional<SampleCache::Field> column = cacheFieldOf(selector);
+        const bool queried = isQueried(selector);
+        const std::optional<SampleCache::Field> column =
+            SampleValues::cacheField(DataSelector(selector));
         if (const SampleCache *cache = manager->sampleCache();
-            cache && column && newer >= 0 && newer <= last) {
+            cache && queried && column && newer >= 0 && newer <= last) {
             // The cached months first, a column at a time, newest index first as below.
             bool contiguous = true;
             cache->visitMonthsNewestFirst(
@@ -171,13 +149,13 @@ int DateRangeQueries::findHighestOrLowestInDateRange(float *value, int *index, i
             const WeatherSample sample = manager->getSampleByIndex(int(i));
             if (sample.validation != SampleReal)
                 continue;
-            const std::optional<float> field = fieldOf(sample, selector);
-            if (!field)
+            if (!queried)
                 continue;
+            const float field = SampleValues::metric(sample, DataSelector(selector));
             ++samples;
             // Strictly: among equal values the newest (smallest index) stays.
-            if (highest ? *field > best : *field < best) {
-                best = *field;
+            if (highest ? field > best : field < best) {
+                best = field;
                 found = int(i);
             }
         }
